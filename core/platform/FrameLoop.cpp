@@ -1,0 +1,80 @@
+#include "core/platform/FrameLoop.h"
+
+#include <limits>
+#include <utility>
+
+namespace talver {
+
+FrameLoop::TimerId FrameLoop::Add(Entry entry) {
+    const TimerId id = nextId_++;
+    entry.order = id;
+    entries_.emplace(id, std::move(entry));
+    return id;
+}
+
+FrameLoop::TimerId FrameLoop::After(TimerOwner owner, double delayMs, Action action) {
+    return Add({owner, Kind::Once, nowMs_ + delayMs, 0, 0, std::move(action), {}});
+}
+
+FrameLoop::TimerId FrameLoop::Every(TimerOwner owner, double periodMs, Action action,
+                                    bool runNow) {
+    return Add({owner, Kind::Repeat, nowMs_ + (runNow ? 0 : periodMs), periodMs, 0,
+                std::move(action), {}});
+}
+
+FrameLoop::TimerId FrameLoop::NextFrame(TimerOwner owner, Action action) {
+    return After(owner, 0, std::move(action));
+}
+
+FrameLoop::TimerId FrameLoop::OnFrame(TimerOwner owner, FrameAction action) {
+    return Add({owner, Kind::Frame, 0, 0, 0, {}, std::move(action)});
+}
+
+void FrameLoop::Cancel(TimerId id) { entries_.erase(id); }
+
+void FrameLoop::CancelAll(TimerOwner owner) {
+    std::erase_if(entries_, [owner](const auto& kv) { return kv.second.owner == owner; });
+}
+
+void FrameLoop::Tick(float dtSeconds) {
+    nowMs_ += static_cast<double>(dtSeconds) * 1000.0;
+    ++frames_;
+
+    // Due timers, earliest first; an action may start or cancel timers, so look again each time.
+    for (;;) {
+        TimerId best = 0;
+        double bestDue = std::numeric_limits<double>::infinity();
+        uint64_t bestOrder = 0;
+        for (const auto& [id, e] : entries_) {
+            if (e.kind == Kind::Frame || e.dueMs > nowMs_) continue;
+            if (e.dueMs < bestDue || (e.dueMs == bestDue && e.order < bestOrder)) {
+                best = id;
+                bestDue = e.dueMs;
+                bestOrder = e.order;
+            }
+        }
+        if (best == 0) break;
+        auto it = entries_.find(best);
+        Action action = it->second.action;
+        if (it->second.kind == Kind::Once) {
+            entries_.erase(it);
+        } else {
+            it->second.dueMs += it->second.periodMs > 0 ? it->second.periodMs : 1;
+        }
+        action();
+    }
+
+    // Frame callbacks that exist now; one cancelled by an earlier callback does not run.
+    std::vector<TimerId> frameIds;
+    for (const auto& [id, e] : entries_) {
+        if (e.kind == Kind::Frame) frameIds.push_back(id);
+    }
+    for (TimerId id : frameIds) {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) continue;
+        FrameAction frame = it->second.frame;
+        frame(dtSeconds);
+    }
+}
+
+}  // namespace talver

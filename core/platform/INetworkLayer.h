@@ -1,0 +1,60 @@
+#pragma once
+// The host-client networking layer as the game sees it: one host and one client, whole
+// messages delivered reliably and in order per direction, connection events and the host log.
+// Implementations: an in-memory pair (tests, talver-cli) and the UDP/DTLS adapter (device).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talver {
+
+// Client identity of each role on the layer.
+inline constexpr uint64_t HOST_CLIENT_ID = 0;
+inline constexpr uint64_t CLIENT_CLIENT_ID = 1;
+
+enum class TransportKind { Direct, Relay };
+
+class INetworkLayer {
+public:
+    using ConnectionHandler = std::function<void(uint64_t clientId)>;
+    // sender: the client identity of the device that sent the message.
+    using MessageHandler = std::function<void(uint64_t sender, std::span<const uint8_t> message)>;
+    using LogHandler = std::function<void(const std::string& line)>;
+
+    virtual ~INetworkLayer() = default;
+
+    // Direct transport to an address and port (the default is "127.0.0.1", 7777).
+    virtual void SetDirect(const std::string& address, uint16_t port) = 0;
+    virtual TransportKind Transport() const = 0;
+
+    // Starts listening as host / connecting as client. Returns false when the layer could not
+    // start (the reason goes to the log).
+    virtual bool StartHost() = 0;
+    virtual bool StartClient() = 0;
+    // Shuts the layer down after queued outgoing messages have gone. Safe to call when stopped.
+    virtual void Shutdown() = 0;
+
+    // Whether the layer runs (as host or client).
+    virtual bool IsRunning() const = 0;
+    virtual bool IsServer() const = 0;
+    virtual bool IsHost() const = 0;
+    // Whether this device runs as a client and its connection to the host stands.
+    virtual bool IsConnectedClient() const = 0;
+    // HOST_CLIENT_ID on the host, CLIENT_CLIENT_ID on the client.
+    virtual uint64_t LocalClientId() const = 0;
+
+    // Queues one message for the other device. Does nothing while the layer is not running.
+    virtual void Send(std::vector<uint8_t> message) = 0;
+    // Writes a line to this device's log; on a client the line also reaches the host's log.
+    virtual void HostLog(const std::string& line) = 0;
+
+    // Event handlers, set by the owner of the layer.
+    ConnectionHandler OnClientConnected;
+    ConnectionHandler OnClientDisconnected;
+    MessageHandler OnMessage;
+};
+
+}  // namespace talver

@@ -1,0 +1,84 @@
+#pragma once
+// The map screen of a running match: the map view with its cells and pieces, and the head-up
+// display around it (title, clock, opponent's name, scores, weather, flag, buttons, shades,
+// aviation and replacement panels). It holds no game state: the rules call its operations to
+// show what changed, and its buttons start the rules' operations.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/data/ComonTypes.h"
+#include "core/game/Drag.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/screens/PinchableScrollRect.h"
+#include "core/screens/RegenButton.h"
+#include "core/ui/Widgets.h"
+
+namespace talver {
+
+class Game;
+
+class ScreenMain {
+public:
+    static constexpr int AVIA_CHIPS = 6;   // chips of the aviation panel
+    static constexpr int REGEN_CHIPS = 8;  // chips of the replacement panel
+
+    explicit ScreenMain(Game& game);
+    ~ScreenMain();
+
+    Widget screen;  // the screen itself
+    PinchableScrollRect map;
+    PinchableScrollRect& Map() { return map; }
+    Vector3 orientir{};  // the orientation marker a moving piece puts on its next waypoint
+    Vector3& Orientir() { return orientir; }
+
+    Panel panStatRKKA, panStatGermany;
+    Label txtRKKA_RKKAStar, txtRKKA_RKKAStarHex, txtRKKA_GermanyStar, txtRKKA_GermanyStarHex;
+    Label txtGermany_RKKAStar, txtGermany_RKKAStarHex, txtGermany_GermanyStar,
+        txtGermany_GermanyStarHex;
+    Label txtTitle, txtTime, txtSecondName;
+    Panel fog, fogSupport, fogRegen;
+    Panel panAvia, panRegen;
+    std::array<Panel, 4> panWeather;
+    Button flagUSSR, flagReich;
+    Button btnPass, btnReady, btnGo, btnRegen, btnResetAvia, btnQuit;
+    std::vector<std::unique_ptr<Drag>> drags;               // aviation chips, display order
+    std::vector<std::unique_ptr<RegenButton>> regenButtons;  // replacement chips, display order
+
+    // The map layers: cells (created once) and pieces (created per match).
+    std::vector<std::unique_ptr<Hex>> parentHexGrid;
+    std::vector<std::unique_ptr<Token>> parentTokens;
+
+    Hex& HexCreate();
+    Token& CreateToken(int id, std::optional<int> hex, int dist, ForceType type, TokenState state,
+                       bool wasMove, bool wasAttack);
+    // Destroys every piece picture (a new match rebuilds them).
+    void DestroyTokens();
+    void Open();
+    void Hide();
+    void ShowTurn(int turn);
+    void ShowWeather(Weather weather);
+    void ShowScore(int scoreRKKA, int scoreRKKAHex, int scoreGermany, int scoreGermanyHex);
+    void ShowSecondName(const std::string& name);
+    void SetInterfaceOnOff(bool isPass, bool isReady, bool isGo, bool isRegen, bool isAvia,
+                           bool isFog, bool isFogSupport, bool isFogRegen, bool isMap);
+    void FillAviaPanel(const std::vector<TokensInfo>& tokens);
+    void FillRegenPanel(const std::vector<TokensInfo>& tokens, int hex);
+    void ShowRegenPanelOnOff(bool isOn);
+    void ScrollMap(Vector2 position, Vector2 pivot, float scale);
+
+    // Becoming active and inactive: connects and disconnects the controls and the clock.
+    void OnEnable();
+    void OnDisable();
+    // Seconds counted by the clock since the screen became active.
+    int ElapsedSeconds() const { return seconds_; }
+
+private:
+    Game& game_;
+    int seconds_ = 0;
+};
+
+}  // namespace talver
