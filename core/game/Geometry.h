@@ -44,14 +44,26 @@ struct Vector2Int {
 };
 
 // The map point with depth z.
-constexpr Vector3 ToVector3(Vector2 v, float z = 0) { return {v.x, v.y, z}; }
+constexpr Vector3 ToVector3(Vector2 v, float z = 0) {
+    return {v.x, v.y, z};
+}
 // The map point of a local position (z dropped).
-constexpr Vector2 ToVector2(Vector3 v) { return {v.x, v.y}; }
+constexpr Vector2 ToVector2(Vector3 v) {
+    return {v.x, v.y};
+}
 
-inline float Length(Vector2 v) { return std::hypot(v.x, v.y); }
-inline float Length(Vector3 v) { return std::hypot(v.x, v.y, v.z); }
-inline float Distance(Vector2 a, Vector2 b) { return Length(a - b); }
-inline float Distance(Vector3 a, Vector3 b) { return Length(a - b); }
+inline float Length(Vector2 v) {
+    return std::hypot(v.x, v.y);
+}
+inline float Length(Vector3 v) {
+    return std::hypot(v.x, v.y, v.z);
+}
+inline float Distance(Vector2 a, Vector2 b) {
+    return Length(a - b);
+}
+inline float Distance(Vector3 a, Vector3 b) {
+    return Length(a - b);
+}
 
 namespace detail {
 template <class V>
