@@ -1,0 +1,102 @@
+#include "net/codec/ByteReader.h"
+
+#include "net/codec/DecodeError.h"
+
+namespace talver::net {
+
+ByteReader::ByteReader(std::span<const uint8_t> bytes, std::string context)
+    : bytes_(bytes), context_(std::move(context)) {}
+
+void ByteReader::Fail(const char* field, const std::string& problem) const {
+    std::string text = context_ + ": ";
+    if (field_index_ > 0) {
+        text += "field " + std::to_string(field_index_) + " (" + field + ")";
+    } else {
+        text += field;
+    }
+    text += " at byte " + std::to_string(offset_) + ": " + problem;
+    throw DecodeError(text);
+}
+
+void ByteReader::Require(uint64_t n, const char* field) const {
+    if (n > Remaining()) {
+        Fail(field,
+             "needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
+    }
+}
+
+void ByteReader::ExpectEnd() const {
+    if (Remaining() != 0) {
+        Fail("end", std::to_string(Remaining()) + " trailing bytes after the last field");
+    }
+}
+
+uint8_t ByteReader::U8(const char* field) {
+    Require(1, field);
+    return bytes_[offset_++];
+}
+
+uint16_t ByteReader::U16(const char* field) {
+    Require(2, field);
+    const uint16_t v = static_cast<uint16_t>(bytes_[offset_] | (bytes_[offset_ + 1] << 8));
+    offset_ += 2;
+    return v;
+}
+
+uint32_t ByteReader::U32(const char* field) {
+    Require(4, field);
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t{bytes_[offset_ + k]} << (8 * k);
+    offset_ += 4;
+    return v;
+}
+
+uint64_t ByteReader::U64(const char* field) {
+    Require(8, field);
+    uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= uint64_t{bytes_[offset_ + k]} << (8 * k);
+    offset_ += 8;
+    return v;
+}
+
+uint64_t ByteReader::VarintBits(const char* field, int max_bits) {
+    const int max_bytes = (max_bits + 6) / 7;
+    uint64_t value = 0;
+    for (int k = 0; k < max_bytes; ++k) {
+        if (Remaining() == 0) Fail(field, "truncated varint");
+        const uint8_t byte = bytes_[offset_];
+        const int shift = 7 * k;
+        const uint64_t payload = byte & 0x7F;
+        if (shift + 7 > max_bits && (payload >> (max_bits - shift)) != 0) {
+            Fail(field, "varint has bits beyond " + std::to_string(max_bits));
+        }
+        if (k > 0 && byte == 0) Fail(field, "varint is not in its shortest form");
+        ++offset_;
+        value |= payload << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+    Fail(field, "varint longer than " + std::to_string(max_bytes) + " bytes");
+}
+
+uint32_t ByteReader::Varint32(const char* field) {
+    return static_cast<uint32_t>(VarintBits(field, 32));
+}
+
+uint64_t ByteReader::Varint64(const char* field) {
+    return VarintBits(field, 64);
+}
+
+std::span<const uint8_t> ByteReader::Take(uint64_t n, const char* field) {
+    Require(n, field);
+    auto out = bytes_.subspan(offset_, static_cast<size_t>(n));
+    offset_ += static_cast<size_t>(n);
+    return out;
+}
+
+std::span<const uint8_t> ByteReader::TakeRest() {
+    auto out = bytes_.subspan(offset_);
+    offset_ = bytes_.size();
+    return out;
+}
+
+}  // namespace talver::net
