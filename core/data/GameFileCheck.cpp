@@ -17,7 +17,7 @@ std::string Quote(const std::string& path) {
 void GameFileCheck::CheckSound(DbConnection& con) {
     std::optional<std::string> verdict;
     try {
-        con.ReadInt("SELECT count(*) FROM sqlite_schema");
+        con.ReadInt("SELECT count(*) FROM sqlite_master");
         verdict = con.ReadText("PRAGMA quick_check(1)");
     } catch (const DataError& e) {
         throw DataError("Файл " + Quote(con.Path()) +
@@ -32,7 +32,7 @@ void GameFileCheck::CheckSound(DbConnection& con) {
 void GameFileCheck::CheckGameTables(DbConnection& con) {
     for (const std::string_view table : EnumNames<Data::_>::names) {
         const int found =
-            con.ReadInt("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1",
+            con.ReadInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
                         {std::string(table)});
         if (found == 0) {
             throw DataError("Файл " + Quote(con.Path()) +
