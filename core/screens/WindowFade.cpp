@@ -8,12 +8,19 @@ WindowFade::WindowFade(FrameLoop& frames) : frames_(frames) {}
 
 WindowFade::~WindowFade() {
     frames_.CancelAll(Owner());
+    frames_.CancelAll(ActionOwner());
 }
 
 void WindowFade::ShowWindow() {
     if (window.shown) return;
     window.Show(true);
     OnEnable();
+}
+
+void WindowFade::HideWindow() {
+    if (!window.shown) return;
+    window.Show(false);
+    OnDisable();
 }
 
 void WindowFade::StopFade() {
@@ -63,7 +70,7 @@ void WindowFade::FadeIn() {
 void WindowFade::FadeOut(std::function<void()> action) {
     PureFadeOut();
     bool waited = false;
-    StartSteps(frames_, Owner(), [waited, action = std::move(action)]() mutable {
+    StartSteps(frames_, ActionOwner(), [waited, action = std::move(action)]() mutable {
         if (!waited) {
             waited = true;
             return true;
@@ -81,7 +88,12 @@ void WindowFade::PureFadeOut() {
             opacity -= STEP;
             return true;
         }
-        Hide();
+        // The end of the fade-out: everything of the window stops but a closing action that
+        // is still waiting for its frame (a window closed in its first frames fades out
+        // before that frame comes).
+        frames_.CancelAll(Owner());
+        fadeId_ = 0;
+        HideWindow();
         opacity = 1;
         return false;
     });
@@ -89,10 +101,9 @@ void WindowFade::PureFadeOut() {
 
 void WindowFade::Hide() {
     frames_.CancelAll(Owner());
+    frames_.CancelAll(ActionOwner());
     fadeId_ = 0;
-    if (!window.shown) return;
-    window.Show(false);
-    OnDisable();
+    HideWindow();
 }
 
 bool WindowFade::IsFadingOut() const {

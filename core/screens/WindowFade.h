@@ -2,7 +2,8 @@
 // The base of every window laid over a screen: it fades in when opened and fades out when
 // closed, and it can run an action, with up to four arguments, once it starts to close. Every
 // fade and delayed action is a per-frame step of the window on the frame loop; hiding the window
-// (at the end of a fade-out, by a quick close or through Hide) stops all of them.
+// by a quick close or through Hide stops all of them. The end of a fade-out stops them too, all
+// but a closing action still waiting for its frame, which runs.
 
 #include <functional>
 #include <type_traits>
@@ -104,10 +105,14 @@ class WindowFade {
     void CloseWith(std::function<void()> action, bool isQuick);
     void StopFade();
     void ShowWindow();
+    void HideWindow();
+    // The owner of the closing actions waiting for their frame.
+    TimerOwner ActionOwner() const { return &actionTag_; }
 
     FrameLoop& frames_;
     FrameLoop::TimerId fadeId_ = 0;  // the running fade's steps
     bool fadeIsOut_ = false;         // that fade is a fade-out
+    char actionTag_ = 0;             // its address owns the closing actions
 };
 
 }  // namespace talver

@@ -85,6 +85,15 @@ TEST_F(WindowFadeTest, CloseRunsTheActionOneFrameAfterTheFadeOutBegan) {
     EXPECT_FALSE(win.window.shown);
 }
 
+TEST_F(WindowFadeTest, ClosingRightAfterOpeningStillRunsTheAction) {
+    win.Open(false);  // opacity 0.2
+    int runs = 0;
+    win.Close([&] { ++runs; });  // 0.2 - 0.2 = 0: the fade-out ends in the next frame
+    frames.Tick(kFrame);
+    EXPECT_FALSE(win.window.shown);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(WindowFadeTest, QuickCloseHidesAtOnceAndPassesArguments) {
     struct Case {
         const char* name;
