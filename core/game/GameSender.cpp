@@ -61,12 +61,12 @@ void Game::ShowFinalDialog(bool isShortGame) {
         MailMessage message{
             mail->from, mail->to, "Результаты игры Скрелин (мультиплеер)", body, {}};
         if (auto error = platform_.Mailer.Send(mail->server, message)) {
-            LogError(*error);
+            HostLog(*error);
         } else {
             HostLog("Mail Sent.");
         }
     } else {
-        LogError("Письмо не отправлено: не задана настройка " + missing);
+        HostLog("Письмо не отправлено: не задана настройка " + missing);
     }
 
     const int shownRKKA = ScoreRKKA + ScoreHexRKKA;

@@ -22,19 +22,6 @@ class MatchFlowTest : public PairTest {
         }
         return -1;
     }
-    // Ends the replacement phase with the given weather for the next turn.
-    void NextTurnWithWeather(int weather) {
-        Rkka().exchange.RegenDone(Side::RKKA, 0, false);
-        ASSERT_TRUE(pair->Settle());
-        Germany().exchange.RegenDone(Side::Germany, weather, false);
-        ASSERT_TRUE(pair->Settle());
-    }
-    void PassBothPhases() {
-        ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnPass"));
-        ASSERT_TRUE(pair->Settle());
-        ASSERT_TRUE(PlayerInput::Press(Germany(), "btnPass"));
-        ASSERT_TRUE(pair->Settle());
-    }
     // Declares the Red Army attack of piece 101 (hex 47) on piece 200 (hex 62).
     void DeclareAttackOn200() {
         ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 200));
@@ -122,7 +109,7 @@ TEST_F(MatchFlowTest, TurnPassesRedArmyWehrmachtReplacementNextTurn) {
 
 TEST_F(MatchFlowTest, AttackDeclaredTickedSupportedAndCancelled) {
     PassBothPhases();
-    NextTurnWithWeather(static_cast<int>(Weather::Cloudy));
+    EndReplacement(static_cast<int>(Weather::Cloudy));
     ASSERT_EQ(Rkka().game.Weather, Weather::Cloudy);
     DeclareAttackOn200();
     for (Device* d : {&pair->Host(), &pair->Client()}) {

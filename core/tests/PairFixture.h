@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/data/DbHash.h"
 #include "core/device/DevicePair.h"
+#include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 
@@ -43,6 +45,39 @@ class PairTest : public ::testing::Test {
     }
     static Token& TokenOf(Device& d, int id) { return *d.game.Tokens.at(id); }
     static Hex& HexAt(Device& d, int hex) { return *d.game.Hexes.at(hex); }
+
+    // Passes both movement phases by the buttons.
+    void PassBothPhases() {
+        ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnPass"));
+        ASSERT_TRUE(pair->Settle());
+        ASSERT_TRUE(PlayerInput::Press(Germany(), "btnPass"));
+        ASSERT_TRUE(pair->Settle());
+    }
+    // Ends the replacement phase with the given weather for the next turn.
+    void EndReplacement(int weather) {
+        Rkka().exchange.RegenDone(Side::RKKA, 0, false);
+        ASSERT_TRUE(pair->Settle());
+        Germany().exchange.RegenDone(Side::Germany, weather, false);
+        ASSERT_TRUE(pair->Settle());
+    }
+    // Plays turns by passing until `turn` begins (its Red Army phase), answering the turn-5
+    // question with "no".
+    void PlayUntilTurn(int turn, int weather = 0) {
+        while (Rkka().game.Turn < turn) {
+            PassBothPhases();
+            EndReplacement(weather);
+            if (Germany().dialog.btnNo.shown) {
+                ASSERT_TRUE(PlayerInput::Answer(Germany(), false));
+                pair->Advance(600);
+                ASSERT_TRUE(pair->Settle());
+            }
+        }
+    }
+    // Applies the same change to the database and the picture on both devices.
+    void OnBoth(const std::function<void(Device&)>& change) {
+        change(pair->Host());
+        change(pair->Client());
+    }
 
     std::unique_ptr<DevicePair> pair;
 
