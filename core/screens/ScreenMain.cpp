@@ -10,6 +10,14 @@
 namespace talver {
 
 ScreenMain::ScreenMain(Game& game) : game_(game) {
+    // The acting player's view is mirrored on the other device; while both replace, nobody's is.
+    map.shouldSendScroll = [&game] {
+        if (game.Phase == Phases::Regen && game.ActiveSide == Side::None) return false;
+        return game.ActiveSide == game.Player_OnPC();
+    };
+    map.sendScroll = [&game](Vector2 position, Vector2 pivot, float zoom) {
+        if (game.Exchange) game.Exchange->ScrollMap(position, pivot, zoom);
+    };
     for (int i = 0; i < AVIA_CHIPS; ++i) drags.push_back(std::make_unique<Drag>(game));
     for (int i = 0; i < REGEN_CHIPS; ++i) {
         regenButtons.push_back(std::make_unique<RegenButton>(

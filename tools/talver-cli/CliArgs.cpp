@@ -1,6 +1,8 @@
 #include "tools/talver-cli/CliArgs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace talver::cli {
 
@@ -12,6 +14,11 @@ CliArgs::CliArgs(int argc, const char* const* argv) {
             continue;
         }
         const std::string name = arg.substr(2);
+        if (std::find(std::begin(FLAGS), std::end(FLAGS), name) != std::end(FLAGS)) {
+            if (!options_.emplace(name, "").second)
+                throw UsageError("option " + arg + " given twice");
+            continue;
+        }
         if (name.empty() || i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
         if (!options_.emplace(name, argv[++i]).second) {
             throw UsageError("option " + arg + " given twice");
@@ -29,6 +36,32 @@ std::string CliArgs::Require(const std::string& name) const {
     const auto value = Option(name);
     if (!value) throw UsageError("missing --" + name);
     return *value;
+}
+
+std::int64_t CliArgs::Int(const std::string& name, std::int64_t fallback, std::int64_t min,
+                          std::int64_t max) const {
+    const auto text = Option(name);
+    if (!text) return fallback;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size() || value < min || value > max) {
+        throw UsageError("--" + name + " takes a whole number from " + std::to_string(min) +
+                         " to " + std::to_string(max) + ", not \"" + *text + "\"");
+    }
+    return value;
+}
+
+double CliArgs::Double(const std::string& name, double fallback, double min, double max) const {
+    const auto text = Option(name);
+    if (!text) return fallback;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(*text, &used);
+        if (used == text->size() && value >= min && value <= max) return value;
+    } catch (const std::exception&) {
+    }
+    throw UsageError("--" + name + " takes a number from " + std::to_string(min) + " to " +
+                     std::to_string(max) + ", not \"" + *text + "\"");
 }
 
 std::string CliArgs::Positional(std::size_t index, const std::string& what) const {

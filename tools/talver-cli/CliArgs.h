@@ -17,6 +17,9 @@ class UsageError : public std::runtime_error {
 // The arguments after the command name: "--name value" options and positional arguments.
 class CliArgs {
   public:
+    // Options that take no value.
+    static constexpr std::string_view FLAGS[] = {"bot"};
+
     // UsageError for an option without a value or one given twice.
     CliArgs(int argc, const char* const* argv);
 
@@ -24,6 +27,13 @@ class CliArgs {
     std::optional<std::string> Option(const std::string& name) const;
     // The option's value (which may be empty); UsageError when it was not given.
     std::string Require(const std::string& name) const;
+    // The option's value as an integer in [min, max]; `fallback` when it was not given.
+    std::int64_t Int(const std::string& name, std::int64_t fallback, std::int64_t min,
+                     std::int64_t max) const;
+    // The option's value as a number in [min, max]; `fallback` when it was not given.
+    double Double(const std::string& name, double fallback, double min, double max) const;
+    // Whether the flag (one of FLAGS) was given.
+    bool Flag(const std::string& name) const { return options_.count(name) != 0; }
     // The positional argument at `index`; UsageError when there are fewer.
     std::string Positional(std::size_t index, const std::string& what) const;
     // UsageError when an option outside `known` or more than `maxPositional` positional

@@ -13,6 +13,11 @@ constexpr Command kCommands[] = {
      "print the match database as one JSON object with its content hash (read-only)", RunDumpDb},
     {"summary-db", "PATH", "print tables, hex scores and version of a match database (read-only)",
      RunSummaryDb},
+    {"session",
+     "[--data-dir DIR] [--host-side rkka|germany] [--host-name N] [--client-name N] [--seed N] "
+     "[--continue FILE] [--latency-ms N] [--date \"dd.MM.yyyy HH:mm:ss\"] [--script FILE]",
+     "play JSON lines (from FILE or standard input) on a host and a client in this process",
+     RunSession},
 };
 
 }  // namespace

@@ -25,5 +25,6 @@ int RunNewDb(const CliArgs& args);
 int RunContinueDb(const CliArgs& args);
 int RunDumpDb(const CliArgs& args);
 int RunSummaryDb(const CliArgs& args);
+int RunSession(const CliArgs& args);
 
 }  // namespace talver::cli

@@ -4,6 +4,7 @@
 #include "core/db/DbConnection.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
+#include "core/platform/INetworkLayer.h"
 
 namespace talver::cli {
 
