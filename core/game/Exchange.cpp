@@ -39,6 +39,24 @@ std::vector<int> OrEmpty(const IntArray& values) {
     return values.value_or(std::vector<int>{});
 }
 
+enum class PieceKind { Any, Ground, Aircraft };
+
+// A received hex index must lie on the map.
+int MapHex(int hex) {
+    if (hex < 0 || hex >= Game::HEX_MAX)
+        throw net::DecodeError("гекс " + std::to_string(hex) + " вне карты");
+    return hex;
+}
+
+// A received route: routeLength map hexes at the start of the array.
+void CheckRoute(const IntArray& route, int routeLength) {
+    const size_t size = route ? route->size() : 0;
+    if (routeLength < 0 || static_cast<size_t>(routeLength) > size)
+        throw net::DecodeError("длина маршрута " + std::to_string(routeLength) +
+                               " при массиве из " + std::to_string(size));
+    for (int i = 0; i < routeLength; ++i) MapHex((*route)[i]);
+}
+
 }  // namespace
 
 Exchange::Exchange(Game& game, INetworkLayer& net) : game_(game), net_(net) {
@@ -268,16 +286,29 @@ void Exchange::Add(uint32_t id, const char* name, Leg leg,
 }
 
 void Exchange::RegisterHandlers() {
+    // A received piece id must name a piece of the match, of the kind the order moves.
+    auto piece = [this](int id, PieceKind kind = PieceKind::Any) {
+        auto it = game_.Tokens.find(id);
+        if (it == game_.Tokens.end())
+            throw net::DecodeError("неизвестная фишка " + std::to_string(id));
+        const bool avia = it->second->IsAvia;
+        if ((kind == PieceKind::Ground && avia) || (kind == PieceKind::Aircraft && !avia))
+            throw net::DecodeError("фишка " + std::to_string(id) + " не того рода");
+        return id;
+    };
     auto pair = [this](uint32_t toHost, uint32_t toAll, const char* name,
                        std::function<void(MessageReader&)> apply) {
         Add(toHost, name, Leg::ToHost, apply);
         Add(toAll, name, Leg::ToAll, std::move(apply));
     };
-    pair(MoveTokenServerRpc, MoveTokenClientRpc, "MoveToken", [this](MessageReader& in) {
+    pair(MoveTokenServerRpc, MoveTokenClientRpc, "MoveToken", [this, piece](MessageReader& in) {
         const int tokenId = in.ReadInt(), hexId = in.ReadInt();
         const IntArray route = ReadInts(in);
         const int routeLength = in.ReadInt();
         in.ExpectEnd();
+        piece(tokenId, PieceKind::Ground);
+        MapHex(hexId);
+        CheckRoute(route, routeLength);
         Apply("MoveToken", true, [&] {
             auto it = game_.Tokens.find(tokenId);
             if (it == game_.Tokens.end()) throw RulesError("нет фишки " + std::to_string(tokenId));
@@ -285,29 +316,37 @@ void Exchange::RegisterHandlers() {
         });
     });
     pair(DoRegenFromPanelServerRpc, DoRegenFromPanelClientRpc, "DoRegenFromPanel",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const Side side = ReadSideValue(in);
              const int oldId = in.ReadInt(), newId = in.ReadInt(), score = in.ReadInt();
              in.ExpectEnd();
+             piece(oldId, PieceKind::Ground);
+             piece(newId, PieceKind::Ground);
              Apply("DoRegenFromPanel", true,
                    [&] { game_.DoRegenFromPanel(side, oldId, newId, score); });
          });
     pair(DoRegenFromHexServerRpc, DoRegenFromHexClientRpc, "DoRegenFromHex",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const Side side = ReadSideValue(in);
              const int newId = in.ReadInt(), score = in.ReadInt(), hex = in.ReadInt();
              in.ExpectEnd();
+             piece(newId, PieceKind::Ground);
+             MapHex(hex);
              Apply("DoRegenFromHex", true, [&] { game_.DoRegenFromHex(side, newId, score, hex); });
          });
     pair(DoRegenFromMapServerRpc, DoRegenFromMapClientRpc, "DoRegenFromMap",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const int oldId = in.ReadInt(), newId = in.ReadInt();
              in.ExpectEnd();
+             piece(oldId, PieceKind::Ground);
+             piece(newId, PieceKind::Ground);
              Apply("DoRegenFromMap", true, [&] { game_.DoRegenFromMap(oldId, newId); });
          });
-    pair(SetAviaServerRpc, SetAviaClientRpc, "SetAvia", [this](MessageReader& in) {
+    pair(SetAviaServerRpc, SetAviaClientRpc, "SetAvia", [this, piece](MessageReader& in) {
         const int hexId = in.ReadInt(), tokenId = in.ReadInt();
         in.ExpectEnd();
+        MapHex(hexId);
+        piece(tokenId, PieceKind::Aircraft);
         Apply("SetAvia", true, [&] { game_.SetAvia(hexId, tokenId); });
     });
     pair(ResetAviaServerRpc, ResetAviaClientRpc, "ResetAvia", [this](MessageReader& in) {
@@ -324,11 +363,13 @@ void Exchange::RegisterHandlers() {
         const int weather = in.ReadInt();
         const bool after5 = in.ReadBool();
         in.ExpectEnd();
+        if (weather < 0 || weather > 3)
+            throw net::DecodeError("неизвестная погода " + std::to_string(weather));
         Apply("RegenDone", true, [&] { game_.RegenDone(side, weather, after5); });
     });
     pair(ChangeControlToDefenderServerRpc, ChangeControlToDefenderClientRpc,
          "ChangeControlToDefender", [this](MessageReader& in) {
-             const int hex = in.ReadInt();
+             const int hex = MapHex(in.ReadInt());
              in.ExpectEnd();
              Apply("ChangeControlToDefender", true, [&] { game_.ChangeControlToDefender(hex); });
          });
@@ -338,8 +379,8 @@ void Exchange::RegisterHandlers() {
              Apply("ChangeControlToAggressor", true, [&] { game_.ChangeControlToAggressor(); });
          });
     pair(SetTokenSelectedServerRpc, SetTokenSelectedClientRpc, "SetTokenSelected",
-         [this](MessageReader& in) {
-             const int id = in.ReadInt();
+         [this, piece](MessageReader& in) {
+             const int id = piece(in.ReadInt());
              const bool isOn = in.ReadBool();
              in.ExpectEnd();
              Apply("SetTokenSelected", true, [&] { game_.SetTokenSelected(id, isOn); });

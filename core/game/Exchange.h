@@ -3,7 +3,8 @@
 // the same order. Each operation is a pair of messages: its to-host leg (client to host) and
 // its to-all leg (host to client, also run on the host as it is sent). The issuing device
 // applies the order at once; the other applies it on arrival; nothing is sent back. Incoming
-// bytes are untrusted: a message that does not decode, or that comes from the wrong sender, is
+// bytes are untrusted: a message that does not decode, names a hex off the map or a piece that
+// is not in the match (or not of the kind the order moves), or comes from the wrong sender, is
 // logged and dropped.
 
 #include <cstdint>
