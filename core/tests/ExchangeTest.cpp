@@ -1,0 +1,373 @@
+// Order mirroring between the two devices: each order applied once on each, the map view sent
+// to the other device only, leaving, and incoming bytes that are refused.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "core/tests/PairFixture.h"
+#include "net/codec/MessageReader.h"
+#include "net/codec/MessageWriter.h"
+
+namespace talver::testing {
+namespace {
+
+using Applied = std::vector<std::pair<std::string, bool>>;  // operation, from the other device
+
+class ExchangeTest : public PairTest {
+  protected:
+    void Record() {
+        for (Device* d : {&pair->Host(), &pair->Client()}) {
+            applied[d].clear();
+            d->exchange.OnApplied = [this, d](std::string_view op, bool remote) {
+                applied[d].emplace_back(std::string(op), remote);
+            };
+        }
+    }
+    Device& Other(Device& d) { return &d == &pair->Host() ? pair->Client() : pair->Host(); }
+
+    std::map<Device*, Applied> applied;
+};
+
+// The Red Army player, who acts first, is on the host or on the client.
+class MirroringTest : public ExchangeTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        PairOptions options;
+        options.hostIsRKKA = GetParam();
+        options.latencyMs = 40;
+        StartPair(options);
+        Record();
+    }
+};
+
+TEST_P(MirroringTest, AnOrderIsAppliedOnceOnEachDeviceIssuerFirst) {
+    Device& issuer = Rkka();
+    Device& other = Other(issuer);
+    ASSERT_TRUE(PlayerInput::Press(issuer, "btnPass"));
+    EXPECT_EQ(applied[&issuer], (Applied{{"ChangeStep", false}}));
+    EXPECT_EQ(issuer.game.ActiveSide, Side::Germany);
+    pair->Advance(20);
+    EXPECT_TRUE(applied[&other].empty()) << "the order is still on its way";
+    EXPECT_EQ(other.game.ActiveSide, Side::RKKA);
+
+    ExpectInSync();
+    EXPECT_EQ(applied[&issuer], (Applied{{"ChangeStep", false}}));
+    EXPECT_EQ(applied[&other], (Applied{{"ChangeStep", true}}));
+    EXPECT_EQ(other.game.ActiveSide, Side::Germany);
+}
+
+TEST_P(MirroringTest, ScrollMapSetsOnlyTheOtherView) {
+    Device& issuer = Rkka();
+    Device& other = Other(issuer);
+    PinchableScrollRect& view = issuer.screenMain.map;
+    view.content.pivot = {0.3f, 0.7f};
+    view.CurrentZoom = 0.9f;
+    view.OnScrollMap({});
+    ASSERT_TRUE(pair->Settle());
+
+    EXPECT_FLOAT_EQ(view.CurrentZoom, 0.9f);
+    EXPECT_FLOAT_EQ(view.content.pivot.x, 0.3f);
+    EXPECT_FLOAT_EQ(other.screenMain.map.CurrentZoom, 0.9f);
+    EXPECT_FLOAT_EQ(other.screenMain.map.content.pivot.x, 0.3f);
+    EXPECT_FLOAT_EQ(other.screenMain.map.content.pivot.y, 0.7f);
+    // The view eases to its zoom and sends itself on every change: the client never applies
+    // what it sends, the host applies its own values once per send.
+    const bool issuedOnHost = &issuer == &pair->Host();
+    ASSERT_FALSE(applied[&other].empty());
+    for (const auto& [op, remote] : applied[&other]) EXPECT_TRUE(op == "ScrollMap" && remote);
+    if (issuedOnHost) {
+        EXPECT_EQ(applied[&issuer].size(), applied[&other].size());
+        for (const auto& [op, remote] : applied[&issuer]) EXPECT_TRUE(op == "ScrollMap" && !remote);
+    } else {
+        EXPECT_TRUE(applied[&issuer].empty());
+    }
+
+    // The waiting player's view is not sent back.
+    other.screenMain.map.CurrentZoom = 1.2f;
+    other.screenMain.map.OnScrollMap({});
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_FLOAT_EQ(view.CurrentZoom, 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(RedArmy, MirroringTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnHost" : "OnClient"; });
+
+struct QuitCase {
+    const char* name;
+    bool hostIsRKKA;
+    Side quitter;
+    const char* notice;
+};
+
+class QuitTest : public ExchangeTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, BothDevicesRunFullQuitWithTheQuittersSide) {
+    const QuitCase& c = GetParam();
+    PairOptions options;
+    options.hostIsRKKA = c.hostIsRKKA;
+    StartPair(options);
+    Record();
+    Device& quitter = pair->BySide(c.quitter);
+    Device& other = Other(quitter);
+    ASSERT_TRUE(PlayerInput::Press(quitter, "btnQuit"));
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_TRUE(quitter.closed);
+    EXPECT_FALSE(other.closed);
+    EXPECT_TRUE(other.lobby.screen.shown);
+    EXPECT_EQ(other.lobby.txtMessage.text, c.notice);
+    EXPECT_EQ(applied[&quitter], (Applied{{"FullQuit", false}}));
+    EXPECT_EQ(applied[&other], (Applied{{"FullQuit", true}}));
+    EXPECT_FALSE(quitter.net.IsRunning());
+    EXPECT_FALSE(other.net.IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, QuitTest,
+                         ::testing::Values(QuitCase{"WehrmachtOnClient", true, Side::Germany,
+                                                    "Игрок вермахта вышел из игры."},
+                                           QuitCase{"WehrmachtOnHost", false, Side::Germany,
+                                                    "Игрок вермахта вышел из игры."},
+                                           QuitCase{"RedArmyOnClient", false, Side::RKKA,
+                                                    "Игрок РККА вышел из игры."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ExchangeWireTest : public ExchangeTest {
+  protected:
+    void SetUp() override {
+        StartPair();
+        Record();
+    }
+};
+
+TEST_F(ExchangeWireTest, SendNameToHostOnTheHostSendsNothing) {
+    const uint64_t carried = pair->Link().MessagesCarried();
+    pair->Host().exchange.SendNameToHost("Чужое имя");
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_EQ(pair->Link().MessagesCarried(), carried);
+    EXPECT_EQ(pair->Host().game.SecondPlayerName, "Клиент");
+}
+
+TEST_F(ExchangeWireTest, EmptyAndAbsentArraysStayApart) {
+    std::vector<std::vector<uint8_t>> received;
+    pair->Client().net.OnMessage = [&received](uint64_t, std::span<const uint8_t> bytes) {
+        received.emplace_back(bytes.begin(), bytes.end());
+    };
+    net::MessageWriter out(Exchange::BattleClientRpc);
+    out.WriteIntArray(std::vector<int32_t>{1, 2, 3, 4, 5, 6});
+    out.WriteIntArray(std::vector<int32_t>{});
+    out.WriteIntArray(std::nullopt);
+    out.WriteIntArray(std::vector<int32_t>{});
+    pair->Host().net.Send(std::move(out).Finish());
+    ASSERT_TRUE(pair->Settle());
+
+    ASSERT_EQ(received.size(), 1u);
+    net::MessageReader in(received[0]);
+    EXPECT_EQ(in.Id(), Exchange::BattleClientRpc);
+    EXPECT_EQ(in.ReadIntArray(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(in.ReadIntArray(), std::vector<int32_t>{});
+    EXPECT_EQ(in.ReadIntArray(), std::nullopt);
+    EXPECT_EQ(in.ReadIntArray(), std::vector<int32_t>{});
+    in.ExpectEnd();
+}
+
+// A message fed to one device as the networking layer would hand it over.
+struct RawCase {
+    const char* name;
+    bool toHost;      // fed to the host (else to the client)
+    uint64_t sender;  // the sender's client identity
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Message(uint32_t id, std::vector<uint8_t> payload = {}) {
+    std::vector<uint8_t> bytes = net::MessageWriter(id).Bytes();
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+constexpr uint8_t INT_101[] = {0xCA, 0x01};  // zig-zag varint of 101
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+const std::vector<uint8_t> kInt101(std::begin(INT_101), std::end(INT_101));
+
+const RawCase kRefused[] = {
+    {"Empty", false, HOST_CLIENT_ID, {}},
+    {"ShorterThanTheIdentifier", false, HOST_CLIENT_ID, {0x01, 0x02, 0x03}},
+    {"UnknownIdentifierAtTheClient", false, HOST_CLIENT_ID, Message(12345)},
+    {"UnknownIdentifierAtTheHost", true, CLIENT_CLIENT_ID, Message(0xFFFFFFFFu)},
+    {"TruncatedMove", false, HOST_CLIENT_ID, Message(Exchange::MoveTokenClientRpc, kInt101)},
+    {"TrailingByte", false, HOST_CLIENT_ID, Message(Exchange::ChangeStepClientRpc, {0x00})},
+    {"BoolOfTwo", false, HOST_CLIENT_ID,
+     Message(Exchange::SetTokenSelectedClientRpc, Cat({kInt101, {0x02}}))},
+    {"UnknownSide", false, HOST_CLIENT_ID,
+     Message(Exchange::RegenDoneClientRpc, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00})},
+    {"ArrayLongerThanTheMessage", false, HOST_CLIENT_ID,
+     Message(Exchange::MoveTokenClientRpc,
+             Cat({kInt101, {0x60, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}}))},
+    {"BadPresenceByte", false, HOST_CLIENT_ID,
+     Message(Exchange::MoveTokenClientRpc, Cat({kInt101, {0x60, 0x05, 0x02}}))},
+    {"OverlongVarint", false, HOST_CLIENT_ID,
+     Message(Exchange::DoRegenFromMapClientRpc, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x02})},
+    {"UnpairedSurrogate", true, CLIENT_CLIENT_ID,
+     Message(Exchange::SendNameToHostServerRpc, {0x01, 0x01, 0x00, 0xD8})},
+    {"ToHostLegAtTheClient", false, HOST_CLIENT_ID, Message(Exchange::ChangeStepServerRpc)},
+    {"NameAtTheClient", false, HOST_CLIENT_ID,
+     Message(Exchange::SendNameToHostServerRpc, {0x01, 0x01, 0x41, 0x00})},
+    {"ToAllLegAtTheHost", true, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
+    {"SavedFileAtTheHost", true, CLIENT_CLIENT_ID,
+     Message(Exchange::SendDB_0_ClientRpc, {0x01, 0x01, 0x00, 0x00, 0x00, 0x2A})},
+    {"UnknownSenderAtTheHost", true, 7, Message(Exchange::ChangeStepServerRpc)},
+    {"OwnIdentityAtTheClient", false, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
+};
+
+class RefusedMessageTest : public ExchangeTest, public ::testing::WithParamInterface<RawCase> {
+  protected:
+    void SetUp() override {
+        StartPair();
+        Record();
+    }
+};
+
+TEST_P(RefusedMessageTest, IsCountedLoggedAndNotApplied) {
+    const RawCase& c = GetParam();
+    Device& d = c.toHost ? pair->Host() : pair->Client();
+    std::vector<std::string> errors;
+    d.log.Subscribe(this, [&errors](LogLevel level, std::string_view, const std::string& line) {
+        if (level == LogLevel::Error) errors.push_back(line);
+    });
+    const std::string before = Hash(d);
+    const uint64_t refused = d.exchange.Refused();
+
+    d.exchange.OnMessage(c.sender, c.bytes);
+    d.log.Unsubscribe(this);
+    EXPECT_EQ(d.exchange.Refused(), refused + 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Сообщение отклонено: ", 0), 0u) << errors[0];
+    EXPECT_TRUE(applied[&d].empty());
+    EXPECT_EQ(Hash(d), before);
+    EXPECT_EQ(d.game.ActiveSide, Side::RKKA);
+    EXPECT_EQ(d.game.Phase, Phases::Movement);
+    ExpectInSync();
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, RefusedMessageTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeWireTest, WellFormedMessageFromTheHostIsApplied) {
+    Device& client = pair->Client();
+    client.exchange.OnMessage(HOST_CLIENT_ID, Message(Exchange::ChangeStepClientRpc));
+    EXPECT_EQ(client.exchange.Refused(), 0u);
+    EXPECT_EQ(applied[&client], (Applied{{"ChangeStep", true}}));
+    EXPECT_EQ(client.game.ActiveSide, Side::Germany);
+}
+
+}  // namespace
+}  // namespace talver::testing
+
+namespace talver::testing {
+namespace {
+
+// Well-formed messages whose values no device of this program would send.
+struct OddCase {
+    const char* name;
+    bool refused;  // the values name no hex or piece of the match
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Written(uint32_t id, const std::function<void(net::MessageWriter&)>& fill) {
+    net::MessageWriter out(id);
+    fill(out);
+    return std::move(out).Finish();
+}
+
+std::vector<OddCase> OddCases() {
+    using W = net::MessageWriter;
+    auto move = [](int token, int hex, std::optional<std::vector<int32_t>> route, int length) {
+        return Written(Exchange::MoveTokenClientRpc, [&](W& w) {
+            w.WriteInt(token);
+            w.WriteInt(hex);
+            w.WriteIntArray(route);
+            w.WriteInt(length);
+        });
+    };
+    return {
+        {"MoveUnknownPiece", true, move(9999, 48, std::vector<int32_t>{48}, 1)},
+        {"MoveOffTheMap", true, move(101, 5000, std::vector<int32_t>{5000}, 1)},
+        {"MoveRouteLongerThanItsArray", true, move(101, 48, std::vector<int32_t>{48}, 7)},
+        {"MoveWithoutRoute", true, move(101, 48, std::nullopt, 1)},
+        {"MoveAlongBrokenRoute", false, move(101, 300, std::vector<int32_t>{200, 300}, 2)},
+        {"RegenOntoNoHex", true,
+         Written(Exchange::DoRegenFromHexClientRpc,
+                 [](W& w) {
+                     w.WriteSide(1);
+                     w.WriteInt(9999);
+                     w.WriteInt(3);
+                     w.WriteInt(5000);
+                 })},
+        {"RegenFromUnknownDonor", true,
+         Written(Exchange::DoRegenFromMapClientRpc,
+                 [](W& w) {
+                     w.WriteInt(0);
+                     w.WriteInt(9999);
+                 })},
+        {"GroundPieceAsAircraft", true,
+         Written(Exchange::SetAviaClientRpc,
+                 [](W& w) {
+                     w.WriteInt(-5);
+                     w.WriteInt(101);
+                 })},
+        {"TickUnknownPiece", true,
+         Written(Exchange::SetTokenSelectedClientRpc,
+                 [](W& w) {
+                     w.WriteInt(9999);
+                     w.WriteBool(true);
+                 })},
+        {"AttackOnNoHex", true,
+         Written(Exchange::ChangeControlToDefenderClientRpc, [](W& w) { w.WriteInt(9999); })},
+        {"ResetAviaOfNoSide", false,
+         Written(Exchange::ResetAviaClientRpc, [](W& w) { w.WriteSide(0); })},
+        {"ViewNotANumber", false,
+         Written(Exchange::ScrollMapClientRpc,
+                 [](W& w) {
+                     w.WriteVector2(std::nanf(""), 0);
+                     w.WriteVector2(0.5f, 0.5f);
+                     w.WriteFloat(-1);
+                 })},
+        {"SecondHalfOfAFileOnly", false,
+         Written(Exchange::SendDB_1_ClientRpc,
+                 [](W& w) {
+                     w.WriteString("202304050903070");
+                     w.WriteByteArray(std::vector<uint8_t>{1, 2, 3});
+                 })},
+    };
+}
+
+class OddValuesTest : public ExchangeTest, public ::testing::WithParamInterface<OddCase> {
+  protected:
+    void SetUp() override {
+        StartPair();
+        Record();
+    }
+};
+
+TEST_P(OddValuesTest, AreRefusedOrHarmless) {
+    Device& client = pair->Client();
+    client.exchange.OnMessage(HOST_CLIENT_ID, GetParam().bytes);
+    EXPECT_EQ(client.exchange.Refused(), GetParam().refused ? 1u : 0u);
+    EXPECT_EQ(applied[&client].empty(), GetParam().refused);
+    pair->Advance(2000);
+    EXPECT_TRUE(client.screenMain.screen.shown);
+    for (const auto& [id, token] : client.game.Tokens) {
+        const int pos = client.game.Data->GetTokenPosition(id);
+        EXPECT_TRUE(pos >= 0 && pos < Game::HEX_MAX) << id << " at " << pos;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, OddValuesTest, ::testing::ValuesIn(OddCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace talver::testing
