@@ -1,0 +1,98 @@
+#include "core/data/Data.h"
+
+#include "core/data/DataSqlNames.h"
+#include "core/data/GameFileCheck.h"
+#include "core/db/DataError.h"
+
+namespace talver {
+
+using namespace datasql;
+
+namespace {
+
+// A file name without folder and extension: no separators, so it stays in the data folder.
+void CheckDbName(const std::string& name) {
+    const bool bad = name.empty() || name == "." || name == ".." ||
+                     name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos;
+    if (bad) throw DataError("Недопустимое имя файла БД: «" + name + "»");
+}
+
+}  // namespace
+
+Data::Data(const std::string& DBName, const std::string& DBHost, const std::string& hostName,
+           bool isContinue, DataContext ctx)
+    : ctx_(std::move(ctx)) {
+    UpdateList[10] = &Data::UpdateTo11;
+    CheckDbName(DBName);
+    // Refused before the file is opened, so that no empty file is left behind.
+    if (!isContinue && hostName.empty()) throw DataError("Пустое имя хоста");
+
+    const std::string path = ctx_.DBPath + DBName + ".db";
+    con_ = std::make_unique<DbConnection>(
+        path, isContinue ? DbOpenMode::ReadWrite : DbOpenMode::ReadWriteCreate);
+    Log("Файл БД: " + path);
+    CheckFile(isContinue);
+    if (isContinue) {
+        UpdateVersionDB();
+    } else {
+        CreateEmptyDB(DBHost, hostName);
+    }
+}
+
+Data::Data(std::unique_ptr<DbConnection> con, DataContext ctx)
+    : ctx_(std::move(ctx)), con_(std::move(con)) {
+    UpdateList[10] = &Data::UpdateTo11;
+    if (!con_) throw DataError("Нет соединения с БД");
+}
+
+Data::~Data() {
+    if (con_) con_->RollbackAfterFailure();
+}
+
+void Data::Log(const std::string& line) const {
+    if (ctx_.Log) ctx_.Log(line);
+}
+
+void Data::Fail(const std::string& message) {
+    con_->RollbackAfterFailure();
+    throw DataError(message);
+}
+
+void Data::CheckFile(bool isContinue) {
+    GameFileCheck::CheckSound(*con_);
+    if (isContinue) GameFileCheck::CheckGameTables(*con_);
+    GameFileCheck::UseRollbackJournal(*con_);
+}
+
+void Data::Begin() {
+    con_->Begin();
+}
+
+void Data::End() {
+    if (con_->InTransaction()) con_->Commit();
+}
+
+void Data::UpdateVersionDB() {
+    const int version = con_->UserVersion();
+    if (version >= DB_VERSION) return;
+    if (version < 0) {
+        throw DataError("Неизвестная версия структуры БД " + std::to_string(version) +
+                        " в файле «" + Path() + "»");
+    }
+    for (int i = version; i < UPDATE_COUNT; ++i) {
+        if (UpdateList[i]) (this->*UpdateList[i])();
+        Log("Производится обновление №" + std::to_string(i) + " структуры БД.");
+    }
+}
+
+// Layout 10 had no player names.
+void Data::UpdateTo11() {
+    Begin();
+    con_->SetUserVersion(DB_VERSION);
+    con_->Execute(SqlText::Fill(
+        "INSERT INTO {0} ({1}, {2}) VALUES ({3}, '---'), ({4}, '---')",
+        {Tb::Game, G::key, G::value, Q(GameParams::HostName), Q(GameParams::ClientName)}));
+    End();
+}
+
+}  // namespace talver

@@ -1,0 +1,35 @@
+#include "core/data/Data.h"
+#include "core/data/DataSqlNames.h"
+
+namespace talver {
+
+using namespace datasql;
+
+void Data::ResetAllTokenSelect() {
+    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = NULL", {Tb::Tokens, T::selected}));
+}
+
+void Data::ResetAllTokenMoves() {
+    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = 0, {2} = 0, {3} = 0",
+                                {Tb::Tokens, T::was_move, T::was_attack, T::was_defense}));
+}
+
+void Data::ResetAllAvia() {
+    con_->Execute(SqlText::Fill(
+        "UPDATE {0} SET {1} = NULL WHERE {2} IN ({3}, {4}, {5})",
+        {Tb::Tokens, T::position, T::type, Q(ForceType::B), Q(ForceType::F), Q(ForceType::S)}));
+}
+
+void Data::ResetAllAvia(Side side) {
+    con_->Execute(
+        SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {2} IN ({3}, {4}, {5}) AND {6} = {7}",
+                      {Tb::Tokens, T::position, T::type, Q(ForceType::B), Q(ForceType::F),
+                       Q(ForceType::S), T::side, Q(side)}));
+}
+
+void Data::ResetAllFighters(Side side) {
+    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {2} IN (SELECT {2} FROM ( {3} ))",
+                                {Tb::Tokens, T::position, T::id, AviaGroup(side, true)}));
+}
+
+}  // namespace talver

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace talver {
+
+class DbConnection;
+
+// Checks on a game file that has just been opened; none of them writes to a sound rollback
+// journal file. Each failure is a DataError that names the file.
+class GameFileCheck {
+  public:
+    // The file is an SQLite database and passes SQLite's quick integrity check (a truncated
+    // or overwritten file does not).
+    static void CheckSound(DbConnection& con);
+    // The file holds the game's tables (Game, Hexes, Tokens).
+    static void CheckGameTables(DbConnection& con);
+    // A file in write-ahead-log mode is switched back to the rollback journal, so that the
+    // .db file alone is the whole saved game after every commit.
+    static void UseRollbackJournal(DbConnection& con);
+};
+
+}  // namespace talver

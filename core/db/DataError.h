@@ -1,0 +1,22 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace talver {
+
+// The error raised by the game database layer: a failed SQLite call (with its result code), a
+// file that cannot be a game, or a misuse such as a nested transaction.
+class DataError : public std::runtime_error {
+  public:
+    // `code` is SQLite's primary result code, or 0 when the error does not come from SQLite.
+    explicit DataError(const std::string& message, int code = 0);
+
+    // SQLite's primary result code (SQLITE_NOTADB, SQLITE_CORRUPT, ...); 0 for other errors.
+    int Code() const noexcept { return code_; }
+
+  private:
+    int code_;
+};
+
+}  // namespace talver

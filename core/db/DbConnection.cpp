@@ -1,0 +1,87 @@
+#include "core/db/DbConnection.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include "core/db/DataError.h"
+
+namespace talver {
+
+namespace {
+
+int OpenFlags(DbOpenMode mode) {
+    switch (mode) {
+        case DbOpenMode::ReadOnly:
+            return SQLite::OPEN_READONLY;
+        case DbOpenMode::ReadWrite:
+            return SQLite::OPEN_READWRITE;
+        case DbOpenMode::ReadWriteCreate:
+            break;
+    }
+    return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+}
+
+SQLite::Database Open(const std::string& path, DbOpenMode mode) {
+    try {
+        return SQLite::Database(path, OpenFlags(mode));
+    } catch (const SQLite::Exception& e) {
+        throw DataError("Не удалось открыть файл БД «" + path + "»: " + e.what(), e.getErrorCode());
+    }
+}
+
+}  // namespace
+
+DbConnection::DbConnection(const std::string& path, DbOpenMode mode)
+    : path_(path), db_(Open(path, mode)) {}
+
+int DbConnection::Execute(std::string_view sql, const DbParams& params) {
+    return DbQuery(*this, sql, params).Run();
+}
+
+int DbConnection::ReadInt(std::string_view sql, const DbParams& params) {
+    DbQuery query(*this, sql, params);
+    if (!query.Next()) return 0;
+    return static_cast<int>(query.Int(0));
+}
+
+std::optional<std::string> DbConnection::ReadText(std::string_view sql, const DbParams& params) {
+    DbQuery query(*this, sql, params);
+    if (!query.Next() || query.IsNull(0)) return std::nullopt;
+    return query.Text(0);
+}
+
+DbQuery DbConnection::Query(std::string_view sql, const DbParams& params) {
+    return DbQuery(*this, sql, params);
+}
+
+void DbConnection::Begin() {
+    if (InTransaction()) throw DataError("Транзакция уже открыта");
+    Execute("BEGIN");
+}
+
+void DbConnection::Commit() {
+    if (!InTransaction()) throw DataError("Нет открытой транзакции");
+    Execute("COMMIT");  // a failure rolls back (RollbackAfterFailure) and raises
+}
+
+void DbConnection::Rollback() {
+    if (InTransaction()) Execute("ROLLBACK");
+}
+
+bool DbConnection::InTransaction() const {
+    return sqlite3_get_autocommit(db_.getHandle()) == 0;
+}
+
+int DbConnection::UserVersion() {
+    return ReadInt("PRAGMA user_version");
+}
+
+void DbConnection::SetUserVersion(int version) {
+    Execute("PRAGMA user_version = " + std::to_string(version));
+}
+
+void DbConnection::RollbackAfterFailure() noexcept {
+    if (InTransaction()) sqlite3_exec(db_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace talver

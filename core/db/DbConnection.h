@@ -1,0 +1,79 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db/DbQuery.h"
+#include "core/db/DbValue.h"
+#include "core/db/RowMapper.h"
+
+namespace talver {
+
+enum class DbOpenMode {
+    ReadOnly,         // never writes the file; fails when it does not exist
+    ReadWrite,        // fails when the file does not exist
+    ReadWriteCreate,  // creates an empty database when the file does not exist
+};
+
+// One open SQLite database file with the default rollback journal. Statements outside a
+// transaction commit one by one. A statement that fails while a transaction is open rolls that
+// transaction back before the error (DataError) reaches the caller, so a failed order leaves the
+// file as it was at Begin(). Not thread-safe: one thread uses a connection at a time.
+class DbConnection {
+  public:
+    // Opens `path`; DataError naming the path when SQLite cannot open it.
+    DbConnection(const std::string& path, DbOpenMode mode);
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Runs one statement with `params` bound to ?1, ?2, ...; returns the number of rows changed.
+    int Execute(std::string_view sql, const DbParams& params = {});
+    // The first column of the first row as an integer; 0 for no row or NULL.
+    int ReadInt(std::string_view sql, const DbParams& params = {});
+    // The first column of the first row as text; nullopt for no row or NULL.
+    std::optional<std::string> ReadText(std::string_view sql, const DbParams& params = {});
+    // Every result row as a row record (see RowMapper), in the order the statement yields them.
+    template <class Row>
+    std::vector<Row> ReadRows(std::string_view sql, const DbParams& params = {});
+    // A prepared statement to step through by hand.
+    DbQuery Query(std::string_view sql, const DbParams& params = {});
+
+    // Starts a transaction; DataError when one is already open.
+    void Begin();
+    // Commits the open transaction; DataError when none is open. A failed commit rolls the
+    // transaction back and raises the error.
+    void Commit();
+    // Rolls the open transaction back; does nothing when none is open.
+    void Rollback();
+    bool InTransaction() const;
+
+    // SQLite's user-version header field.
+    int UserVersion();
+    void SetUserVersion(int version);
+
+    // Rolls back an open transaction after a failed statement; never throws.
+    void RollbackAfterFailure() noexcept;
+
+    SQLite::Database& Handle() { return db_; }
+
+  private:
+    std::string path_;
+    SQLite::Database db_;
+};
+
+template <class Row>
+std::vector<Row> DbConnection::ReadRows(std::string_view sql, const DbParams& params) {
+    DbQuery query(*this, sql, params);
+    const RowMapper<Row> mapper(query);
+    std::vector<Row> rows;
+    while (query.Next()) rows.push_back(mapper.Read(query));
+    return rows;
+}
+
+}  // namespace talver

@@ -1,0 +1,43 @@
+#include "core/screens/RegenButton.h"
+
+#include <string>
+#include <utility>
+
+namespace talver {
+
+RegenButton::RegenButton(OnClickRegen onClickRegen) : onClickRegen_(std::move(onClickRegen)) {}
+
+void RegenButton::Set(int newId, int newStar, int newHex) {
+    id = newId;
+    star = newStar;
+    hex = newHex;
+    img.sprite = std::to_string(newId);
+}
+
+void RegenButton::Show(bool on) {
+    if (on == chip.shown) return;
+    if (on) {
+        OnEnable();
+    } else {
+        OnDisable();
+    }
+}
+
+void RegenButton::OnEnable() {
+    chip.Show(true);
+    img.Show(true);
+    button.Show(true);
+    button.onClick = [this] { OnClick(); };
+}
+
+void RegenButton::OnDisable() {
+    button.onClick = nullptr;
+    button.Show(false);
+    chip.Show(false);
+}
+
+void RegenButton::OnClick() {
+    if (onClickRegen_) onClickRegen_(id, star, hex);
+}
+
+}  // namespace talver

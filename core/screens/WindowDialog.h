@@ -1,0 +1,47 @@
+#pragma once
+// The program's one question-and-message window: a text beside the portrait of the player's
+// general, a "yes" button and an optional "no" button, each with its own action.
+
+#include <functional>
+#include <string>
+
+#include "core/screens/AudioManager.h"
+#include "core/screens/WindowFade.h"
+#include "core/ui/Widgets.h"
+
+namespace talver {
+
+class WindowDialog : public WindowFade {
+  public:
+    // isRKKA_OnPC: whether this device's player commands the Red Army (chooses the portrait).
+    WindowDialog(FrameLoop& frames, AudioManager& audio, std::function<bool()> isRKKA_OnPC);
+
+    Label outputText;                   // the question or message, with markup
+    Image generalRKKA, generalGermany;  // the portrait of the player's general
+    Button btnYes;                      // always shown; the single button of a message
+    Button btnNo;                       // shown for questions only
+    std::function<void()> functionYes;  // run when "yes" is pressed; may be empty
+    std::function<void()> functionNo;   // run when "no" is pressed; may be empty
+
+    // Shows the text with the buttons and fades in. Opening it again while it is shown replaces
+    // the text and the actions and restarts the fade-in: only the last question is answered.
+    void Open(const std::string& text, bool isBtnNo, std::function<void()> functionYes,
+              std::function<void()> functionNo);
+    // "Yes": stops both effect sources and fades out; the yes-action runs one frame later.
+    void OnClickYes();
+    // "No": fades out; the no-action runs one frame later. The sounds go on.
+    void OnClickNo();
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+  private:
+    void Connect();
+    void Disconnect();
+
+    AudioManager& audio_;
+    std::function<bool()> isRKKA_OnPC_;
+};
+
+}  // namespace talver

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/data/RecordColumns.h"
+#include "core/db/DataError.h"
+#include "core/db/DbConnection.h"
+#include "core/db/DbTransaction.h"
+#include "core/tests/TempDir.h"
+
+namespace talver {
+namespace {
+
+class DbConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { con.Execute("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)"); }
+    int Rows() { return con.ReadInt("SELECT COUNT(*) FROM t"); }
+
+    DbConnection con{":memory:", DbOpenMode::ReadWriteCreate};
+};
+
+TEST_F(DbConnectionTest, BoundTextNeverChangesTheStatement) {
+    const std::string hostile = "O'Brien'); DROP TABLE t; --";
+    EXPECT_EQ(con.Execute("INSERT INTO t (a, b) VALUES (?1, ?2)", {7, hostile}), 1);
+    EXPECT_EQ(con.ReadText("SELECT b FROM t WHERE a = ?1", {7}), hostile);
+    EXPECT_EQ(con.ReadInt("SELECT a FROM t WHERE b = ?1", {hostile}), 7);
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(DbConnectionTest, ScalarsReadMissingRowsAndNullAsEmpty) {
+    struct Case {
+        const char* sql;
+        int asInt;
+        std::optional<std::string> asText;
+    };
+    const Case cases[] = {
+        {"SELECT 5", 5, "5"},
+        {"SELECT NULL", 0, std::nullopt},
+        {"SELECT 1 WHERE 0", 0, std::nullopt},
+        {"SELECT ''", 0, ""},
+        {"SELECT '12'", 12, "12"},
+        {"SELECT -3", -3, "-3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(con.ReadInt(c.sql), c.asInt) << c.sql;
+        EXPECT_EQ(con.ReadText(c.sql), c.asText) << c.sql;
+    }
+}
+
+TEST_F(DbConnectionTest, ValuesKeepTheirStorageClass) {
+    DbQuery q = con.Query("SELECT 1, 2.5, 'x', x'00ff', NULL, ?1", {nullptr});
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.Value(0), DbValue(1));
+    EXPECT_EQ(q.Value(1), DbValue(2.5));
+    EXPECT_EQ(q.Value(2), DbValue("x"));
+    EXPECT_EQ(q.Value(3), DbValue::FromBlob({0x00, 0xff}));
+    EXPECT_TRUE(q.Value(4).IsNull());
+    EXPECT_TRUE(q.Value(5).IsNull());
+    EXPECT_THROW(q.Value(6), DataError);
+    EXPECT_FALSE(q.Next());
+    EXPECT_THROW(q.Value(0), DataError);
+}
+
+TEST_F(DbConnectionTest, RowsFillPropertiesByNameIgnoringCase) {
+    const auto rows = con.ReadRows<TokensInfo>(
+        "SELECT 101 AS ID, NULL AS position, NULL AS start_position, 7 AS f, NULL AS TYPE, "
+        "'Half' AS state UNION ALL "
+        "SELECT 102, 47, 47, 8, 'I', NULL");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Id, 101);
+    EXPECT_EQ(rows[0].Position, std::nullopt);
+    EXPECT_EQ(rows[0].Start_position, 0);
+    EXPECT_EQ(rows[0].Type, "");
+    EXPECT_EQ(rows[0].State, "Half");
+    EXPECT_EQ(rows[0].Star, 0);  // no such column
+    EXPECT_EQ(rows[1].Position, 47);
+    EXPECT_EQ(rows[1].Start_position, 47);
+    EXPECT_EQ(rows[1].Type, "I");
+    EXPECT_EQ(rows[1].State, "");
+}
+
+TEST_F(DbConnectionTest, ErrorsCarrySqliteCodeAndStatement) {
+    try {
+        con.Execute("SELEC 1");
+        FAIL() << "no error";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.Code(), SQLITE_ERROR);
+        EXPECT_NE(std::string(e.what()).find("SELEC 1"), std::string::npos);
+    }
+    EXPECT_THROW(con.Execute("INSERT INTO t (a) VALUES (1), (1)"), DataError);
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(DbConnectionTest, TransactionsDoNotNest) {
+    EXPECT_FALSE(con.InTransaction());
+    con.Begin();
+    EXPECT_TRUE(con.InTransaction());
+    EXPECT_THROW(con.Begin(), DataError);
+    con.Execute("INSERT INTO t (a) VALUES (1)");
+    con.Commit();
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_THROW(con.Commit(), DataError);
+    EXPECT_NO_THROW(con.Rollback());
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(DbConnectionTest, RollbackDiscardsTheTransaction) {
+    con.Begin();
+    con.Execute("INSERT INTO t (a) VALUES (1)");
+    con.Rollback();
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(DbConnectionTest, FailedStatementRollsTheOpenTransactionBack) {
+    con.Begin();
+    con.Execute("INSERT INTO t (a) VALUES (1)");
+    EXPECT_THROW(con.Execute("INSERT INTO t (a) VALUES (1)"), DataError);
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_THROW(con.ReadInt("SELECT nothing FROM t"), DataError);  // outside: nothing to undo
+    con.Begin();                                                    // usable again
+    con.Commit();
+}
+
+TEST_F(DbConnectionTest, FailedCommitRollsBackAndRaises) {
+    con.Execute("PRAGMA foreign_keys = ON");
+    con.Execute("CREATE TABLE child (p INTEGER REFERENCES t (a) DEFERRABLE INITIALLY DEFERRED)");
+    con.Begin();
+    con.Execute("INSERT INTO t (a) VALUES (1)");
+    con.Execute("INSERT INTO child (p) VALUES (99)");  // checked only at commit
+    EXPECT_THROW(con.Commit(), DataError);
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(DbConnectionTest, ScopedTransactionRollsBackUnlessCommitted) {
+    {
+        DbTransaction tx(con);
+        con.Execute("INSERT INTO t (a) VALUES (1)");
+    }
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(Rows(), 0);
+    {
+        DbTransaction tx(con);
+        con.Execute("INSERT INTO t (a) VALUES (2)");
+        tx.Commit();
+        EXPECT_THROW(tx.Commit(), DataError);
+    }
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(DbConnectionTest, UserVersionRoundTrips) {
+    EXPECT_EQ(con.UserVersion(), 0);
+    con.SetUserVersion(11);
+    EXPECT_EQ(con.UserVersion(), 11);
+}
+
+TEST(DbConnectionOpenTest, FailuresNameTheFile) {
+    test::TempDir dir;
+    const std::string missing = dir.File("missing.db");
+    for (DbOpenMode mode : {DbOpenMode::ReadOnly, DbOpenMode::ReadWrite}) {
+        try {
+            DbConnection con(missing, mode);
+            FAIL() << "opened a missing file";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+}
+
+TEST(DbConnectionOpenTest, ReadOnlyRefusesWrites) {
+    test::TempDir dir;
+    const std::string path = dir.File("ro.db");
+    DbConnection(path, DbOpenMode::ReadWriteCreate).Execute("CREATE TABLE t (a)");
+    const std::string before = test::ReadBytes(path);
+    DbConnection ro(path, DbOpenMode::ReadOnly);
+    EXPECT_THROW(ro.Execute("INSERT INTO t VALUES (1)"), DataError);
+    EXPECT_EQ(ro.ReadInt("SELECT COUNT(*) FROM t"), 0);
+    EXPECT_EQ(test::ReadBytes(path), before);
+}
+
+}  // namespace
+}  // namespace talver
