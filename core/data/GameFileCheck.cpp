@@ -1,5 +1,7 @@
 #include "core/data/GameFileCheck.h"
 
+#include <sqlite3.h>
+
 #include "core/data/Data.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
@@ -20,9 +22,10 @@ void GameFileCheck::CheckSound(DbConnection& con) {
         con.ReadInt("SELECT count(*) FROM sqlite_master");
         verdict = con.ReadText("PRAGMA quick_check(1)");
     } catch (const DataError& e) {
-        throw DataError("Файл " + Quote(con.Path()) +
-                            " не является базой данных игры или повреждён: " + e.what(),
-                        e.Code());
+        const std::string reason = e.Code() ? sqlite3_errstr(e.Code()) : e.what();
+        throw DataError(
+            "Файл " + Quote(con.Path()) + " не является базой данных игры или повреждён: " + reason,
+            e.Code());
     }
     if (verdict != "ok") {
         throw DataError("Файл БД " + Quote(con.Path()) + " повреждён: " + verdict.value_or(""));
@@ -43,6 +46,13 @@ void GameFileCheck::CheckGameTables(DbConnection& con) {
 
 void GameFileCheck::UseRollbackJournal(DbConnection& con) {
     if (con.ReadText("PRAGMA journal_mode") == "wal") con.ReadText("PRAGMA journal_mode = DELETE");
+}
+
+std::unique_ptr<DbConnection> GameFileCheck::OpenForReading(const std::string& path) {
+    auto con = std::make_unique<DbConnection>(path, DbOpenMode::ReadOnly);
+    CheckSound(*con);
+    CheckGameTables(*con);
+    return con;
 }
 
 }  // namespace talver

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 namespace talver {
 
 class DbConnection;
@@ -16,6 +19,8 @@ class GameFileCheck {
     // A file in write-ahead-log mode is switched back to the rollback journal, so that the
     // .db file alone is the whole saved game after every commit.
     static void UseRollbackJournal(DbConnection& con);
+    // Opens a game file read-only (for tools and reports) after CheckSound and CheckGameTables.
+    static std::unique_ptr<DbConnection> OpenForReading(const std::string& path);
 };
 
 }  // namespace talver

@@ -39,19 +39,19 @@ class WindowResult;
 
 // What the controller needs of the platform. All references outlive the controller.
 struct GamePlatform {
-    FrameLoop& Frames;       // frame loop and timers
-    INetworkLayer& Net;      // host-client layer; its HostLog is the rules' log
-    ISettings& Settings;     // user settings and mail settings
-    DataFolder& Folder;      // the persistent data folder
-    Log& PlatformLog;        // the platform log
-    IMailer& Mailer;         // e-mail
-    Random& Rnd;             // this device's shared random generator
+    FrameLoop& Frames;                      // frame loop and timers
+    INetworkLayer& Net;                     // host-client layer; its HostLog is the rules' log
+    ISettings& Settings;                    // user settings and mail settings
+    DataFolder& Folder;                     // the persistent data folder
+    Log& PlatformLog;                       // the platform log
+    IMailer& Mailer;                        // e-mail
+    Random& Rnd;                            // this device's shared random generator
     std::function<void()> CloseProgram;     // ends the program
     std::function<void()> KeepScreenAwake;  // asks the platform not to dim the screen
 };
 
 class Game {
-public:
+  public:
     static constexpr int HEX_MAX = 372;
     static constexpr int TURN_MAX = 10;
 
@@ -73,22 +73,22 @@ public:
     GamePlatform& Platform() { return platform_; }
 
     // ---- match state (same on both devices unless marked local) ----
-    std::unique_ptr<talver::Data> Data;   // the open game database
-    std::map<int, Token*> Tokens;         // every piece by id; owned by the main screen
-    std::array<Hex*, HEX_MAX> Hexes{};    // the map cells by index; owned by the main screen
-    bool IsRKKA_PlayerOnHost = true;      // the Red Army player is on the host
-    bool IsRKKA_OnPC = true;              // local: this device's player commands the Red Army
-    std::string MyName;                   // local: this player's name
-    std::string SecondPlayerName;         // local: the opponent's name
-    std::string DBPath;                   // local: the data folder followed by "/"
-    std::string FullDBName;               // local: full path of the open database file
-    Token* SelectedToken = nullptr;       // local: selected for movement or replacement
-    Side ActiveSide = Side::RKKA;         // side acting now; None in replacement until one ends
+    std::unique_ptr<talver::Data> Data;  // the open game database
+    std::map<int, Token*> Tokens;        // every piece by id; owned by the main screen
+    std::array<Hex*, HEX_MAX> Hexes{};   // the map cells by index; owned by the main screen
+    bool IsRKKA_PlayerOnHost = true;     // the Red Army player is on the host
+    bool IsRKKA_OnPC = true;             // local: this device's player commands the Red Army
+    std::string MyName;                  // local: this player's name
+    std::string SecondPlayerName;        // local: the opponent's name
+    std::string DBPath;                  // local: the data folder followed by "/"
+    std::string FullDBName;              // local: full path of the open database file
+    Token* SelectedToken = nullptr;      // local: selected for movement or replacement
+    Side ActiveSide = Side::RKKA;        // side acting now; None in replacement until one ends
     Phases Phase = Phases::Movement;
-    Side Aggressor = Side::RKKA;          // attacking side of the current movement phase
-    Side Defender = Side::Germany;        // defending side of the current movement phase
-    int UnderAttack = 0;                  // attacked piece; 0 when no attack is prepared
-    int HexUnderAttack = -1;              // hex of the attacked piece; -1 when none
+    Side Aggressor = Side::RKKA;    // attacking side of the current movement phase
+    Side Defender = Side::Germany;  // defending side of the current movement phase
+    int UnderAttack = 0;            // attacked piece; 0 when no attack is prepared
+    int HexUnderAttack = -1;        // hex of the attacked piece; -1 when none
     talver::Weather Weather = Weather::Snow;
     int Turn = 1;
     int ScoreRKKA = 0, ScoreGermany = 0;        // glory points
@@ -96,6 +96,7 @@ public:
     std::array<bool, HEX_MAX> Influence{};      // local: opponent's zone of control
     std::vector<int> SpotHexes;                 // local: path stack of the route search
     std::vector<int> UnderAttackTokens;         // local: opponent's pieces attackable now
+    std::vector<int> FixedDice;  // local: dice for the next battle issued here (tests, scripts)
 
     Side Player_OnPC() const { return IsRKKA_OnPC ? Side::RKKA : Side::Germany; }
     // The glory score of this device's side.
@@ -274,14 +275,17 @@ public:
     // Recomputes the two hex scores from the database.
     void RecomputeHexScores();
 
-private:
+  private:
+    // Resumes the stored phase of a loaded match.
+    void ResumePhase();
+
     GamePlatform platform_;
 };
 
 // Error raised by the rules for states that only inconsistent data can produce; the message is
 // Russian and names the offending values. It ends the current operation and reaches the log.
 class RulesError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -14,23 +14,23 @@ namespace talver {
 class Game;
 
 class Hex {
-public:
+  public:
     static constexpr int ROUTE_CAPACITY = 10;
 
     explicit Hex(Game& game) : game_(game) {}
 
     int Index = 0;
     bool IsRoad = false;
-    int Token = 0;            // ground piece standing here, 0 if none; aircraft never recorded
-    int RouteLength = 0;      // length of the selected piece's route to this cell, 0 unreachable
+    int Token = 0;        // ground piece standing here, 0 if none; aircraft never recorded
+    int RouteLength = 0;  // length of the selected piece's route to this cell, 0 unreachable
     std::array<int, ROUTE_CAPACITY> Route{};  // that route, first step first
-    bool IsRegenEnable = false;  // a free reinforcement hex of this device's side
-    HexTypes oldState = HexTypes::Off;  // the state the overlay returns to after a drag
+    bool IsRegenEnable = false;               // a free reinforcement hex of this device's side
+    HexTypes oldState = HexTypes::Off;        // the state the overlay returns to after a drag
 
-    Vector3 position{};        // local position on the map (the hex centre)
-    std::string name;          // object name: the index in decimal
+    Vector3 position{};                   // local position on the map (the hex centre)
+    std::string name;                     // object name: the index in decimal
     HexTypes shownState = HexTypes::Off;  // the overlay state shown now
-    Image overlay;             // the overlay sprite: shown and tinted by the state
+    Image overlay;                        // the overlay sprite: shown and tinted by the state
 
     void Init(int index, bool isRoad);
     // Shows the overlay state; with isSave it also becomes the saved state.
@@ -48,7 +48,7 @@ public:
     // The overlay colour of a state (Off: hidden).
     static Color ColorOf(HexTypes type);
 
-private:
+  private:
     Game& game_;
 };
 

@@ -16,7 +16,7 @@ namespace talver {
 class Game;
 
 class Token {
-public:
+  public:
     // On which side of an occupied hex a moving piece passes.
     enum class Offset : int { left = -1, center = 0, right = 1 };
 
@@ -35,10 +35,10 @@ public:
     bool IsRKKA = true;
     ForceType Type = ForceType::A;
     bool IsAvia = false;
-    int distance = 0;       // base allowance, the scenario's dist
-    int Distance = 0;       // allowance for the current phase
-    bool WasMove = false;   // moved this phase
-    bool IsCheck = true;    // check mark on: takes part in the battle
+    int distance = 0;      // base allowance, the scenario's dist
+    int Distance = 0;      // allowance for the current phase
+    bool WasMove = false;  // moved this phase
+    bool IsCheck = true;   // check mark on: takes part in the battle
     talver::Side Side() const { return IsRKKA ? Side::RKKA : Side::Germany; }
     bool IsVisibleCheck() const { return panCheck.shown; }
 
@@ -53,8 +53,8 @@ public:
     std::vector<Vector3> route;        // waypoints still to travel, next at the back
     std::vector<Vector3> tacticRoute;  // waypoints being built by MoveToken
 
-    void Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenState state,
-             bool wasMove, bool wasAttack);
+    void Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenState state, bool wasMove,
+             bool wasAttack);
     void SetOnBeginStep(bool wasMove, bool wasAttack, talver::Weather weather);
     void MoveToken(int hexId, const std::vector<int>& route, int routeLength);
     void VisualSetInHex(int hex);
@@ -79,7 +79,10 @@ public:
     // One frame of the walk along the route.
     void Update(float dt);
 
-private:
+  private:
+    // Fills tacticRoute with the waypoints from hex h0 along the route, passing own pieces.
+    void BuildWaypoints(int h0, const std::vector<int>& hexes, int routeLength);
+
     Game& game_;
 };
 

@@ -11,16 +11,16 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsSafeName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                 std::ios::openmode mode) {
     std::ofstream out(path, std::ios::binary | mode);
     if (!out) throw std::runtime_error("Не удалось открыть файл для записи: " + path);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("Не удалось записать файл: " + path);
 }
@@ -31,7 +31,8 @@ DataFolder::DataFolder(std::string path) {
     if (path.empty()) path = ".";
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) throw std::runtime_error("Не удалось создать папку данных " + path + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("Не удалось создать папку данных " + path + ": " + ec.message());
     if (path.back() != '/') path += '/';
     path_ = std::move(path);
 }
@@ -82,14 +83,16 @@ bool DataFolder::Exists(const std::string& name) const {
 void DataFolder::Delete(const std::string& name) const {
     std::error_code ec;
     fs::remove(FullPath(name), ec);
-    if (ec) throw std::runtime_error("Не удалось удалить файл " + FullPath(name) + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("Не удалось удалить файл " + FullPath(name) + ": " + ec.message());
 }
 
 std::vector<uint8_t> DataFolder::ReadAll(const std::string& name) const {
     const std::string path = FullPath(name);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Не удалось открыть файл для чтения: " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("Не удалось прочитать файл: " + path);
     return bytes;
 }
@@ -106,6 +109,14 @@ void DataFolder::AppendLine(const std::string& name, const std::string& line) co
     std::vector<uint8_t> bytes(line.begin(), line.end());
     bytes.push_back('\n');
     Append(name, bytes);
+}
+
+void DataFolder::Rename(const std::string& from, const std::string& to) const {
+    std::error_code ec;
+    fs::rename(FullPath(from), FullPath(to), ec);
+    if (ec)
+        throw std::runtime_error("Не удалось переименовать " + FullPath(from) + ": " +
+                                 ec.message());
 }
 
 }  // namespace talver

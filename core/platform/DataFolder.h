@@ -9,7 +9,7 @@
 namespace talver {
 
 class DataFolder {
-public:
+  public:
     // Uses (and creates if missing) the folder at `path`.
     explicit DataFolder(std::string path);
 
@@ -28,11 +28,13 @@ public:
     void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void Append(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void AppendLine(const std::string& name, const std::string& line) const;
+    // Replaces `to` with `from` in one step.
+    void Rename(const std::string& from, const std::string& to) const;
 
     // Whether `name` matches `pattern` ('*' any run, '?' one character).
     static bool Matches(const std::string& pattern, const std::string& name);
 
-private:
+  private:
     std::string path_;
 };
 

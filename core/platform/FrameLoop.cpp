@@ -16,10 +16,14 @@ FrameLoop::TimerId FrameLoop::After(TimerOwner owner, double delayMs, Action act
     return Add({owner, Kind::Once, nowMs_ + delayMs, 0, 0, std::move(action), {}});
 }
 
-FrameLoop::TimerId FrameLoop::Every(TimerOwner owner, double periodMs, Action action,
-                                    bool runNow) {
-    return Add({owner, Kind::Repeat, nowMs_ + (runNow ? 0 : periodMs), periodMs, 0,
-                std::move(action), {}});
+FrameLoop::TimerId FrameLoop::Every(TimerOwner owner, double periodMs, Action action, bool runNow) {
+    return Add({owner,
+                Kind::Repeat,
+                nowMs_ + (runNow ? 0 : periodMs),
+                periodMs,
+                0,
+                std::move(action),
+                {}});
 }
 
 FrameLoop::TimerId FrameLoop::NextFrame(TimerOwner owner, Action action) {
@@ -30,7 +34,9 @@ FrameLoop::TimerId FrameLoop::OnFrame(TimerOwner owner, FrameAction action) {
     return Add({owner, Kind::Frame, 0, 0, 0, {}, std::move(action)});
 }
 
-void FrameLoop::Cancel(TimerId id) { entries_.erase(id); }
+void FrameLoop::Cancel(TimerId id) {
+    entries_.erase(id);
+}
 
 void FrameLoop::CancelAll(TimerOwner owner) {
     std::erase_if(entries_, [owner](const auto& kv) { return kv.second.owner == owner; });

@@ -15,7 +15,7 @@ namespace talver {
 using TimerOwner = const void*;
 
 class FrameLoop {
-public:
+  public:
     using TimerId = uint64_t;
     using Action = std::function<void()>;
     using FrameAction = std::function<void(float dt)>;
@@ -41,21 +41,28 @@ public:
     void CancelAll(TimerOwner owner);
     // Whether the timer is still pending.
     bool IsPending(TimerId id) const { return entries_.count(id) != 0; }
+    // Whether `owner` has a timer (not a frame callback) pending.
+    bool HasTimersOf(TimerOwner owner) const {
+        for (const auto& [id, e] : entries_) {
+            if (e.owner == owner && e.kind != Kind::Frame) return true;
+        }
+        return false;
+    }
 
     // Advances time by dtSeconds and runs one frame: first every timer that is due, in due-time
     // order (timers started meanwhile whose time has come run too), then the frame callbacks.
     void Tick(float dtSeconds);
 
-private:
+  private:
     enum class Kind { Once, Repeat, Frame };
     struct Entry {
-        TimerOwner owner;     // who started it
-        Kind kind;            // one-shot, periodic or per-frame
-        double dueMs;         // next due time (timers)
-        double periodMs;      // period (Repeat)
-        uint64_t order;       // start order, to break ties between equal due times
-        Action action;        // timers
-        FrameAction frame;    // per-frame callbacks
+        TimerOwner owner;   // who started it
+        Kind kind;          // one-shot, periodic or per-frame
+        double dueMs;       // next due time (timers)
+        double periodMs;    // period (Repeat)
+        uint64_t order;     // start order, to break ties between equal due times
+        Action action;      // timers
+        FrameAction frame;  // per-frame callbacks
     };
 
     TimerId Add(Entry entry);

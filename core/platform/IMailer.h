@@ -23,16 +23,17 @@ struct MailMessage {
 };
 
 class IMailer {
-public:
+  public:
     virtual ~IMailer() = default;
     // Sends the message and waits for the outcome. Returns nullopt on success, else the
     // error's text.
-    virtual std::optional<std::string> Send(const MailServer& server, const MailMessage& message) = 0;
+    virtual std::optional<std::string> Send(const MailServer& server,
+                                            const MailMessage& message) = 0;
 };
 
 // A mailer that sends nothing and records what it was asked to send; it fails when told to.
 class RecordingMailer : public IMailer {
-public:
+  public:
     std::optional<std::string> Send(const MailServer&, const MailMessage& message) override {
         sent.push_back(message);
         return failWith;

@@ -18,7 +18,7 @@ inline constexpr uint64_t CLIENT_CLIENT_ID = 1;
 enum class TransportKind { Direct, Relay };
 
 class INetworkLayer {
-public:
+  public:
     using ConnectionHandler = std::function<void(uint64_t clientId)>;
     // sender: the client identity of the device that sent the message.
     using MessageHandler = std::function<void(uint64_t sender, std::span<const uint8_t> message)>;

@@ -8,7 +8,7 @@
 namespace talver {
 
 class ISettings {
-public:
+  public:
     virtual ~ISettings() = default;
     // The stored value; nullopt when the key was never set.
     virtual std::optional<std::string> Get(const std::string& key) const = 0;
@@ -21,7 +21,7 @@ public:
 
 // Settings held in memory only.
 class InMemorySettings : public ISettings {
-public:
+  public:
     std::optional<std::string> Get(const std::string& key) const override {
         auto it = values_.find(key);
         if (it == values_.end()) return std::nullopt;
@@ -29,7 +29,7 @@ public:
     }
     void Set(const std::string& key, const std::string& value) override { values_[key] = value; }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 

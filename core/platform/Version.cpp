@@ -2,6 +2,8 @@
 
 namespace talver {
 
-const char* ProgramVersion() { return TALVER_VERSION_TEXT; }
+const char* ProgramVersion() {
+    return TALVER_VERSION_TEXT;
+}
 
 }  // namespace talver

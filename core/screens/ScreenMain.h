@@ -22,7 +22,7 @@ namespace talver {
 class Game;
 
 class ScreenMain {
-public:
+  public:
     static constexpr int AVIA_CHIPS = 6;   // chips of the aviation panel
     static constexpr int REGEN_CHIPS = 8;  // chips of the replacement panel
 
@@ -45,7 +45,7 @@ public:
     std::array<Panel, 4> panWeather;
     Button flagUSSR, flagReich;
     Button btnPass, btnReady, btnGo, btnRegen, btnResetAvia, btnQuit;
-    std::vector<std::unique_ptr<Drag>> drags;               // aviation chips, display order
+    std::vector<std::unique_ptr<Drag>> drags;                // aviation chips, display order
     std::vector<std::unique_ptr<RegenButton>> regenButtons;  // replacement chips, display order
 
     // The map layers: cells (created once) and pieces (created per match).
@@ -76,7 +76,7 @@ public:
     // Seconds counted by the clock since the screen became active.
     int ElapsedSeconds() const { return seconds_; }
 
-private:
+  private:
     Game& game_;
     int seconds_ = 0;
 };

@@ -44,7 +44,7 @@ struct Button : Widget {
 };
 
 struct TextInput : Widget {
-    std::string text;                                // the entered text
+    std::string text;                                  // the entered text
     std::function<void(const std::string&)> onChange;  // runs on every change of the text
 
     void SetText(const std::string& value) {

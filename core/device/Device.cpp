@@ -1,0 +1,60 @@
+#include "core/device/Device.h"
+
+#include "core/platform/INetworkLayer.h"
+#include "core/platform/Version.h"
+
+namespace talver {
+
+namespace {
+
+GamePlatform MakePlatform(Device& d) {
+    return GamePlatform{d.frames, d.net,    d.settings, d.folder,
+                        d.log,    d.mailer, d.rnd,      [&d] { d.closed = true; },
+                        {}};
+}
+
+}  // namespace
+
+Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef, uint32_t seed)
+    : folder(dataDir),
+      log(logRef),
+      net(netLayer),
+      rnd(seed),
+      game(MakePlatform(*this)),
+      audio(),
+      dialog(frames, audio, [this] { return game.IsRKKA_OnPC; }),
+      finalDialog(frames, [this] { return game.IsRKKA_OnPC; }),
+      result(
+          frames, audio, [this] { return game.IsRKKA_OnPC; },
+          [this](const std::string& line) { game.HostLog(line); }),
+      screenName(
+          settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
+      screenMain(game),
+      exchange(game, netLayer) {
+    game.Audio = &audio;
+    game.ScreenName = &screenName;
+    game.ScreenLobby = &lobby;
+    game.ScreenMain = &screenMain;
+    game.WinDialog = &dialog;
+    game.WinFinalDialog = &finalDialog;
+    game.WinResult = &result;
+    game.Exchange = &exchange;
+    net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
+        exchange.OnMessage(sender, bytes);
+    };
+    frames.OnFrame(this, [this](float dt) {
+        audio.Update(dt);
+        screenMain.map.Update(dt);
+    });
+}
+
+Device::~Device() {
+    frames.CancelAll(this);
+    net.OnMessage = nullptr;
+}
+
+void Device::Tick(float dtSeconds) {
+    frames.Tick(dtSeconds);
+}
+
+}  // namespace talver

@@ -1,0 +1,29 @@
+#pragma once
+// What a player can do on a device's screen, as the screen would let it happen: a tap that a
+// shade stops and a press on a hidden button do nothing. Used by scripts, bots and tests.
+
+#include <string>
+
+namespace talver {
+
+class Device;
+
+class PlayerInput {
+  public:
+    // Each returns whether the input reached something.
+    static bool TapToken(Device& d, int id);
+    // A tap at the hex's place: a piece picture standing there takes it, else the cell.
+    static bool TapHex(Device& d, int hex);
+    // btnPass, btnReady, btnGo, btnRegen, btnResetAvia or btnQuit.
+    static bool Press(Device& d, const std::string& button);
+    static bool Answer(Device& d, bool yes);
+    // Drags the aviation chip of that aircraft and drops it on the hex.
+    static bool DragAvia(Device& d, int aircraftId, int hex);
+    // Taps the replacement panel's chip at that index.
+    static bool TapRegenChip(Device& d, int index);
+    // Whether one of the shades covers the map and the panels.
+    static bool Shaded(const Device& d);
+    static bool IsKnownButton(const std::string& button);
+};
+
+}  // namespace talver

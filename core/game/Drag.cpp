@@ -1,0 +1,68 @@
+#include "core/game/Drag.h"
+
+#include "core/game/Exchange.h"
+#include "core/game/Game.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+
+namespace talver {
+
+void Drag::Set(int id, const std::string& ft, const std::string& st) {
+    Id = id;
+    Type = ParseOrZero<ForceType>(ft);
+    img.sprite = st == Name(TokenState::Strong) ? std::to_string(id) : std::to_string(id) + "h";
+    img.shown = true;
+}
+
+void Drag::OnFirstShown() {
+    startPoint = position;
+    inPanel = true;
+    pan.shown = false;
+    hex = nullptr;
+    isValid = false;
+}
+
+void Drag::BeginDrag(Vector2 pointer) {
+    offset = {pointer.x - position.x, pointer.y - position.y, -position.z};
+    inPanel = false;
+    imgHitTestable = false;
+    for (auto& [id, token] : game_.Tokens) token->SetBoxCollider(false);
+}
+
+void Drag::OnDrag(Vector2 pointer, Hex* target) {
+    position = {pointer.x - offset.x, pointer.y - offset.y, -offset.z};
+    if (!target) {
+        if (hex) hex->OnPointerLeaveWhileDragging();
+        hex = nullptr;
+        isValid = false;
+        pan.shown = false;
+        return;
+    }
+    if (target == hex) return;
+    if (hex) hex->OnPointerLeaveWhileDragging();
+    hex = target;
+    hex->OnPointerEnterWhileDragging(Id);
+    isValid = game_.IsValid(Id, target->Index);
+    pan.shown = false;
+    if (isValid && Type == ForceType::S) {
+        txt.text = game_.GetSturmRole(target->Index);
+        pan.shown = true;
+    }
+}
+
+void Drag::EndDrag() {
+    if (isValid && hex) {
+        game_.Exchange->SetAvia(hex->Index, Id);
+        chip.shown = false;
+    }
+    if (hex) hex->Restore();
+    hex = nullptr;
+    isValid = false;
+    pan.shown = false;
+    imgHitTestable = true;
+    for (auto& [id, token] : game_.Tokens) token->SetBoxCollider(true);
+    position = startPoint;
+    inPanel = true;
+}
+
+}  // namespace talver

@@ -1,0 +1,242 @@
+#include "core/game/Game.h"
+
+#include <cstdio>
+
+#include "core/game/Exchange.h"
+#include "core/game/Functions.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/platform/DataFolder.h"
+#include "core/platform/FrameLoop.h"
+#include "core/platform/INetworkLayer.h"
+#include "core/platform/Log.h"
+#include "core/platform/Version.h"
+#include "core/screens/AudioManager.h"
+#include "core/screens/ScreenLobby.h"
+#include "core/screens/ScreenMain.h"
+#include "core/screens/ScreenName.h"
+
+namespace talver {
+
+Game::Game(GamePlatform platform) : platform_(std::move(platform)) {
+    if (platform_.KeepScreenAwake) platform_.KeepScreenAwake();
+}
+
+Game::~Game() {
+    platform_.Frames.CancelAll(this);
+}
+
+void Game::HostLog(const std::string& line) {
+    platform_.Net.HostLog(line);
+}
+
+void Game::LogError(const std::string& line) {
+    platform_.PlatformLog.Error("game", line);
+}
+
+void Game::StartUp() {
+    DBPath = platform_.Folder.Path();
+    platform_.Folder.Delete("log.txt");
+    for (int i = 0; i < HEX_MAX; ++i) Hexes[i] = &ScreenMain->HexCreate();
+    HostLog(std::string("Версия программы: ") + ProgramVersion());
+    Audio->StartRotation();
+    ScreenLobby->Hide();
+    ScreenMain->Hide();
+}
+
+void Game::StartLobby(const std::string& name) {
+    MyName = name;
+    Restart(true);
+}
+
+void Game::Restart(bool isFast) {
+    ScreenName->Hide();
+    ScreenMain->Hide();
+    ScreenLobby->Open(isFast);
+}
+
+std::optional<std::string> Game::DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost) {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    if (std::sscanf(dateTime.c_str(), "%2d.%2d.%4d %2d:%2d:%2d%c", &day, &month, &year, &hour,
+                    &minute, &second, &tail) != 6) {
+        return std::nullopt;
+    }
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 59 || hour < 0 || minute < 0 || second < 0) {
+        return std::nullopt;
+    }
+    char stem[96];
+    std::snprintf(stem, sizeof stem, "%d%02d%02d%02d%02d%02d%d", year, month, day, hour, minute,
+                  second, isRKKA_PlayerOnHost ? 0 : 1);
+    return std::string(stem);
+}
+
+void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
+                     const std::string& hostName) {
+    HostLog(std::string("Продолжение? ") + (isContinue ? "True" : "False"));
+    IsRKKA_OnPC = (IsRKKA_PlayerOnHost && isHost) || (!IsRKKA_PlayerOnHost && !isHost);
+    const auto dateStem = DbStem(dateTime, IsRKKA_PlayerOnHost);
+    if (!dateStem) {
+        LogError("Неверная дата партии: " + dateTime);
+        return;
+    }
+    if (!isContinue) {
+        const std::string stem = isHost ? *dateStem : "second";
+        PrepareState(stem, DBPath + stem + ".db", false, *dateStem, hostName);
+    } else if (isHost) {
+        Exchange->SendDB(*dateStem);
+    }
+}
+
+void Game::PrepareState(const std::string& dbName, const std::string& fullDBName, bool isContinue,
+                        const std::string& dbHost, const std::string& hostName) {
+    try {
+        DataContext context{DBPath, [this](const std::string& line) { HostLog(line); }};
+        Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
+    } catch (const std::exception& e) {
+        Data.reset();
+        LogError(e.what());
+        Restart(true);
+        ScreenLobby->PrintError(std::string("Не удалось открыть партию: ") + e.what());
+        return;
+    }
+    const bool isHost = platform_.Net.IsHost();
+    if (!isContinue && !isHost) {
+        Data->SetParam(GameParams::ClientName, MyName);
+        Exchange->SendNameToHost(MyName);
+    }
+    FullDBName = fullDBName;
+    auto intParam = [this](GameParams p) {
+        const auto text = Data->GetParam(p);
+        try {
+            return text ? std::stoi(*text) : 0;
+        } catch (const std::exception&) {
+            return 0;
+        }
+    };
+    ActiveSide = static_cast<Side>(intParam(GameParams::ActiveSide));
+    Phase = static_cast<Phases>(intParam(GameParams::Phase));
+    ScoreRKKA = intParam(GameParams::ScoreRKKA);
+    ScoreGermany = intParam(GameParams::ScoreGermany);
+    Turn = intParam(GameParams::Turn);
+    const std::string weatherText = Data->GetParam(GameParams::Weather).value_or("");
+    if (auto w = TryParse<talver::Weather>(weatherText)) {
+        Weather = *w;
+    } else {
+        Weather = static_cast<talver::Weather>(intParam(GameParams::Weather) & 3);
+    }
+
+    SecondPlayerName =
+        Data->GetParam(isHost ? GameParams::ClientName : GameParams::HostName).value_or("");
+    ScreenMain->ShowSecondName(SecondPlayerName);
+
+    SelectedToken = nullptr;
+    UnderAttack = 0;
+    HexUnderAttack = -1;
+    Aggressor = ActiveSide;
+    Defender = ActiveSide == Side::Germany ? Side::RKKA : Side::Germany;
+
+    StartMultiplayerGame();
+
+    RecomputeHexScores();
+    ScreenMain->ShowTurn(Turn);
+    ScreenMain->ShowWeather(Weather);
+    ShowScores();
+    ButtonsOnOff();
+    ResumePhase();
+}
+
+void Game::ResumePhase() {
+    switch (Phase) {
+        case Phases::Regen:
+            ShowRegenHexes();
+            break;
+        case Phases::PrepareDefender:
+        case Phases::PrepareAggressor: {
+            UnderAttack = Data->GetTokenSelected(0);
+            Token* attacked = UnderAttack ? Tokens[UnderAttack] : nullptr;
+            HexUnderAttack = attacked ? HexOf(*attacked) : -1;
+            if (attacked) ScreenMain->Map().CenteringMap(ToVector2(attacked->position));
+            if (Phase == Phases::PrepareDefender) {
+                HostLog("Обработка фазы обороны.");
+                std::swap(Aggressor, Defender);
+                VisualChangeControlToDefender();
+            } else {
+                HostLog("Обработка фазы атаки.");
+                VisualChangeControlToAggressor();
+            }
+            break;
+        }
+        case Phases::Movement:
+            if (ActiveSide == Player_OnPC()) ShowAllAttackedHexes();
+            break;
+    }
+}
+
+void Game::StartMultiplayerGame() {
+    HostLog("Запуск игры.");
+    for (const HexesInfo& row : Data->GetAllHexesInfo()) {
+        if (row.Id >= 0 && row.Id < HEX_MAX) Hexes[row.Id]->Init(row.Id, row.Is_Road == 1);
+    }
+    SelectedToken = nullptr;
+    Tokens.clear();
+    ScreenMain->DestroyTokens();
+    for (const TokensInfo& row : Data->GetAllTokensInfo()) {
+        const ForceType type = ParseOrZero<ForceType>(row.Type);
+        Token& token = ScreenMain->CreateToken(row.Id, row.Position, row.Dist, type,
+                                               ParseOrZero<TokenState>(row.State),
+                                               row.Was_move == 1, row.Was_attack == 1);
+        Tokens[row.Id] = &token;
+        if (row.Position && !token.IsAvia && *row.Position >= 0 && *row.Position < HEX_MAX) {
+            Hexes[*row.Position]->Token = row.Id;
+        }
+    }
+    BuildInfluence();
+    ScreenLobby->Hide();
+    ScreenMain->Open();
+}
+
+void Game::SendNameToHost(const std::string& clientName) {
+    if (!Data) return;
+    Data->SetParam(GameParams::ClientName, clientName);
+    SecondPlayerName = clientName;
+    HostLog("Имя второго игрока = " + clientName);
+    ScreenMain->ShowSecondName(clientName);
+}
+
+void Game::Quit() {
+    Exchange->FullQuit(IsRKKA_OnPC);
+}
+
+void Game::FullQuit(bool isRKKA) {
+    platform_.Net.Shutdown();
+    if (isRKKA == IsRKKA_OnPC) {
+        if (platform_.CloseProgram) platform_.CloseProgram();
+        return;
+    }
+    Restart(true);
+    ScreenLobby->PrintError(std::string("Игрок ") + (isRKKA ? "РККА" : "вермахта") +
+                            " вышел из игры.");
+}
+
+Token* Game::TokenOnHex(int hex) const {
+    if (hex < 0 || hex >= HEX_MAX || !Hexes[hex] || Hexes[hex]->Token <= 0) return nullptr;
+    auto it = Tokens.find(Hexes[hex]->Token);
+    return it == Tokens.end() ? nullptr : it->second;
+}
+
+int Game::HexOf(const Token& token) const {
+    if (!token.active) return -1;
+    return Functions::PixelToHex(token.position);
+}
+
+void Game::RecomputeHexScores() {
+    Data->GetScoreHex(ScoreHexRKKA, ScoreHexGermany);
+}
+
+void Game::ShowScores() {
+    ScreenMain->ShowScore(ScoreRKKA, ScoreHexRKKA, ScoreGermany, ScoreHexGermany);
+}
+
+}  // namespace talver

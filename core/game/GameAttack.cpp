@@ -1,0 +1,148 @@
+// Attack selection, ticks, the battle area and the opponent's zone of control.
+#include "core/game/Exchange.h"
+#include "core/game/Functions.h"
+#include "core/game/Game.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/platform/FrameLoop.h"
+#include "core/screens/ScreenMain.h"
+#include "core/screens/WindowDialog.h"
+
+namespace talver {
+
+void Game::ShowAllAttackedHexes() {
+    UnderAttackTokens.clear();
+    for (auto& [id, token] : Tokens) {
+        if (token->Side() != Player_OnPC() || token->IsAvia) continue;
+        const int hex = HexOf(*token);
+        if (hex < 0) continue;
+        if (Data->GetTokenState(id) == TokenState::Empty || Data->IsTokenAttack(id)) continue;
+        for (int n : Functions::GetNeighbours(hex)) {
+            const int target = Hexes[n]->Token;
+            if (target <= 0 || (target < 200) == IsRKKA_OnPC) continue;
+            if (Data->IsTokenDefense(target)) continue;
+            UnderAttackTokens.push_back(target);
+            Hexes[n]->Show(HexTypes::Attacked, true);
+        }
+    }
+}
+
+void Game::BuildInfluence() {
+    Influence.fill(false);
+    for (auto& [id, token] : Tokens) {
+        if (token->Side() == Player_OnPC() || token->IsAvia) continue;
+        const int hex = HexOf(*token);
+        if (hex < 0) continue;
+        Influence[hex] = true;
+        for (int n : Functions::GetNeighbours(hex)) Influence[n] = true;
+    }
+}
+
+void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
+    HostLog("Атака фишки " + std::to_string(token) + ".");
+    UnderAttack = token;
+    HexUnderAttack = hex;
+    HideAllHex();
+    ButtonsOnOff();
+    ScreenMain->Map().CenteringMap(pixelPoint);
+    platform_.Frames.After(this, 1000, [this, hex] { Exchange->ChangeControlToDefender(hex); });
+}
+
+void Game::SelectForBattle(Token& token) {
+    if (token.Id == UnderAttack && Player_OnPC() == Aggressor) {
+        WinDialog->Open("<align=center>Отменить бой?</align>", true,
+                        [this] { CancelBattleOnAggressor(); }, {});
+        return;
+    }
+    if (token.Side() == Player_OnPC() && token.IsVisibleCheck()) {
+        Exchange->SetTokenSelected(token.Id, !token.IsCheck);
+    }
+}
+
+void Game::SetTokenSelected(int id, bool isOn) {
+    if (auto it = Tokens.find(id); it != Tokens.end()) it->second->SetCheck(isOn, false);
+    Data->SetTokenSelected(id, isOn);
+    HostLog("Отметка на фишке " + std::to_string(id) + ": " + (isOn ? "True" : "False"));
+    if (Player_OnPC() == Aggressor) ButtonsOnOff();
+}
+
+void Game::CancelBattleOnAggressor() {
+    HostLog("Отмена/завершение атаки.");
+    Exchange->CancelBattle();
+    ShowAllAttackedHexes();
+}
+
+void Game::CancelBattle() {
+    HostLog("Завершение боя");
+    Phase = Phases::Movement;
+    Data->SetParam(GameParams::Phase, std::to_string(static_cast<int>(Phase)));
+    Data->ResetAllAvia();
+    UnderAttack = 0;
+    HexUnderAttack = -1;
+    Data->ResetAllTokenSelect();
+    for (auto& [id, token] : Tokens) {
+        token->ShowCheck(false);
+        token->SetCheck(true, false);
+        if (token->IsAvia) token->VisualSetInHex(-1);
+    }
+    HideAllHex();
+    ButtonsOnOff();
+}
+
+void Game::BuildBattleSpot(int hex) {
+    for (Hex* cell : Hexes) cell->Show(HexTypes::Dark, true);
+    if (hex < 0 || hex >= HEX_MAX) return;
+    for (int d = 0; d < 6; ++d) {
+        int n = -1;
+        if (!Functions::GetNeiPos(hex, static_cast<Direct>(d), n)) continue;
+        Hexes[n]->Show(HexTypes::Off, true);
+        int m = -1;
+        if (Functions::GetNeiPos(n, static_cast<Direct>(d), m)) Hexes[m]->Show(HexTypes::Off, true);
+        if (Functions::GetNeiPos(n, static_cast<Direct>((d + 1) % 6), m)) {
+            Hexes[m]->Show(HexTypes::Off, true);
+        }
+    }
+}
+
+// ---- aviation ----
+
+bool Game::IsValid(int aviaId, int hexId) const {
+    if (HexUnderAttack < 0 || hexId < 0 || hexId >= HEX_MAX) return false;
+    bool inArea = hexId == HexUnderAttack;
+    for (int n : Functions::GetNeighbours(HexUnderAttack)) inArea = inArea || n == hexId;
+    if (!inArea || Data->IsAviaBusy(hexId)) return false;
+    auto it = Tokens.find(aviaId);
+    if (it == Tokens.end()) return false;
+    const Token& avia = *it->second;
+    if (avia.Type != ForceType::B) return true;
+    if (avia.Side() == Aggressor) return hexId == HexUnderAttack;
+    const int ground = Hexes[hexId]->Token;
+    return ground != 0 && (ground < 200 ? Side::RKKA : Side::Germany) == Aggressor;
+}
+
+std::string Game::GetSturmRole(int hexId) {
+    const int k = (hexId >= 0 && hexId < HEX_MAX) ? Hexes[hexId]->Token : 0;
+    if (k == 0) return "Истребитель";
+    if (k == UnderAttack && Phase == Phases::PrepareDefender) return "Штурмовик";
+    const bool own = (k < 200) == IsRKKA_OnPC;
+    if (!own) return "Бомбардировщик";
+    if (k != UnderAttack) return Phase == Phases::PrepareDefender ? "Истребитель" : "Штурмовик";
+    LogError("Неверное определение роли самолёта в гексе " + std::to_string(hexId) + ".");
+    return "";
+}
+
+void Game::SetAvia(int hexId, int tokenId) {
+    HostLog("hexId = " + std::to_string(hexId) + ", tokenId = " + std::to_string(tokenId));
+    if (auto it = Tokens.find(tokenId); it != Tokens.end()) it->second->VisualSetInHex(hexId);
+    Data->SetTokenPosition(tokenId, hexId, true);
+}
+
+void Game::ResetAvia(Side side) {
+    Data->ResetAllAvia(side);
+    for (auto& [id, token] : Tokens) {
+        if (token->IsAvia && token->Side() == side) token->VisualSetInHex(-1);
+    }
+    if (ActiveSide == Player_OnPC()) ScreenMain->FillAviaPanel(Data->GetAllAvia(side));
+}
+
+}  // namespace talver

@@ -1,0 +1,156 @@
+// Movement: selecting a piece, the route search, the move order and instant moves.
+#include <algorithm>
+
+#include "core/game/Exchange.h"
+#include "core/game/Functions.h"
+#include "core/game/Game.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/screens/ScreenMain.h"
+#include "core/screens/WindowDialog.h"
+
+namespace talver {
+
+void Game::SelectForMovement(Token& token, bool isMoved) {
+    if (token.Side() == Player_OnPC()) {
+        if (isMoved || token.IsMoving()) {
+            // A piece still walking its route has been ordered already: it moves once a phase.
+            SpotHide();
+        } else {
+            SpotGenerate(token);
+        }
+        SelectedToken = &token;
+        const int hex = HexOf(token);
+        if (hex >= 0) Hexes[hex]->Show(HexTypes::Selected, true);
+        ShowAllAttackedHexes();
+        return;
+    }
+    if (!IsUnderAttackToken(token)) return;
+    const int id = token.Id;
+    WinDialog->Open("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", true,
+                    [this, id] {
+                        auto it = Tokens.find(id);
+                        if (it == Tokens.end()) return;
+                        PrepareToAttackAsync(ToVector2(it->second->position), id,
+                                             HexOf(*it->second));
+                    },
+                    {});
+}
+
+void Game::SpotGenerate(Token& go) {
+    SelectedToken = &go;
+    HideAllHex();
+    SpotHexes.clear();
+    const int hex = HexOf(go);
+    if (hex < 0) return;
+    BuildAllRoutes(go.Distance, hex, -1, Hexes[hex]->IsRoad, false);
+}
+
+void Game::BuildAllRoutes(int z, int hex, int direct, bool isRoad, bool isBonus) {
+    if (z <= 0 && !isBonus) {
+        if (!SpotHexes.empty()) SpotHexes.pop_back();
+        return;
+    }
+    for (int d = 0; d < 6; ++d) {
+        if (direct != -1) {
+            const int turn = std::abs(direct - d);
+            if (turn >= 2 && turn <= 4) continue;
+        }
+        int n = -1;
+        if (!Functions::GetNeiPos(hex, static_cast<Direct>(d), n)) continue;
+        if (Token* occupant = TokenOnHex(n); occupant && occupant->Side() != Player_OnPC())
+            continue;
+        if (std::find(SpotHexes.begin(), SpotHexes.end(), n) != SpotHexes.end()) continue;
+
+        Hex& cell = *Hexes[n];
+        cell.Show(HexTypes::Available, true);
+        SpotHexes.push_back(n);
+        const int length = static_cast<int>(SpotHexes.size());
+        if ((cell.RouteLength == 0 || cell.RouteLength > length) && length <= Hex::ROUTE_CAPACITY) {
+            std::copy(SpotHexes.begin(), SpotHexes.end(), cell.Route.begin());
+            cell.RouteLength = length;
+        }
+        if (Influence[n]) {
+            SpotHexes.pop_back();
+            continue;
+        }
+        int cost = 1;
+        bool bonus = isBonus;
+        if (isRoad) {
+            cost = isBonus ? 0 : 1;
+            bonus = cell.IsRoad && !isBonus;
+        }
+        BuildAllRoutes(z - cost, n, d, cell.IsRoad, bonus);
+    }
+    if (!SpotHexes.empty()) SpotHexes.pop_back();
+}
+
+void Game::AfterClickHex(Hex& hex) {
+    if (Phase == Phases::Regen) {
+        if (SelectedToken) {
+            CancelRegenSelect();
+            return;
+        }
+        if (hex.IsRegenEnable) {
+            ScreenMain->FillRegenPanel(Data->GetAllRegen(Player_OnPC(), MyScore()), hex.Index);
+        }
+        ScreenMain->ShowRegenPanelOnOff(hex.IsRegenEnable);
+        return;
+    }
+    if (Phase != Phases::Movement || !SelectedToken || hex.Token != 0) return;
+    if (hex.RouteLength > 0) {
+        Token& token = *SelectedToken;
+        HostLog("Перемещение фишки " + std::to_string(token.Id) + " из гекса " +
+                std::to_string(HexOf(token)) + " в гекс " + std::to_string(hex.Index) + ".");
+        std::vector<int> route(hex.Route.begin(), hex.Route.end());
+        Exchange->MoveToken(token.Id, hex.Index, route, hex.RouteLength);
+    }
+    SpotHide();
+    ShowAllAttackedHexes();
+}
+
+bool Game::IsUnderAttackToken(const Token& token) const {
+    return std::find(UnderAttackTokens.begin(), UnderAttackTokens.end(), token.Id) !=
+           UnderAttackTokens.end();
+}
+
+void Game::SetTokenPosition(int id, int pos) {
+    Data->SetTokenPosition(id, pos, false);
+    RecomputeHexScores();
+    ShowScores();
+}
+
+void Game::InstantMove(int token, int fromHex, int toHex) {
+    if (fromHex >= 0 && fromHex < HEX_MAX) Hexes[fromHex]->Token = 0;
+    if (toHex >= 0 && toHex < HEX_MAX) Hexes[toHex]->Token = token;
+    Data->SetTokenPosition(token, toHex, false);
+    RecomputeHexScores();
+    if (auto it = Tokens.find(token); it != Tokens.end()) it->second->VisualSetInHex(toHex);
+}
+
+int Game::GetFreeHex(int hex) const {
+    auto isFree = [this](int h) { return Hexes[h]->Token == 0; };
+    for (int d = 0; d < 6; ++d) {
+        int n = -1;
+        if (!Functions::GetNeiPos(hex, static_cast<Direct>(d), n)) continue;
+        if (isFree(n)) return n;
+        int m = -1;
+        if (Functions::GetNeiPos(n, static_cast<Direct>(d), m) && isFree(m)) return m;
+        if (Functions::GetNeiPos(n, static_cast<Direct>((d + 1) % 6), m) && isFree(m)) return m;
+    }
+    throw RulesError("Не найден ни один свободный гекс вокруг " + std::to_string(hex) + ".");
+}
+
+void Game::SpotHide() {
+    SelectedToken = nullptr;
+    HideAllHex();
+}
+
+void Game::HideAllHex() {
+    for (Hex* cell : Hexes) {
+        cell->RouteLength = 0;
+        cell->Show(HexTypes::Off, true);
+    }
+}
+
+}  // namespace talver

@@ -1,0 +1,174 @@
+#include "core/screens/ScreenMain.h"
+
+#include <cstdio>
+
+#include "core/game/Exchange.h"
+#include "core/game/Game.h"
+#include "core/platform/FrameLoop.h"
+#include "core/platform/Version.h"
+
+namespace talver {
+
+ScreenMain::ScreenMain(Game& game) : game_(game) {
+    // The acting player's view is mirrored on the other device; while both replace, nobody's is.
+    map.shouldSendScroll = [&game] {
+        if (game.Phase == Phases::Regen && game.ActiveSide == Side::None) return false;
+        return game.ActiveSide == game.Player_OnPC();
+    };
+    map.sendScroll = [&game](Vector2 position, Vector2 pivot, float zoom) {
+        if (game.Exchange) game.Exchange->ScrollMap(position, pivot, zoom);
+    };
+    for (int i = 0; i < AVIA_CHIPS; ++i) drags.push_back(std::make_unique<Drag>(game));
+    for (int i = 0; i < REGEN_CHIPS; ++i) {
+        regenButtons.push_back(std::make_unique<RegenButton>(
+            [&game](int id, int star, int hex) { game.AfterClickRegenButton(id, star, hex); }));
+    }
+}
+
+ScreenMain::~ScreenMain() {
+    game_.Platform().Frames.CancelAll(this);
+}
+
+Hex& ScreenMain::HexCreate() {
+    parentHexGrid.push_back(std::make_unique<Hex>(game_));
+    return *parentHexGrid.back();
+}
+
+Token& ScreenMain::CreateToken(int id, std::optional<int> hex, int dist, ForceType type,
+                               TokenState state, bool wasMove, bool wasAttack) {
+    parentTokens.push_back(std::make_unique<Token>(game_));
+    Token& token = *parentTokens.back();
+    token.Set(id, hex, dist, type, state, wasMove, wasAttack);
+    return token;
+}
+
+void ScreenMain::DestroyTokens() {
+    parentTokens.clear();
+}
+
+void ScreenMain::Open() {
+    if (!screen.shown) {
+        screen.shown = true;
+        OnEnable();
+    }
+    map.Restart();
+}
+
+void ScreenMain::Hide() {
+    if (!screen.shown) return;
+    screen.shown = false;
+    OnDisable();
+}
+
+void ScreenMain::OnEnable() {
+    Game& g = game_;
+    btnPass.onClick = [&g] { g.Exchange->ChangeStep(); };
+    btnReady.onClick = [&g] { g.Exchange->ChangeControlToAggressor(); };
+    btnGo.onClick = [&g] { g.PrepareBattle(); };
+    btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
+    btnResetAvia.onClick = [&g] { g.Exchange->ResetAvia(g.ActiveSide); };
+    btnQuit.onClick = [&g] { g.Quit(); };
+    btnQuit.shown = true;
+    btnResetAvia.shown = true;
+
+    flagUSSR.shown = g.IsRKKA_OnPC;
+    panStatRKKA.shown = g.IsRKKA_OnPC;
+    flagReich.shown = !g.IsRKKA_OnPC;
+    panStatGermany.shown = !g.IsRKKA_OnPC;
+
+    btnReady.shown = btnGo.shown = btnRegen.shown = false;
+    panAvia.shown = panRegen.shown = false;
+
+    seconds_ = 0;
+    game_.Platform().Frames.CancelAll(this);
+    game_.Platform().Frames.Every(this, 1000, [this] {
+        ++seconds_;
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds_ / 3600, seconds_ % 3600 / 60,
+                      seconds_ % 60);
+        txtTime.text = text;
+    });
+}
+
+void ScreenMain::OnDisable() {
+    game_.Platform().Frames.CancelAll(this);
+    for (Button* b :
+         {&btnPass, &btnReady, &btnGo, &btnRegen, &btnResetAvia, &btnQuit, &flagUSSR, &flagReich}) {
+        b->onClick = nullptr;
+    }
+    for (auto& chip : regenButtons) chip->Show(false);
+}
+
+void ScreenMain::ShowTurn(int turn) {
+    txtTitle.text =
+        std::string("Операция «Тальвер» v.") + ProgramVersion() + "\nход " + std::to_string(turn);
+}
+
+void ScreenMain::ShowSecondName(const std::string& name) {
+    txtSecondName.text = "Противник:\n" + name;
+}
+
+void ScreenMain::ShowScore(int scoreRKKA, int scoreRKKAHex, int scoreGermany, int scoreGermanyHex) {
+    const bool rkka = game_.IsRKKA_OnPC;
+    Label* labels[4] = {
+        rkka ? &txtRKKA_RKKAStar : &txtGermany_RKKAStar,
+        rkka ? &txtRKKA_RKKAStarHex : &txtGermany_RKKAStarHex,
+        rkka ? &txtRKKA_GermanyStar : &txtGermany_GermanyStar,
+        rkka ? &txtRKKA_GermanyStarHex : &txtGermany_GermanyStarHex,
+    };
+    const int values[4] = {scoreRKKA, scoreRKKAHex, scoreGermany, scoreGermanyHex};
+    for (int i = 0; i < 4; ++i) labels[i]->text = std::to_string(values[i]);
+}
+
+void ScreenMain::ShowWeather(Weather weather) {
+    for (auto& panel : panWeather) panel.shown = false;
+    const auto index = static_cast<size_t>(weather);
+    if (index < panWeather.size()) {
+        panWeather[index].shown = true;
+    } else {
+        game_.LogError("Неизвестная погода: " + std::to_string(static_cast<int>(weather)));
+    }
+}
+
+void ScreenMain::SetInterfaceOnOff(bool isPass, bool isReady, bool isGo, bool isRegen, bool isAvia,
+                                   bool isFog, bool isFogSupport, bool isFogRegen, bool isMap) {
+    btnPass.shown = isPass;
+    btnReady.shown = isReady;
+    btnGo.shown = isGo;
+    btnRegen.shown = isRegen;
+    panAvia.shown = isAvia;
+    fog.shown = isFog;
+    fogSupport.shown = isFogSupport;
+    fogRegen.shown = isFogRegen;
+    map.horizontal = isMap;
+    map.vertical = isMap;
+}
+
+void ScreenMain::FillAviaPanel(const std::vector<TokensInfo>& tokens) {
+    for (size_t i = 0; i < drags.size(); ++i) {
+        Drag& chip = *drags[i];
+        const bool used = i < tokens.size();
+        if (used) chip.Set(tokens[i].Id, tokens[i].Type, tokens[i].State);
+        if (used && !chip.chip.shown) chip.OnFirstShown();
+        chip.chip.shown = used;
+    }
+}
+
+void ScreenMain::FillRegenPanel(const std::vector<TokensInfo>& tokens, int hex) {
+    for (size_t i = 0; i < regenButtons.size(); ++i) {
+        RegenButton& chip = *regenButtons[i];
+        const bool used = i < tokens.size();
+        if (used) chip.Set(tokens[i].Id, tokens[i].Star, hex);
+        chip.Show(used);
+    }
+}
+
+void ScreenMain::ShowRegenPanelOnOff(bool isOn) {
+    panRegen.shown = isOn;
+}
+
+void ScreenMain::ScrollMap(Vector2 position, Vector2 pivot, float scale) {
+    map.ApplyRemote(position, pivot, scale);
+}
+
+}  // namespace talver

@@ -1,0 +1,62 @@
+#include <unistd.h>
+
+#include "core/tests/PairFixture.h"
+
+namespace talver::testing {
+namespace {
+
+class MatchStartTest : public PairTest {};
+
+TEST_F(MatchStartTest, NewMatchStartsTheSameOnBothDevices) {
+    StartPair();
+    Device& host = pair->Host();
+    Device& client = pair->Client();
+    EXPECT_TRUE(host.game.IsRKKA_OnPC);
+    EXPECT_FALSE(client.game.IsRKKA_OnPC);
+    EXPECT_EQ(host.game.FullDBName, host.folder.Path() + "202304050903070.db");
+    EXPECT_EQ(client.game.FullDBName, client.folder.Path() + "second.db");
+    EXPECT_EQ(host.game.Data->GetParam(GameParams::DBHost), "202304050903070");
+    EXPECT_EQ(client.game.Data->GetParam(GameParams::DBHost), "202304050903070");
+    EXPECT_EQ(host.game.Data->GetParam(GameParams::ClientName), "Клиент");
+    EXPECT_EQ(client.game.Data->GetParam(GameParams::HostName), "Хост");
+    EXPECT_EQ(host.game.SecondPlayerName, "Клиент");
+    EXPECT_EQ(client.game.SecondPlayerName, "Хост");
+    EXPECT_EQ(host.game.ScoreHexRKKA, 6);
+    EXPECT_EQ(host.game.ScoreHexGermany, 16);
+    EXPECT_TRUE(host.screenMain.screen.shown);
+    EXPECT_FALSE(host.lobby.screen.shown);
+    ExpectInSync();
+}
+
+TEST_F(MatchStartTest, WehrmachtOnTheHostEndsTheStemInOne) {
+    PairOptions options;
+    options.hostIsRKKA = false;
+    StartPair(options);
+    EXPECT_FALSE(pair->Host().game.IsRKKA_OnPC);
+    EXPECT_TRUE(pair->Client().game.IsRKKA_OnPC);
+    EXPECT_EQ(pair->Host().game.Data->GetParam(GameParams::DBHost), "202304050903071");
+}
+
+TEST_F(MatchStartTest, OpeningButtonsAndShades) {
+    StartPair();
+    const ScreenMain& rkka = Rkka().screenMain;
+    const ScreenMain& germany = Germany().screenMain;
+    EXPECT_TRUE(rkka.btnPass.shown);
+    EXPECT_FALSE(rkka.fog.shown);
+    EXPECT_FALSE(germany.btnPass.shown);
+    EXPECT_TRUE(germany.fog.shown);
+    EXPECT_EQ(rkka.txtSecondName.text, "Противник:\nКлиент");
+}
+
+TEST(DbStemTest, BuildsTheStemFromTheDate) {
+    EXPECT_EQ(Game::DbStem("05.04.2023 09:03:07", true), "202304050903070");
+    EXPECT_EQ(Game::DbStem("05.04.2023 09:03:07", false), "202304050903071");
+    EXPECT_EQ(Game::DbStem("31.12.2026 23:59:59", true), "202612312359590");
+    for (const char* bad : {"", "05.04.2023", "32.01.2023 00:00:00", "05.13.2023 00:00:00",
+                            "05.04.2023 24:00:00", "05.04.2023 09:03:07x", "garbage"}) {
+        EXPECT_FALSE(Game::DbStem(bad, true)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace talver::testing

@@ -1,0 +1,187 @@
+// The replacement phase: the three ways of replacement, the turn-6 reinforcements, the turn-5
+// question and the end of a match.
+#include "core/tests/PairFixture.h"
+
+namespace talver::testing {
+namespace {
+
+class ReplacementTest : public PairTest {
+  protected:
+    void SetUp() override {
+        StartPair();
+        PassBothPhases();  // turn 1 replacement, the Wehrmacht earned 1 point
+    }
+    void Damage(int id) {
+        OnBoth([id](Device& d) {
+            d.game.Data->SetTokenState(id, TokenState::Half);
+            d.game.Tokens.at(id)->SetVisualState(TokenState::Half);
+        });
+    }
+    void GiveRedArmyGlory(int score) {
+        OnBoth([score](Device& d) {
+            d.game.ScoreRKKA = score;
+            d.game.Data->SetParam(GameParams::ScoreRKKA, std::to_string(score));
+        });
+    }
+    static std::vector<int> ChipIds(Device& d) {
+        std::vector<int> ids;
+        for (auto& chip : d.screenMain.regenButtons) {
+            if (chip->chip.shown) ids.push_back(chip->id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(ReplacementTest, FromThePanelUsesUpAReservePiece) {
+    Damage(101);
+    GiveRedArmyGlory(3);
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 101));
+    EXPECT_TRUE(Rkka().screenMain.panRegen.shown);
+    const std::vector<int> offered = ChipIds(Rkka());
+    // Reserve infantry and tanks of 1 to 3 stars, full strength, not yet deployed.
+    EXPECT_EQ(offered, (std::vector<int>{130, 131, 133, 134, 135, 136}));
+    ASSERT_TRUE(PlayerInput::TapRegenChip(Rkka(), 0));  // 130, two stars
+    ExpectInSync();
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.Data->GetTokenState(101), TokenState::Strong);
+        EXPECT_EQ(d->game.Data->GetTokenState(130), TokenState::Empty);
+        EXPECT_EQ(d->game.ScoreRKKA, 1);
+        EXPECT_EQ(d->game.Data->GetParam(GameParams::ScoreRKKA), "1");
+        EXPECT_EQ(TokenOf(*d, 101).image.sprite, "101");
+    }
+    EXPECT_FALSE(Rkka().screenMain.panRegen.shown);
+    EXPECT_EQ(Rkka().game.SelectedToken, nullptr);
+}
+
+TEST_F(ReplacementTest, OntoAFreeReinforcementHex) {
+    GiveRedArmyGlory(3);
+    ASSERT_TRUE(HexAt(Rkka(), 33).IsRegenEnable);
+    EXPECT_FALSE(HexAt(Germany(), 33).IsRegenEnable);
+    ASSERT_TRUE(PlayerInput::TapHex(Rkka(), 33));
+    ASSERT_TRUE(Rkka().screenMain.panRegen.shown);
+    const std::vector<int> offered = ChipIds(Rkka());
+    ASSERT_FALSE(offered.empty());
+    ASSERT_EQ(offered[0], 130);
+    ASSERT_TRUE(PlayerInput::TapRegenChip(Rkka(), 0));
+    ExpectInSync();
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.Data->GetTokenPosition(130), 33);
+        EXPECT_EQ(HexAt(*d, 33).Token, 130);
+        EXPECT_EQ(d->game.ScoreRKKA, 1);
+        EXPECT_TRUE(TokenOf(*d, 130).active);
+    }
+    EXPECT_FALSE(HexAt(Rkka(), 33).IsRegenEnable);
+    // A tap on a cell that is not a free reinforcement hex hides the panel.
+    PlayerInput::TapHex(Rkka(), 300);
+    EXPECT_FALSE(Rkka().screenMain.panRegen.shown);
+}
+
+TEST_F(ReplacementTest, FromTheMapWeakensOrDestroysTheDonor) {
+    Damage(102);
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 102));
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 103));
+    EXPECT_EQ(Rkka().dialog.outputText.text, "Пополнить фишку 102 за счёт фишки 103?");
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+    ExpectInSync();
+    EXPECT_EQ(Germany().game.Data->GetTokenState(102), TokenState::Strong);
+    EXPECT_EQ(Germany().game.Data->GetTokenState(103), TokenState::Half);
+    EXPECT_EQ(Germany().game.ScoreRKKA, 0);
+
+    // The damaged donor 103 is used up entirely for 104.
+    Damage(104);
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 104));
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 103));
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+    ExpectInSync();
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.Data->GetTokenState(104), TokenState::Strong);
+        EXPECT_EQ(d->game.Data->GetTokenState(103), TokenState::Empty);
+        EXPECT_EQ(HexAt(*d, 65).Token, 0);
+        EXPECT_FALSE(TokenOf(*d, 103).active);
+    }
+}
+
+TEST_F(ReplacementTest, DonorMustFitTheDamagedPiece) {
+    Damage(122);  // artillery
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 122));
+    PlayerInput::TapToken(Rkka(), 123);  // a tank cannot replenish artillery
+    EXPECT_FALSE(Rkka().dialog.window.shown);
+    PlayerInput::TapToken(Rkka(), 101);  // nor infantry
+    EXPECT_FALSE(Rkka().dialog.window.shown);
+    PlayerInput::TapToken(Rkka(), 125);  // artillery of two stars may
+    EXPECT_TRUE(Rkka().dialog.window.shown);
+}
+
+TEST_F(ReplacementTest, TurnSixBringsTheReinforcements) {
+    EndReplacement(0);
+    PlayUntilTurn(6);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.Turn, 6);
+        for (int id : {137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 227, 231, 232}) {
+            const int pos = d->game.Data->GetTokenPosition(id);
+            EXPECT_GT(pos, 0) << id;
+            EXPECT_EQ(HexAt(*d, pos).Token, id) << id;
+            EXPECT_TRUE(TokenOf(*d, id).active) << id;
+            EXPECT_FALSE(d->game.Data->Con().ReadInt("SELECT was_move FROM Tokens WHERE id = " +
+                                                     std::to_string(id)))
+                << id;
+        }
+    }
+    ExpectInSync();
+}
+
+TEST_F(ReplacementTest, TurnFiveQuestionYesEndsTheShortGame) {
+    EndReplacement(0);
+    PlayUntilTurn(5);
+    PassBothPhases();
+    EndReplacement(2);
+    EXPECT_NE(Rkka().dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
+    ASSERT_TRUE(Germany().dialog.window.shown);
+    EXPECT_EQ(Germany().dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
+    ASSERT_TRUE(PlayerInput::Answer(Germany(), true));
+    pair->Advance(600);
+    ASSERT_TRUE(pair->Settle());
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        const std::string& text = d->dialog.outputText.text;
+        EXPECT_EQ(text.rfind("<align=center><size=45>Игра окончена!</size></align>\n\n", 0), 0u);
+        EXPECT_NE(text.find("Игрок вермахта набрал <color=red>16</color> очков."),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(ReplacementTest, TurnFiveQuestionNoGoesOnWithTheDrawnWeather) {
+    EndReplacement(0);
+    PlayUntilTurn(5);
+    PassBothPhases();
+    EndReplacement(static_cast<int>(Weather::Fog));
+    ASSERT_TRUE(PlayerInput::Answer(Germany(), false));
+    pair->Advance(600);
+    ExpectInSync();
+    EXPECT_EQ(Rkka().game.Turn, 6);
+    EXPECT_EQ(Rkka().game.Weather, Weather::Fog);
+}
+
+TEST_F(ReplacementTest, MatchEndsAfterTheWehrmachtPhaseOfTurnTen) {
+    EndReplacement(0);
+    PlayUntilTurn(10);
+    const int glory = Germany().game.ScoreGermany;
+    PassBothPhases();
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.ScoreGermany, glory);
+        EXPECT_EQ(d->game.Turn, 10);
+        ASSERT_TRUE(d->dialog.window.shown);
+        EXPECT_NE(d->dialog.outputText.text.find("Игра окончена!"), std::string::npos);
+    }
+    EXPECT_EQ(Rkka().game.ResultReport(false),
+              "Скрелин, онлайн турнир# 10 ходов# 202304050903070# Хост# РККА# 6# 0# 6\n"
+              "Скрелин, онлайн турнир# 10 ходов# 202304050903070# Клиент# вермахт# 16# 9# 25");
+    // Closing the result: the Red Army device closes, the Wehrmacht one returns to the lobby.
+    ASSERT_TRUE(PlayerInput::Answer(Germany(), true));
+    pair->Advance(200);
+    EXPECT_TRUE(Germany().lobby.screen.shown);
+    EXPECT_EQ(Germany().lobby.txtMessage.text, "Игрок РККА вышел из игры.");
+}
+
+}  // namespace
+}  // namespace talver::testing

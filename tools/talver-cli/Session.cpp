@@ -1,0 +1,56 @@
+#include <fstream>
+#include <iostream>
+
+#include "tools/talver-cli/CliArgs.h"
+#include "tools/talver-cli/Commands.h"
+#include "tools/talver-cli/ScriptRunner.h"
+
+namespace talver::cli {
+
+int RunSession(const CliArgs& args) {
+    args.Allow({"data-dir", "host-side", "host-name", "client-name", "seed", "continue",
+                "latency-ms", "date", "script"},
+               0);
+    PairOptions pairOptions;
+    pairOptions.dataDir = args.Option("data-dir").value_or("data/session");
+    const std::string side = args.Option("host-side").value_or("rkka");
+    if (side != "rkka" && side != "germany") throw UsageError("--host-side is rkka or germany");
+    pairOptions.hostIsRKKA = side == "rkka";
+    pairOptions.hostName = args.Option("host-name").value_or(pairOptions.hostName);
+    pairOptions.clientName = args.Option("client-name").value_or(pairOptions.clientName);
+    pairOptions.seed = static_cast<uint32_t>(args.Int("seed", 1, 0, INT32_MAX));
+    if (auto file = args.Option("continue")) pairOptions.continueFile = *file;
+    pairOptions.latencyMs = static_cast<double>(args.Int("latency-ms", 0, 0, 60000));
+    pairOptions.date = args.Option("date").value_or(pairOptions.date);
+    const std::string script = args.Option("script").value_or("");
+
+    std::ifstream file;
+    if (!script.empty()) {
+        file.open(script);
+        if (!file) {
+            std::cerr << "session: cannot open the script " << script << "\n";
+            return 1;
+        }
+    }
+    std::istream& in = script.empty() ? std::cin : file;
+
+    DevicePair pair(pairOptions);
+    ScriptRunner runner(pair, std::cout);
+    pair.Start();
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+        if (line.is_discarded()) {
+            std::cerr << "session: line " << number << ": not JSON: " << text << "\n";
+            return 1;
+        }
+        if (auto error = runner.Run(line)) {
+            std::cerr << "session: line " << number << ": " << *error << ": " << text << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace talver::cli
