@@ -13,25 +13,23 @@ FrameLoop::TimerId FrameLoop::Add(Entry entry) {
 }
 
 FrameLoop::TimerId FrameLoop::After(TimerOwner owner, double delayMs, Action action) {
-    return Add({owner, Kind::Once, nowMs_ + delayMs, 0, 0, std::move(action), {}});
+    return Add({owner, Kind::Once, nowMs_ + delayMs, 0, 0, 0,
+                std::make_shared<Action>(std::move(action)), {}});
 }
 
 FrameLoop::TimerId FrameLoop::Every(TimerOwner owner, double periodMs, Action action, bool runNow) {
-    return Add({owner,
-                Kind::Repeat,
-                nowMs_ + (runNow ? 0 : periodMs),
-                periodMs,
-                0,
-                std::move(action),
-                {}});
+    return Add({owner, Kind::Repeat, nowMs_ + (runNow ? 0 : periodMs), periodMs, 0, 0,
+                std::make_shared<Action>(std::move(action)), {}});
 }
 
 FrameLoop::TimerId FrameLoop::NextFrame(TimerOwner owner, Action action) {
-    return After(owner, 0, std::move(action));
+    return Add({owner, Kind::Once, nowMs_, 0, 0, frames_ + 1,
+                std::make_shared<Action>(std::move(action)), {}});
 }
 
 FrameLoop::TimerId FrameLoop::OnFrame(TimerOwner owner, FrameAction action) {
-    return Add({owner, Kind::Frame, 0, 0, 0, {}, std::move(action)});
+    return Add({owner, Kind::Frame, 0, 0, 0, frames_ + 1, {},
+                std::make_shared<FrameAction>(std::move(action))});
 }
 
 void FrameLoop::Cancel(TimerId id) {
@@ -52,7 +50,7 @@ void FrameLoop::Tick(float dtSeconds) {
         double bestDue = std::numeric_limits<double>::infinity();
         uint64_t bestOrder = 0;
         for (const auto& [id, e] : entries_) {
-            if (e.kind == Kind::Frame || e.dueMs > nowMs_) continue;
+            if (e.kind == Kind::Frame || e.dueMs > nowMs_ || e.minFrame > frames_) continue;
             if (e.dueMs < bestDue || (e.dueMs == bestDue && e.order < bestOrder)) {
                 best = id;
                 bestDue = e.dueMs;
@@ -61,25 +59,25 @@ void FrameLoop::Tick(float dtSeconds) {
         }
         if (best == 0) break;
         auto it = entries_.find(best);
-        Action action = it->second.action;
+        std::shared_ptr<Action> action = it->second.action;
         if (it->second.kind == Kind::Once) {
             entries_.erase(it);
         } else {
             it->second.dueMs += it->second.periodMs > 0 ? it->second.periodMs : 1;
         }
-        action();
+        (*action)();
     }
 
     // Frame callbacks that exist now; one cancelled by an earlier callback does not run.
     std::vector<TimerId> frameIds;
     for (const auto& [id, e] : entries_) {
-        if (e.kind == Kind::Frame) frameIds.push_back(id);
+        if (e.kind == Kind::Frame && e.minFrame <= frames_) frameIds.push_back(id);
     }
     for (TimerId id : frameIds) {
         auto it = entries_.find(id);
         if (it == entries_.end()) continue;
-        FrameAction frame = it->second.frame;
-        frame(dtSeconds);
+        std::shared_ptr<FrameAction> frame = it->second.frame;
+        (*frame)(dtSeconds);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace talver {
@@ -30,7 +31,7 @@ class FrameLoop {
     // Runs `action` every `periodMs`; the first run is at once (during the next Tick) when
     // `runNow`, else one period from now.
     TimerId Every(TimerOwner owner, double periodMs, Action action, bool runNow = false);
-    // Runs `action` once at the next frame.
+    // Runs `action` once at the next frame (never in the frame that is running now).
     TimerId NextFrame(TimerOwner owner, Action action);
     // Runs `action(dt)` at every frame until cancelled.
     TimerId OnFrame(TimerOwner owner, FrameAction action);
@@ -61,8 +62,9 @@ class FrameLoop {
         double dueMs;       // next due time (timers)
         double periodMs;    // period (Repeat)
         uint64_t order;     // start order, to break ties between equal due times
-        Action action;      // timers
-        FrameAction frame;  // per-frame callbacks
+        uint64_t minFrame;  // first frame in which it may run
+        std::shared_ptr<Action> action;      // timers; shared so a running one keeps its state
+        std::shared_ptr<FrameAction> frame;  // per-frame callbacks, likewise
     };
 
     TimerId Add(Entry entry);

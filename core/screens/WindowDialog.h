@@ -28,6 +28,7 @@ class WindowDialog : public WindowFade {
     void Open(const std::string& text, bool isBtnNo, std::function<void()> functionYes,
               std::function<void()> functionNo);
     // "Yes": stops both effect sources and fades out; the yes-action runs one frame later.
+    // A question is answered once: both buttons are inert from then until the next Open.
     void OnClickYes();
     // "No": fades out; the no-action runs one frame later. The sounds go on.
     void OnClickNo();

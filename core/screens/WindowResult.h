@@ -103,7 +103,8 @@ class WindowResult : public WindowFade {
     // appear whole, with the character after them. At the end, the next queued task starts, or,
     // with the queue empty, sound source one stops.
     void TextPrint(Label& line, const std::string& input);
-    // Opens the window with a fade-in unless it is shown already.
+    // Opens the window with a fade-in unless it is shown already (a window still fading out
+    // after a close counts as hidden, so the next battle's report does not vanish).
     void Show();
     // The player closes the window: typing stops, appends are ignored until Rezzet, both
     // effect sources stop, the window fades out. Queued tasks stay until Rezzet.

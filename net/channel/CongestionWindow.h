@@ -1,0 +1,44 @@
+#pragma once
+// How many bytes may be in flight: slow start, then additive increase, and a multiplicative
+// decrease once per loss episode (NewReno in outline, with a gentler 0.7 decrease as in CUBIC).
+// The window never exceeds `max_bytes` (the peer's receive window) nor drops below `min_bytes`.
+
+#include <cstdint>
+
+#include "net/channel/ChannelConfig.h"
+
+namespace talver::net {
+
+class CongestionWindow {
+  public:
+    // `datagram` is the full datagram size; the window starts at `initial_bytes`.
+    CongestionWindow(uint64_t datagram, uint64_t initial_bytes, uint64_t min_bytes,
+                     uint64_t max_bytes);
+
+    // Returns whether a packet of `bytes` may be sent with `in_flight` bytes outstanding.
+    bool CanSend(uint64_t in_flight, uint64_t bytes) const { return in_flight + bytes <= window_; }
+    // Grows the window for `bytes` newly acknowledged from a packet sent at `sent`.
+    void OnAcked(uint64_t bytes, TimePoint sent);
+    // Shrinks the window for a packet sent at `sent` declared lost at `now`; losses of packets
+    // sent before the current episode began do not shrink it again.
+    void OnLost(TimePoint sent, TimePoint now);
+    // Collapses the window to its floor after a retransmit timeout.
+    void OnTimeout(TimePoint now);
+    // Lowers the ceiling (the peer announced a smaller receive window).
+    void SetMax(uint64_t max_bytes);
+
+    // Returns the current window in bytes.
+    uint64_t Window() const { return window_; }
+
+  private:
+    uint64_t datagram_;          // one full datagram, the unit of growth
+    uint64_t window_;            // bytes allowed in flight
+    uint64_t threshold_;         // slow start ends at this window
+    uint64_t min_;               // window floor
+    uint64_t max_;               // window ceiling
+    uint64_t growth_ = 0;        // bytes acknowledged toward the next additive step
+    bool in_episode_ = false;    // a loss episode began at episode_start_
+    TimePoint episode_start_{};  // packets sent up to here belong to the current loss episode
+};
+
+}  // namespace talver::net
