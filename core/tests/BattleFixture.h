@@ -132,6 +132,12 @@ class BattleTest : public PairTest {
                    ? d.game.Data->GetTokenPosition(id)
                    : -1;
     }
+    std::string HexOwner(int hex) {
+        return G()
+            .Data->Con()
+            .ReadText("SELECT owner FROM Hexes WHERE id = ?1", {hex})
+            .value_or("");
+    }
     static std::string Param(Device& d, GameParams key) {
         return d.game.Data->GetParam(key).value_or("");
     }
