@@ -33,11 +33,21 @@ class BattleTest : public PairTest {
     Device& D() { return Rkka(); }
     Game& G() { return D().game; }
 
-    // Takes every piece off the map and out of any battle sector.
+    // Takes every piece off the map, out of any battle sector and back to full strength with
+    // no move, attack or defence this turn; both glory scores 0.
     static void ClearMap(Device& d) {
-        d.game.Data->Con().Execute("UPDATE Tokens SET position = NULL, selected = NULL");
+        d.game.Data->Con().Execute(
+            "UPDATE Tokens SET position = NULL, selected = NULL, state = 'Strong', was_move = 0, "
+            "was_attack = 0, was_defense = 0");
         for (Hex* cell : d.game.Hexes) cell->Token = 0;
-        for (auto& [id, token] : d.game.Tokens) token->VisualSetInHex(-1);
+        for (auto& [id, token] : d.game.Tokens) {
+            token->SetVisualState(TokenState::Strong);
+            token->VisualSetInHex(-1);
+            token->SetOnBeginStep(false, false, d.game.Weather);
+        }
+        d.game.ScoreRKKA = d.game.ScoreGermany = 0;
+        d.game.Data->SetParam(GameParams::ScoreRKKA, "0");
+        d.game.Data->SetParam(GameParams::ScoreGermany, "0");
     }
     // Puts a piece (or an aircraft) on a hex, in the database and in the picture.
     static void Place(Device& d, int id, int hex) {
