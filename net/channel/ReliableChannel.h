@@ -30,6 +30,7 @@
 #include "net/channel/ChannelStats.h"
 #include "net/channel/ChannelWire.h"
 #include "net/channel/LossRecovery.h"
+#include "net/channel/PacketWriter.h"
 #include "net/channel/RangeSet.h"
 #include "net/channel/Reassembler.h"
 #include "net/channel/SendQueue.h"
