@@ -1,7 +1,5 @@
 #include "core/data/Scenario.h"
 
-#include <array>
-
 namespace talver {
 
 namespace {

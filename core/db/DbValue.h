@@ -23,7 +23,9 @@ class DbValue {
     DbValue(double value) : value_(value) {}
     DbValue(std::string value) : value_(std::move(value)) {}
     DbValue(std::string_view value) : value_(std::string(value)) {}
-    DbValue(const char* value) : value_(std::string(value)) {}
+    DbValue(const char* value) {  // NULL for a null pointer
+        if (value) value_ = std::string(value);
+    }
     DbValue(std::optional<int> value) {  // NULL when empty
         if (value) value_ = std::int64_t{*value};
     }

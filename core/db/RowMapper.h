@@ -16,7 +16,7 @@ struct RowField {
     void (*assign)(Row& row, const DbQuery& query, int column);
 };
 
-// Specialise for each row record: `static constexpr RowField<Row> fields[] = {...};`, each
+// Provide for each row record: `static constexpr RowField<Row> fields[] = {...};`, each
 // entry made with RowFieldOf<&Row::Member>("Member").
 template <class Row>
 struct RowColumns;

@@ -1,6 +1,7 @@
 // Movement: selecting a piece, the route search, the move order and instant moves.
 #include <algorithm>
 
+#include "core/db/DbConnection.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
@@ -115,7 +116,11 @@ bool Game::IsUnderAttackToken(const Token& token) const {
 }
 
 void Game::SetTokenPosition(int id, int pos) {
+    // The piece's position and the hex's new owner are one change of the saved game.
+    const bool own = !Data->Con().InTransaction();
+    if (own) Data->Begin();
     Data->SetTokenPosition(id, pos, false);
+    if (own) Data->End();
     RecomputeHexScores();
     ShowScores();
 }

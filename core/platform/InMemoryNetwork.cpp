@@ -48,7 +48,7 @@ void InMemoryNetworkLayer::Send(std::vector<uint8_t> message) {
 }
 
 void InMemoryNetworkLayer::HostLog(const std::string& line) {
-    log_.Write("host", line);
+    log_.Write("game", line);
     if (running_ && !asHost_ && connected_) link_.Enqueue(true, InMemoryLink::Kind::Log, {}, line);
 }
 

@@ -7,7 +7,7 @@ namespace talver::net {
 ByteReader::ByteReader(std::span<const uint8_t> bytes, std::string context)
     : bytes_(bytes), context_(std::move(context)) {}
 
-void ByteReader::Fail(const char* field, const std::string& problem) const {
+void ByteReader::Fail(const char* field, const std::string& problem, DecodeError::Kind kind) const {
     std::string text = context_ + ": ";
     if (field_index_ > 0) {
         text += "field " + std::to_string(field_index_) + " (" + field + ")";
@@ -15,13 +15,14 @@ void ByteReader::Fail(const char* field, const std::string& problem) const {
         text += field;
     }
     text += " at byte " + std::to_string(offset_) + ": " + problem;
-    throw DecodeError(text);
+    throw DecodeError(text, kind);
 }
 
 void ByteReader::Require(uint64_t n, const char* field) const {
     if (n > Remaining()) {
         Fail(field,
-             "needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
+             "needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain",
+             DecodeError::Kind::Truncated);
     }
 }
 
@@ -63,7 +64,7 @@ uint64_t ByteReader::VarintBits(const char* field, int max_bits) {
     const int max_bytes = (max_bits + 6) / 7;
     uint64_t value = 0;
     for (int k = 0; k < max_bytes; ++k) {
-        if (Remaining() == 0) Fail(field, "truncated varint");
+        if (Remaining() == 0) Fail(field, "truncated varint", DecodeError::Kind::Truncated);
         const uint8_t byte = bytes_[offset_];
         const int shift = 7 * k;
         const uint64_t payload = byte & 0x7F;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "net/codec/DecodeError.h"
+
 namespace talver::net {
 
 class ByteReader {
@@ -35,8 +37,10 @@ class ByteReader {
     void Require(uint64_t n, const char* field) const;
     // Throws DecodeError when any byte remains.
     void ExpectEnd() const;
-    // Throws DecodeError built from the context, the current field, the offset and `problem`.
-    [[noreturn]] void Fail(const char* field, const std::string& problem) const;
+    // Throws DecodeError of `kind` built from the context, the current field, the offset and
+    // `problem`.
+    [[noreturn]] void Fail(const char* field, const std::string& problem,
+                           DecodeError::Kind kind = DecodeError::Kind::Malformed) const;
 
     // Replaces the text that opens every error message.
     void SetContext(std::string context) { context_ = std::move(context); }

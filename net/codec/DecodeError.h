@@ -10,7 +10,20 @@ namespace talver::net {
 // message names the field and what was wrong with it; nothing was read out of bounds.
 class DecodeError : public std::runtime_error {
   public:
-    explicit DecodeError(const std::string& what) : std::runtime_error(what) {}
+    // What kind of refusal it was, for counters.
+    enum class Kind {
+        Malformed,  // a value out of its range or a structure that cannot be
+        Truncated,  // the input ended inside a field
+    };
+
+    explicit DecodeError(const std::string& what, Kind kind = Kind::Malformed)
+        : std::runtime_error(what), kind_(kind) {}
+
+    // Returns whether the input was cut short or malformed.
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;  // see Kind
 };
 
 }  // namespace talver::net

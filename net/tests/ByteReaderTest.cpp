@@ -76,7 +76,12 @@ TEST(ByteReader, FixedWidthReadsAreLittleEndianAndBounded) {
     ByteReader in(bytes, "test");
     EXPECT_EQ(in.U16("a"), 0x0201);
     EXPECT_EQ(in.U32("b"), 0x06050403u);
-    EXPECT_THROW(in.U16("c"), DecodeError);
+    try {
+        in.U16("c");
+        FAIL();
+    } catch (const DecodeError& e) {
+        EXPECT_EQ(e.kind(), DecodeError::Kind::Truncated);
+    }
     EXPECT_EQ(in.Offset(), 6u);  // a refused read consumes nothing
     EXPECT_EQ(in.U8("d"), 7);
     EXPECT_THROW(in.U8("e"), DecodeError);

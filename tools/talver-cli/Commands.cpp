@@ -18,6 +18,11 @@ constexpr Command kCommands[] = {
      "[--continue FILE] [--latency-ms N] [--date \"dd.MM.yyyy HH:mm:ss\"] [--script FILE]",
      "play JSON lines (from FILE or standard input) on a host and a client in this process",
      RunSession},
+    {"demo", "[--data-dir DIR]",
+     "a short match on a host and a client in this process, told step by step", RunDemo},
+    {"selfplay", "[--matches N] [--seed S]",
+     "whole matches of two bots on a device pair, both devices compared after every order",
+     RunSelfplay},
 };
 
 }  // namespace

@@ -26,5 +26,7 @@ int RunContinueDb(const CliArgs& args);
 int RunDumpDb(const CliArgs& args);
 int RunSummaryDb(const CliArgs& args);
 int RunSession(const CliArgs& args);
+int RunDemo(const CliArgs& args);
+int RunSelfplay(const CliArgs& args);
 
 }  // namespace talver::cli

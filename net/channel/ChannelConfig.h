@@ -1,0 +1,51 @@
+#pragma once
+// Time, roles, randomness and tunables of the reliable channel.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace talver::net {
+
+// The channel never reads a clock: every call takes the caller's `now` on this time line.
+// Tests pass simulated points (TimePoint{} + offset); adapters pass steady_clock::now().
+using ChannelClock = std::chrono::steady_clock;
+using TimePoint = ChannelClock::time_point;
+using Duration = ChannelClock::duration;
+
+// Fills its argument with unpredictable bytes (a CSPRNG in the program, a seeded generator in
+// tests). Must not throw.
+using RandomBytes = std::function<void(std::span<uint8_t> out)>;
+
+// The wire protocol this implementation speaks; a peer speaking another is refused.
+inline constexpr uint32_t kChannelProtocolVersion = 1;
+
+// Which end of the connection this channel is.
+enum class Role {
+    Host,    // waits for the one client's connect request
+    Client,  // sends the connect request
+};
+
+struct ChannelConfig {
+    std::string version_text;                             // program version sent in the handshake
+    uint32_t protocol_version = kChannelProtocolVersion;  // wire protocol announced (tests vary it)
+    size_t max_datagram = 1200;          // largest datagram sent or accepted, bytes
+    uint64_t max_message = 64ull << 20;  // largest message sent or accepted, bytes
+    size_t max_log_line = 16 << 10;      // longer log lines are cut to this, bytes
+    uint32_t receive_window = 4096;      // segments buffered ahead of the next expected
+    uint32_t initial_window = 32;        // congestion window at start, datagrams
+    uint32_t min_window = 4;             // congestion window floor, datagrams
+    Duration initial_rto =
+        std::chrono::milliseconds(500);                // retransmit timeout before an RTT sample
+    Duration min_rto = std::chrono::milliseconds(10);  // lower bound of the retransmit timeout
+    Duration max_rto = std::chrono::seconds(2);        // upper bound, backoff included
+    Duration max_ack_delay = std::chrono::milliseconds(5);  // longest an acknowledgement waits
+    uint32_t ack_every = 2;  // acknowledge at once after this many packets
+    Duration keepalive_interval = std::chrono::seconds(2);  // ping after sending nothing this long
+    Duration idle_timeout = std::chrono::seconds(10);  // disconnect after hearing nothing this long
+    Duration connect_timeout = std::chrono::seconds(10);  // client gives up connecting after this
+};
+
+}  // namespace talver::net

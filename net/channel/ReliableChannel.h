@@ -1,0 +1,171 @@
+#pragma once
+// A reliable, ordered, message-oriented connection between a host and its one client, as a
+// state machine without I/O: the owner feeds it received datagrams and the time, drains the
+// datagrams it wants sent and the events it reports, and calls OnTimer at NextDeadline().
+// Nothing inside reads a clock, a socket or a random device.
+//
+// Driving it (the same loop for a Qt adapter, a poll loop or a simulated link):
+//   after every Connect / Receive / Send / SendLog / Close / OnTimer call,
+//     drain PollDatagram(now) until std::nullopt and put each datagram on the wire;
+//     drain PollEvent() until std::nullopt;
+//   wake at NextDeadline() and call OnTimer(now).
+// After Closed or Disconnected, drain PollDatagram once more (a last acknowledgement or reset).
+//
+// What it does: a two-way handshake carrying the protocol version and the program version
+// (a different protocol is refused with a reason); messages and log lines cut into segments
+// that fit one datagram, sent in one ordered stream per direction, acknowledged selectively
+// (ack ranges), retransmitted on loss (RTT estimate, retransmit timeout with backoff), paced by
+// a congestion window and the peer's receive window; keep-alive pings when idle; a disconnect
+// after the idle timeout of silence; and a close handshake that first delivers what was queued.
+// Every datagram is decoded totally; refused ones are counted in Stats() and change nothing.
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/channel/ChannelConfig.h"
+#include "net/channel/ChannelEvent.h"
+#include "net/channel/ChannelStats.h"
+#include "net/channel/ChannelWire.h"
+#include "net/channel/LossRecovery.h"
+#include "net/channel/PacketWriter.h"
+#include "net/channel/RangeSet.h"
+#include "net/channel/Reassembler.h"
+#include "net/channel/SendQueue.h"
+
+namespace talver::net {
+
+// Where a channel is in its life.
+enum class ChannelState {
+    Idle,          // host: waiting for a client; client: Connect not called yet
+    Connecting,    // client: connect request sent, no answer yet
+    Connected,     // messages flow both ways
+    Closing,       // a close was asked for (here or by the peer); queued data still flows
+    Closed,        // the close handshake completed
+    Disconnected,  // the connection ended without a completed close
+};
+
+class ReliableChannel {
+  public:
+    // Creates a channel of `role`. `random` supplies the connection ids.
+    // Throws std::invalid_argument when `config` is unusable (max_datagram below 128, a zero
+    // window, min_window above initial_window, no random source).
+    ReliableChannel(Role role, ChannelConfig config, RandomBytes random);
+
+    // Client: starts the handshake (the first datagram is then ready in PollDatagram).
+    // Throws std::logic_error on a host or when called twice.
+    void Connect(TimePoint now);
+
+    // Takes one received datagram. Never throws for its content: a datagram that is
+    // malformed, truncated, oversized, replayed, misaddressed or unexpected is refused,
+    // counted in Stats().refused and described by LastRefusal().
+    void Receive(std::span<const uint8_t> datagram, TimePoint now);
+
+    // Queues a message for the peer; before the handshake completes it waits. Returns false
+    // when the channel no longer takes messages (closing, closed or disconnected).
+    // Throws std::length_error when the message is longer than config.max_message.
+    bool Send(std::vector<uint8_t> message, TimePoint now);
+
+    // Queues a log line (UTF-8) for the peer's log, cut to config.max_log_line bytes; the peer
+    // reports it as a Log event, apart from messages but in the same order. The client uses it
+    // so that its lines reach the host's log. Returns false like Send.
+    bool SendLog(const std::string& text, TimePoint now);
+
+    // Starts the graceful close: what is queued is delivered first, then both ends confirm and
+    // a Closed event follows. On a host without a client, or a client with nothing queued that
+    // is not connected, Closed follows at once. Does nothing when already closing or ended.
+    void Close(TimePoint now);
+
+    // Returns the next datagram to put on the wire, std::nullopt when nothing is due now.
+    std::optional<std::vector<uint8_t>> PollDatagram(TimePoint now);
+
+    // Returns the next event, std::nullopt when there is none.
+    std::optional<ChannelEvent> PollEvent();
+
+    // Returns when OnTimer must next be called, std::nullopt when no timer runs.
+    std::optional<TimePoint> NextDeadline() const;
+
+    // Runs the timers due at `now`: retransmission, delayed acknowledgement, keep-alive,
+    // connect retries, and the idle and connect timeouts.
+    void OnTimer(TimePoint now);
+
+    // Returns the counters and current estimates.
+    ChannelStats Stats() const;
+    // Returns why the last datagram was refused (empty when none was).
+    const std::string& LastRefusal() const { return last_refusal_; }
+    // Returns where the channel is in its life.
+    ChannelState State() const;
+    // Returns the peer's program version once connected.
+    const std::string& PeerVersion() const { return peer_version_; }
+
+  private:
+    void OnConnect(const ConnectDatagram& connect, TimePoint now);
+    void OnAccept(const AcceptDatagram& accept, TimePoint now);
+    void OnRefuse(const RefuseDatagram& refuse);
+    void OnPacket(const PacketDatagram& packet, TimePoint now);
+    void OnSegments(const PacketDatagram& packet);
+    void NoteAckEliciting(const PacketDatagram& packet, bool in_order, TimePoint now);
+    void Apply(LossRecovery::Outcome outcome);
+    void AdvanceClose();
+    void Refuse(uint64_t& counter, std::string why);
+    void Finish(ChannelState state, DisconnectReason reason, std::string text);
+    void Abort(std::string why);
+    void QueueRefuse(uint64_t client_id, RefuseCode reason);
+    void Queue(std::vector<uint8_t> datagram);
+    std::optional<std::vector<uint8_t>> BuildPacket(TimePoint now);
+    std::optional<std::vector<uint8_t>> BuildLingerPacket(TimePoint now);
+    bool HasElicitingWork() const;
+    bool WriteAck(PacketWriter& writer, size_t budget, TimePoint now);
+    std::vector<uint8_t> Count(std::vector<uint8_t> datagram, TimePoint now);
+    uint64_t NewId();
+    bool Terminal() const;
+    bool CloseComplete() const;
+
+    Role role_;                                // host or client
+    ChannelConfig config_;                     // tunables
+    RandomBytes random_;                       // source of connection ids
+    ChannelState state_ = ChannelState::Idle;  // Idle, Connecting, Connected or an end state
+    uint64_t local_id_ = 0;                    // id the peer puts on packets to this end
+    uint64_t peer_id_ = 0;                     // id this end puts on packets to the peer
+    std::string peer_version_;                 // peer's program version
+    uint32_t peer_window_ = 1;  // segments the peer buffers ahead of its next expected
+
+    SendQueue send_;            // outgoing stream
+    Reassembler receive_;       // incoming stream
+    LossRecovery recovery_;     // packets in flight, RTT, congestion window
+    RangeSet received_;         // packet numbers received (acks, replay refusal)
+    uint64_t next_number_ = 0;  // number of the next packet sent
+
+    std::deque<std::vector<uint8_t>> control_;  // handshake datagrams waiting to be sent
+    TimePoint connect_started_{};               // client: when Connect was called
+    TimePoint connect_retry_{};                 // client: when the connect request goes out again
+    unsigned connect_attempts_ = 0;             // client: connect requests sent
+
+    bool ack_pending_ = false;               // ack-eliciting packets arrived since the last ack
+    uint32_t acks_owed_ = 0;                 // acknowledgements due now, alone if need be
+    uint32_t unacked_count_ = 0;             // ack-eliciting packets since the last ack
+    std::optional<TimePoint> ack_deadline_;  // when a delayed acknowledgement becomes due
+    TimePoint largest_received_at_{};        // when the largest packet number arrived
+    bool ping_pending_ = false;              // a keep-alive ping must go out
+    bool probe_pending_ = false;  // the retransmit timer fired: one packet may pass the window
+
+    bool close_requested_ = false;      // Close was called
+    bool close_sent_ = false;           // our Close frame was queued (all our data acknowledged)
+    bool close_pending_ = false;        // our Close frame waits to be (re)sent
+    bool close_confirmed_ = false;      // the peer's CloseAck arrived
+    bool peer_closed_ = false;          // the peer's Close arrived
+    bool close_ack_sent_ = false;       // our CloseAck was queued
+    bool close_ack_pending_ = false;    // our CloseAck waits to be (re)sent
+    bool close_ack_delivered_ = false;  // our CloseAck was acknowledged
+    std::optional<std::string> reset_pending_;  // a Reset to send once, with its reason
+
+    TimePoint last_received_{};        // when the last accepted datagram arrived
+    TimePoint last_sent_{};            // when the last datagram went out
+    std::deque<ChannelEvent> events_;  // events not yet polled
+    ChannelStats stats_;               // counters
+    std::string last_refusal_;         // why the last datagram was refused
+};
+
+}  // namespace talver::net

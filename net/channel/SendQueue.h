@@ -1,0 +1,64 @@
+#pragma once
+// The sending side of the ordered stream: records (messages and log lines) are cut into
+// segments numbered in one sequence, sent in order, kept until acknowledged and offered again
+// when declared lost. Data is shared between the segments of a record, never copied.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace talver::net {
+
+// One segment of a record, as it is sent (and sent again, unchanged).
+struct OutSegment {
+    std::shared_ptr<const std::vector<uint8_t>> record;  // the whole record
+    size_t offset = 0;                                   // first byte of the segment in the record
+    size_t length = 0;                                   // bytes in the segment
+    uint8_t flags = 0;  // kSegmentFirst | kSegmentLast | kSegmentLog
+
+    // Returns the segment's bytes.
+    std::span<const uint8_t> Data() const { return {record->data() + offset, length}; }
+};
+
+class SendQueue {
+  public:
+    // Cuts records into segments of at most `max_payload` bytes (at least 1).
+    explicit SendQueue(size_t max_payload);
+
+    // Queues a record; `log` marks a log line. An empty record is one empty segment.
+    void Push(std::vector<uint8_t> record, bool log);
+
+    // Returns the sequence number to send next: the lowest segment to send again, else the
+    // next new segment if its number is below `seq_limit`; std::nullopt when there is none.
+    std::optional<uint64_t> Next(uint64_t seq_limit) const;
+    // Returns the segment numbered `seq`, which Next just returned.
+    const OutSegment& Get(uint64_t seq) const;
+    // Records that the segment `seq` (just returned by Next) was put in a packet. Returns true
+    // when it was a retransmission.
+    bool MarkSent(uint64_t seq);
+    // Forgets the segment `seq`: the peer has it. Unknown numbers are ignored.
+    void OnAcked(uint64_t seq);
+    // Offers the segment `seq` again, if it is still unacknowledged.
+    void OnLost(uint64_t seq);
+
+    // Returns the lowest sequence number not yet acknowledged (the next new one when all are).
+    uint64_t LowestUnacked() const;
+    // Returns whether every queued segment was sent and acknowledged.
+    bool AllAcked() const { return unsent_.empty() && outstanding_.empty(); }
+    // Returns the number of segments queued and never sent.
+    size_t UnsentCount() const { return unsent_.size(); }
+
+  private:
+    size_t max_payload_;                                  // largest segment, bytes
+    uint64_t next_seq_ = 0;                               // number of the next segment cut
+    std::deque<std::pair<uint64_t, OutSegment>> unsent_;  // cut, never sent, in order
+    std::map<uint64_t, OutSegment> outstanding_;          // sent, not yet acknowledged
+    std::set<uint64_t> to_resend_;                        // outstanding segments declared lost
+};
+
+}  // namespace talver::net

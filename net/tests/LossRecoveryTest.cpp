@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "net/channel/LossRecovery.h"
+
+namespace talver::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LossRecoveryTest : public testing::Test {
+  protected:
+    static ChannelConfig Config() {
+        ChannelConfig config;
+        config.initial_rto = 100ms;
+        config.min_rto = 10ms;
+        config.max_ack_delay = 0ms;
+        return config;
+    }
+
+    void SendAt(uint64_t number, TimePoint at) {
+        SentPacket p;
+        p.number = number;
+        p.sent = at;
+        p.bytes = 1200;
+        p.segments = {number};
+        recovery_.OnSent(p);
+    }
+
+    static AckFrame Ack(std::vector<NumberRange> ranges) {
+        AckFrame ack;
+        ack.ranges = std::move(ranges);
+        return ack;
+    }
+
+    static std::vector<uint64_t> Numbers(const std::vector<SentPacket>& packets) {
+        std::vector<uint64_t> out;
+        for (const auto& p : packets) out.push_back(p.number);
+        return out;
+    }
+
+    LossRecovery recovery_{Config()};
+    TimePoint t0_{std::chrono::seconds(10)};
+};
+
+TEST_F(LossRecoveryTest, ThreeLaterAcksDeclareALoss) {
+    for (uint64_t n = 0; n < 5; ++n) SendAt(n, t0_);
+    auto out = recovery_.OnAck(Ack({{1, 3}}), t0_ + 20ms);
+    EXPECT_EQ(Numbers(out.acked), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(Numbers(out.lost), (std::vector<uint64_t>{0}));  // 3 - 0 >= 3
+    EXPECT_EQ(recovery_.Rtt().Smoothed(), 20ms);
+    EXPECT_EQ(recovery_.BytesInFlight(), 1200u);  // packet 4
+}
+
+TEST_F(LossRecoveryTest, TimeThresholdDeclaresALossLater) {
+    SendAt(0, t0_);
+    SendAt(1, t0_ + 1ms);
+    auto out = recovery_.OnAck(Ack({{1, 1}}), t0_ + 21ms);
+    EXPECT_TRUE(out.lost.empty());
+    const auto deadline = recovery_.Deadline();
+    ASSERT_TRUE(deadline);
+    EXPECT_EQ(*deadline, t0_ + 22500us);  // 9/8 of the 20 ms RTT after packet 0 left
+    out = recovery_.OnTimer(*deadline);
+    EXPECT_EQ(Numbers(out.lost), (std::vector<uint64_t>{0}));
+    EXPECT_FALSE(recovery_.AnyInFlight());
+}
+
+TEST_F(LossRecoveryTest, TimeoutProbesAndBacksOff) {
+    SendAt(0, t0_);
+    SendAt(1, t0_);
+    const TimePoint first = *recovery_.Deadline();
+    EXPECT_EQ(first, t0_ + 100ms);
+    auto out = recovery_.OnTimer(first);
+    EXPECT_TRUE(out.probe);
+    EXPECT_EQ(Numbers(out.lost), (std::vector<uint64_t>{0}));  // the oldest goes again
+    SendAt(2, first);
+    EXPECT_EQ(*recovery_.Deadline(), first + 200ms);  // doubled
+    EXPECT_EQ(recovery_.Timeouts(), 1u);
+    recovery_.OnAck(Ack({{2, 2}}), first + 5ms);
+    SendAt(3, first + 5ms);
+    EXPECT_LT(*recovery_.Deadline(), first + 5ms + 100ms);  // an ack resets the backoff
+}
+
+TEST_F(LossRecoveryTest, LateAckOfALostPacketRaisesTheThreshold) {
+    for (uint64_t n = 0; n < 8; ++n) SendAt(n, t0_);
+    auto out = recovery_.OnAck(Ack({{2, 7}}), t0_ + 20ms);
+    EXPECT_EQ(Numbers(out.lost), (std::vector<uint64_t>{0, 1}));
+    out = recovery_.OnAck(Ack({{0, 7}}), t0_ + 21ms);  // they were only reordered
+    EXPECT_EQ(Numbers(out.acked), (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(recovery_.SpuriousLosses(), 2u);
+    EXPECT_EQ(recovery_.PacketThreshold(), 8u);  // packet 0 was declared with 7 acknowledged
+}
+
+TEST(CongestionWindow, GrowsShrinksOncePerEpisodeAndStaysInBounds) {
+    const TimePoint t{std::chrono::seconds(1)};
+    CongestionWindow window(1000, 10000, 2000, 50000);
+    window.OnAcked(1000, t);
+    EXPECT_EQ(window.Window(), 11000u);  // slow start: one datagram per datagram acked
+    window.OnLost(t, t + 1ms);
+    EXPECT_EQ(window.Window(), 7700u);
+    window.OnLost(t, t + 2ms);  // sent before the episode began: no second cut
+    EXPECT_EQ(window.Window(), 7700u);
+    window.OnAcked(7700, t);  // sent before the episode: no growth either
+    EXPECT_EQ(window.Window(), 7700u);
+    window.OnAcked(7700, t + 4ms);  // one window acknowledged: one datagram more
+    EXPECT_EQ(window.Window(), 8700u);
+    window.OnTimeout(t + 5ms);
+    EXPECT_EQ(window.Window(), 2000u);
+    for (int k = 0; k < 5000; ++k) window.OnAcked(1000, t + 10ms);
+    EXPECT_EQ(window.Window(), 50000u);
+    EXPECT_TRUE(window.CanSend(49000, 1000));
+    EXPECT_FALSE(window.CanSend(49001, 1000));
+}
+
+TEST(CongestionWindow, SpuriousLossesUndoTheirDecrease) {
+    const TimePoint t{std::chrono::seconds(1)};
+    CongestionWindow window(1000, 10000, 2000, 50000);
+    window.OnLost(t, t + 1ms);
+    window.OnLost(t, t + 2ms);  // a second loss in the same episode
+    EXPECT_EQ(window.Window(), 7000u);
+    window.OnSpurious(t + 1ms);
+    EXPECT_EQ(window.Window(), 7000u);  // one loss of the episode is still real
+    window.OnSpurious(t + 2ms);
+    EXPECT_EQ(window.Window(), 10000u);
+    window.OnTimeout(t + 3ms);
+    window.OnSpurious(t + 3ms);  // a timeout's collapse is never undone
+    EXPECT_EQ(window.Window(), 2000u);
+}
+
+}  // namespace
+}  // namespace talver::net

@@ -1,0 +1,361 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "net/channel/ReliableChannel.h"
+#include "net/tests/ChannelPair.h"
+
+namespace talver::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChannelPair;
+using test::SimLinkConfig;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kBigMessage = 2 << 20;  // sanitizers are slow: a smaller big message
+#else
+constexpr size_t kBigMessage = 20 << 20;  // well above any saved game
+#endif
+
+// Returns `size` bytes that differ from message to message (`tag`) and position to position.
+std::vector<uint8_t> Pattern(size_t size, uint32_t tag) {
+    std::vector<uint8_t> out(size);
+    uint32_t x = tag * 2654435761u + 1;
+    for (auto& b : out) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return out;
+}
+
+// ---- handshake ----------------------------------------------------------------------------
+
+TEST(ReliableChannelHandshake, ConnectsAndExchangesProgramVersions) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    EXPECT_EQ(ChannelPair::Find(pair.host_events, ChannelEventKind::Connected)->text, "client 1.0");
+    EXPECT_EQ(ChannelPair::Find(pair.client_events, ChannelEventKind::Connected)->text, "host 1.0");
+    EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+    EXPECT_EQ(pair.client.PeerVersion(), "host 1.0");
+}
+
+TEST(ReliableChannelHandshake, SurvivesLossOfConnectAndAccept) {
+    SimLinkConfig lossy;
+    lossy.loss = 0.6;
+    ChannelPair pair(lossy, 5);
+    ASSERT_TRUE(pair.Connect());
+    ASSERT_TRUE(pair.client.Send({1, 2, 3}, pair.Now()));
+    ASSERT_TRUE(pair.Run([&] { return !ChannelPair::Messages(pair.host_events).empty(); }));
+    EXPECT_EQ(ChannelPair::Messages(pair.host_events).size(), 1u);
+}
+
+TEST(ReliableChannelHandshake, MismatchedProtocolIsRefusedWithReason) {
+    auto client_config = test::TestConfig("client 2.0");
+    client_config.protocol_version = kChannelProtocolVersion + 1;
+    ChannelPair pair({}, 1, test::TestConfig("host 1.0"), client_config);
+    pair.client.Connect(pair.Now());
+    ASSERT_TRUE(pair.Run(
+        [&] { return ChannelPair::Has(pair.client_events, ChannelEventKind::Disconnected); }));
+    const ChannelEvent* client =
+        ChannelPair::Find(pair.client_events, ChannelEventKind::Disconnected);
+    EXPECT_EQ(client->reason, DisconnectReason::ProtocolMismatch);
+    EXPECT_THAT(client->text, testing::HasSubstr("host 1.0"));
+    EXPECT_THAT(client->text, testing::HasSubstr("speaks protocol 1"));
+    const ChannelEvent* host = ChannelPair::Find(pair.host_events, ChannelEventKind::Refused);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->reason, DisconnectReason::ProtocolMismatch);
+    EXPECT_THAT(host->text, testing::HasSubstr("client 2.0"));
+    EXPECT_FALSE(ChannelPair::Has(pair.host_events, ChannelEventKind::Connected));
+    EXPECT_EQ(pair.host.State(), ChannelState::Idle);  // still waiting for a proper client
+}
+
+TEST(ReliableChannelHandshake, GivesUpWhenNoHostAnswers) {
+    SimLinkConfig dead;
+    dead.loss = 1.0;
+    ChannelPair pair(dead);
+    pair.client.Connect(pair.Now());
+    const TimePoint start = pair.Now();
+    ASSERT_TRUE(pair.Run(
+        [&] { return ChannelPair::Has(pair.client_events, ChannelEventKind::Disconnected); }));
+    EXPECT_EQ(ChannelPair::Find(pair.client_events, ChannelEventKind::Disconnected)->reason,
+              DisconnectReason::ConnectFailed);
+    EXPECT_EQ(pair.Now() - start, 10s);
+    EXPECT_GE(pair.net.AtoB().Sent(), 4u);  // the request was repeated with backoff
+}
+
+TEST(ReliableChannelHandshake, SecondClientIsTurnedAwayAsBusy) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    ReliableChannel intruder(Role::Client, test::TestConfig("other"), test::SeededRandom(99));
+    intruder.Connect(pair.Now());
+    pair.host.Receive(*intruder.PollDatagram(pair.Now()), pair.Now());
+    auto answer = pair.host.PollDatagram(pair.Now());
+    ASSERT_TRUE(answer);
+    intruder.Receive(*answer, pair.Now());
+    auto event = intruder.PollEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->reason, DisconnectReason::Busy);
+    EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+}
+
+// ---- delivery -----------------------------------------------------------------------------
+
+struct LinkCase {
+    const char* name;    // test name
+    SimLinkConfig link;  // both directions
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+SimLinkConfig Link(double loss, double duplicate, double reorder, Duration jitter) {
+    SimLinkConfig link;
+    link.loss = loss;
+    link.duplicate = duplicate;
+    link.reorder = reorder;
+    link.jitter = jitter;
+    return link;
+}
+
+class ReliableChannelDelivery : public testing::TestWithParam<LinkCase> {};
+
+// Both ends send a mix of empty, small and multi-datagram messages and log lines at once;
+// each arrives exactly once, whole and in order.
+TEST_P(ReliableChannelDelivery, EveryMessageArrivesOnceInOrderWhole) {
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        ChannelPair pair(GetParam().link, seed);
+        ASSERT_TRUE(pair.Connect());
+        std::vector<std::vector<uint8_t>> to_host, to_client;
+        for (uint32_t i = 0; i < 120; ++i) {
+            const size_t size = (i % 7 == 0) ? 0 : (i * 7919) % (i % 5 == 0 ? 9000 : 300);
+            to_host.push_back(Pattern(size, i));
+            to_client.push_back(Pattern(size + 1, i + 1000));
+            ASSERT_TRUE(pair.client.Send(to_host.back(), pair.Now()));
+            ASSERT_TRUE(pair.host.Send(to_client.back(), pair.Now()));
+            if (i % 10 == 0) pair.client.SendLog("строка " + std::to_string(i), pair.Now());
+            if (i % 3 == 0) pair.net.Advance(3ms);
+        }
+        ASSERT_TRUE(pair.Run([&] {
+            return ChannelPair::Messages(pair.host_events).size() >= to_host.size() &&
+                   ChannelPair::Messages(pair.client_events).size() >= to_client.size();
+        })) << "seed "
+            << seed;
+        pair.net.Advance(2s);  // late duplicates must not produce anything
+        pair.Drain();
+        EXPECT_EQ(ChannelPair::Messages(pair.host_events), to_host) << "seed " << seed;
+        EXPECT_EQ(ChannelPair::Messages(pair.client_events), to_client) << "seed " << seed;
+        std::vector<std::string> logs;
+        for (const auto& e : pair.host_events) {
+            if (e.kind == ChannelEventKind::Log) logs.push_back(e.text);
+        }
+        ASSERT_EQ(logs.size(), 12u);
+        EXPECT_EQ(logs.front(), "строка 0");
+        EXPECT_EQ(logs.back(), "строка 110");
+        EXPECT_FALSE(ChannelPair::Has(pair.client_events, ChannelEventKind::Log));
+        EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReliableChannelDelivery,
+                         testing::Values(LinkCase{"Clean", Link(0, 0, 0, 0ms)},
+                                         LinkCase{"Loss10", Link(0.10, 0, 0, 2ms)},
+                                         LinkCase{"Loss30", Link(0.30, 0, 0, 0ms)},
+                                         LinkCase{"Duplicates", Link(0, 0.3, 0, 0ms)},
+                                         LinkCase{"Reordering", Link(0, 0, 0.3, 8ms)},
+                                         LinkCase{"Everything", Link(0.15, 0.1, 0.2, 5ms)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReliableChannelDelivery, BigMessageCrossesTwentyPercentLoss) {
+    SimLinkConfig lossy;
+    lossy.loss = 0.20;
+    lossy.jitter = 2ms;
+    ChannelPair pair(lossy, 11);
+    ASSERT_TRUE(pair.Connect());
+    const auto big = Pattern(kBigMessage, 42);
+    ASSERT_TRUE(pair.host.Send(big, pair.Now()));
+    ASSERT_TRUE(pair.host.Send({7}, pair.Now()));
+    ASSERT_TRUE(
+        pair.Run([&] { return ChannelPair::Messages(pair.client_events).size() == 2; }, 3600s));
+    const auto messages = ChannelPair::Messages(pair.client_events);
+    EXPECT_TRUE(messages[0] == big);
+    EXPECT_EQ(messages[1], std::vector<uint8_t>{7});
+    const ChannelStats stats = pair.host.Stats();
+    EXPECT_GT(stats.retransmits, stats.segments_out / 10);
+    EXPECT_EQ(pair.client.Stats().refused.malformed, 0u);
+}
+
+// A 10 MB/s bottleneck with a 64 KB queue: the congestion window keeps the queue from
+// overflowing most of the time instead of flooding it.
+TEST(ReliableChannelDelivery, BigMessageDoesNotFloodABottleneck) {
+    SimLinkConfig narrow;
+    narrow.latency = 20ms;
+    narrow.bytes_per_second = 10'000'000;
+    narrow.queue_bytes = 64 << 10;
+    ChannelPair pair(narrow, 3);
+    ASSERT_TRUE(pair.Connect());
+    const auto big = Pattern(4 << 20, 9);
+    ASSERT_TRUE(pair.client.Send(big, pair.Now()));
+    ASSERT_TRUE(
+        pair.Run([&] { return ChannelPair::Messages(pair.host_events).size() == 1; }, 600s));
+    EXPECT_TRUE(ChannelPair::Messages(pair.host_events)[0] == big);
+    const auto& link = pair.net.AtoB();
+    EXPECT_LT(link.QueueDrops() * 20, link.Sent())
+        << link.QueueDrops() << " of " << link.Sent() << " dropped at the queue";
+}
+
+// ---- liveness -----------------------------------------------------------------------------
+
+TEST(ReliableChannelLiveness, IdleConnectionStaysUpOnKeepAlives) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    pair.net.Advance(120s);
+    pair.Drain();
+    EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+    EXPECT_EQ(pair.client.State(), ChannelState::Connected);
+    EXPECT_LT(pair.net.AtoB().Sent(), 200u);  // pings every few seconds, not a flood
+}
+
+TEST(ReliableChannelLiveness, SilenceIsDetectedAfterTenSeconds) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    ASSERT_TRUE(pair.host.Send(Pattern(50000, 1), pair.Now()));  // data in flight when cut
+    pair.net.Advance(5ms);
+    SimLinkConfig dead;
+    dead.loss = 1.0;
+    pair.net.AtoB().Reconfigure(dead);
+    pair.net.BtoA().Reconfigure(dead);
+    const TimePoint cut = pair.Now();
+    ASSERT_TRUE(pair.Run([&] {
+        return ChannelPair::Has(pair.host_events, ChannelEventKind::Disconnected) &&
+               ChannelPair::Has(pair.client_events, ChannelEventKind::Disconnected);
+    }));
+    for (const auto* events : {&pair.host_events, &pair.client_events}) {
+        EXPECT_EQ(ChannelPair::Find(*events, ChannelEventKind::Disconnected)->reason,
+                  DisconnectReason::Timeout);
+    }
+    EXPECT_GE(pair.Now() - cut, 10s - 20ms);
+    EXPECT_LE(pair.Now() - cut, 10s + 20ms);
+    EXPECT_FALSE(pair.host.Send({1}, pair.Now()));
+}
+
+// ---- close --------------------------------------------------------------------------------
+
+TEST(ReliableChannelClose, DeliversEverythingQueuedBeforeClosing) {
+    SimLinkConfig lossy = Link(0.2, 0.05, 0.1, 3ms);
+    ChannelPair pair(lossy, 8);
+    ASSERT_TRUE(pair.Connect());
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint32_t i = 0; i < 40; ++i) {
+        sent.push_back(Pattern(i * 97, i));
+        ASSERT_TRUE(pair.client.Send(sent.back(), pair.Now()));
+    }
+    sent.push_back(Pattern(300000, 77));
+    ASSERT_TRUE(pair.client.Send(sent.back(), pair.Now()));
+    pair.client.SendLog("Клиент: выход", pair.Now());
+    pair.client.Close(pair.Now());
+    EXPECT_EQ(pair.client.State(), ChannelState::Closing);
+    EXPECT_FALSE(pair.client.Send({1}, pair.Now()));
+    ASSERT_TRUE(pair.Run([&] {
+        return ChannelPair::Has(pair.host_events, ChannelEventKind::Closed) &&
+               ChannelPair::Has(pair.client_events, ChannelEventKind::Closed);
+    }));
+    EXPECT_EQ(ChannelPair::Messages(pair.host_events), sent);
+    EXPECT_EQ(pair.host_events.back().kind, ChannelEventKind::Closed);
+    EXPECT_EQ(pair.host_events[pair.host_events.size() - 2].text, "Клиент: выход");
+    EXPECT_FALSE(ChannelPair::Has(pair.host_events, ChannelEventKind::Disconnected));
+    EXPECT_EQ(pair.host.State(), ChannelState::Closed);
+    EXPECT_EQ(pair.client.State(), ChannelState::Closed);
+}
+
+TEST(ReliableChannelClose, BothEndsClosingAtOnceFinishCleanly) {
+    ChannelPair pair(Link(0.1, 0, 0, 1ms), 4);
+    ASSERT_TRUE(pair.Connect());
+    ASSERT_TRUE(pair.client.Send(Pattern(5000, 1), pair.Now()));
+    ASSERT_TRUE(pair.host.Send(Pattern(7000, 2), pair.Now()));
+    pair.client.Close(pair.Now());
+    pair.host.Close(pair.Now());
+    ASSERT_TRUE(pair.Run([&] {
+        return ChannelPair::Has(pair.host_events, ChannelEventKind::Closed) &&
+               ChannelPair::Has(pair.client_events, ChannelEventKind::Closed);
+    }));
+    EXPECT_EQ(ChannelPair::Messages(pair.host_events).size(), 1u);
+    EXPECT_EQ(ChannelPair::Messages(pair.client_events).size(), 1u);
+}
+
+TEST(ReliableChannelClose, ClosingBeforeAnyConnectionEndsAtOnce) {
+    ReliableChannel host(Role::Host, test::TestConfig("h"), test::SeededRandom(1));
+    host.Close(TimePoint{});
+    EXPECT_EQ(host.PollEvent()->kind, ChannelEventKind::Closed);
+    EXPECT_EQ(host.State(), ChannelState::Closed);
+    EXPECT_FALSE(host.NextDeadline());
+}
+
+TEST(ReliableChannelClose, MessagesQueuedWhileConnectingAreDeliveredBeforeClose) {
+    ChannelPair pair;
+    pair.client.Connect(pair.Now());
+    ASSERT_TRUE(pair.client.Send({4, 2}, pair.Now()));
+    pair.client.Close(pair.Now());
+    ASSERT_TRUE(
+        pair.Run([&] { return ChannelPair::Has(pair.host_events, ChannelEventKind::Closed); }));
+    EXPECT_EQ(ChannelPair::Messages(pair.host_events), (std::vector<std::vector<uint8_t>>{{4, 2}}));
+}
+
+// ---- limits and log lines -----------------------------------------------------------------
+
+TEST(ReliableChannelLimits, OversizedMessageAbortsTheConnection) {
+    auto host_config = test::TestConfig("host");
+    host_config.max_message = 1000;
+    ChannelPair pair({}, 1, host_config, test::TestConfig("client"));
+    ASSERT_TRUE(pair.Connect());
+    ASSERT_TRUE(pair.client.Send(Pattern(5000, 1), pair.Now()));
+    ASSERT_TRUE(pair.Run(
+        [&] { return ChannelPair::Has(pair.client_events, ChannelEventKind::Disconnected); }));
+    const auto* host = ChannelPair::Find(pair.host_events, ChannelEventKind::Disconnected);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->reason, DisconnectReason::ProtocolViolation);
+    EXPECT_THAT(host->text, testing::HasSubstr("5000 bytes exceeds the limit of 1000"));
+    const auto* client = ChannelPair::Find(pair.client_events, ChannelEventKind::Disconnected);
+    EXPECT_EQ(client->reason, DisconnectReason::PeerReset);
+    EXPECT_THAT(client->text, testing::HasSubstr("exceeds the limit"));
+    EXPECT_TRUE(ChannelPair::Messages(pair.host_events).empty());
+}
+
+TEST(ReliableChannelLimits, SendRefusesAMessageAboveTheLimit) {
+    auto config = test::TestConfig("c");
+    config.max_message = 10;
+    ReliableChannel channel(Role::Client, config, test::SeededRandom(1));
+    EXPECT_THROW(channel.Send(std::vector<uint8_t>(11), TimePoint{}), std::length_error);
+    EXPECT_TRUE(channel.Send(std::vector<uint8_t>(10), TimePoint{}));
+}
+
+TEST(ReliableChannelLimits, LogLinesAreCutAndMadeSafe) {
+    auto client_config = test::TestConfig("client");
+    client_config.max_log_line = 12;
+    ChannelPair pair({}, 1, test::TestConfig("host"), client_config);
+    ASSERT_TRUE(pair.Connect());
+    pair.client.SendLog("ok\nforged", pair.Now());
+    pair.client.SendLog("ЖЖЖЖЖЖЖ", pair.Now());  // 14 bytes: cut between characters
+    ASSERT_TRUE(pair.Run([&] { return pair.host.Stats().logs_in == 2; }));
+    std::vector<std::string> logs;
+    for (const auto& e : pair.host_events) {
+        if (e.kind == ChannelEventKind::Log) logs.push_back(e.text);
+    }
+    EXPECT_EQ(logs, (std::vector<std::string>{"ok forged", "ЖЖЖЖЖЖ"}));
+}
+
+TEST(ReliableChannelConfig, UnusableConfigurationsAreRefused) {
+    auto small = test::TestConfig("x");
+    small.max_datagram = 100;
+    EXPECT_THROW(ReliableChannel(Role::Host, small, test::SeededRandom(1)), std::invalid_argument);
+    auto zero = test::TestConfig("x");
+    zero.receive_window = 0;
+    EXPECT_THROW(ReliableChannel(Role::Host, zero, test::SeededRandom(1)), std::invalid_argument);
+    EXPECT_THROW(ReliableChannel(Role::Host, test::TestConfig("x"), nullptr),
+                 std::invalid_argument);
+    ReliableChannel host(Role::Host, test::TestConfig("x"), test::SeededRandom(1));
+    EXPECT_THROW(host.Connect(TimePoint{}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace talver::net

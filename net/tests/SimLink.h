@@ -1,0 +1,110 @@
+#pragma once
+// Test helper: one direction of a simulated network link on simulated time, deterministic for
+// a given seed (after picoquic's sim_link). Datagrams are delayed by a base latency plus
+// jitter, may be lost, duplicated or held back (reordered), and may queue behind a bandwidth
+// limit with a tail-drop queue.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "net/channel/ChannelConfig.h"
+
+namespace talver::net::test {
+
+struct SimLinkConfig {
+    Duration latency = std::chrono::milliseconds(10);       // base one-way delay
+    Duration jitter{};                                      // extra delay, uniform in [0, jitter]
+    double loss = 0;                                        // probability a datagram is dropped
+    double duplicate = 0;                                   // probability it arrives twice
+    double reorder = 0;                                     // probability it is held back
+    Duration reorder_delay = std::chrono::milliseconds(7);  // how long a held datagram waits
+    uint64_t bytes_per_second = 0;                          // bandwidth; 0 is unlimited
+    uint64_t queue_bytes = 0;                               // bottleneck queue; 0 is unlimited
+};
+
+class SimLink {
+  public:
+    SimLink(SimLinkConfig config, uint64_t seed) : config_(config), rng_(seed) {}
+
+    // Puts a datagram on the link at `now`.
+    void Send(std::vector<uint8_t> datagram, TimePoint now) {
+        ++sent_;
+        if (Chance(config_.loss)) {
+            ++dropped_;
+            return;
+        }
+        TimePoint leave = now;
+        if (config_.bytes_per_second > 0) {
+            const TimePoint start = std::max(now, link_free_);
+            const auto backlog = std::chrono::duration<double>(start - now).count() *
+                                 static_cast<double>(config_.bytes_per_second);
+            if (config_.queue_bytes > 0 && backlog > static_cast<double>(config_.queue_bytes)) {
+                ++dropped_;
+                ++queue_drops_;
+                return;
+            }
+            link_free_ = start + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
+                                     static_cast<double>(datagram.size()) /
+                                     static_cast<double>(config_.bytes_per_second)));
+            leave = link_free_;
+        }
+        const int copies = Chance(config_.duplicate) ? 2 : 1;
+        duplicated_ += copies - 1;
+        for (int k = 0; k < copies; ++k) {
+            TimePoint arrive = leave + config_.latency + Jitter();
+            if (Chance(config_.reorder)) arrive += config_.reorder_delay;
+            in_flight_.emplace(std::make_pair(arrive, order_++), datagram);
+        }
+    }
+
+    // Returns the next datagram due at `now`, std::nullopt when none is.
+    std::optional<std::vector<uint8_t>> Deliver(TimePoint now) {
+        if (in_flight_.empty() || in_flight_.begin()->first.first > now) return std::nullopt;
+        auto datagram = std::move(in_flight_.begin()->second);
+        in_flight_.erase(in_flight_.begin());
+        ++delivered_;
+        return datagram;
+    }
+
+    // Returns when the next datagram arrives, std::nullopt when the link is empty.
+    std::optional<TimePoint> NextArrival() const {
+        if (in_flight_.empty()) return std::nullopt;
+        return in_flight_.begin()->first.first;
+    }
+
+    // Changes the link's behaviour from now on (datagrams already on it are kept).
+    void Reconfigure(SimLinkConfig config) { config_ = config; }
+
+    uint64_t Sent() const { return sent_; }
+    uint64_t Dropped() const { return dropped_; }
+    uint64_t QueueDrops() const { return queue_drops_; }
+    uint64_t Duplicated() const { return duplicated_; }
+    uint64_t Delivered() const { return delivered_; }
+
+  private:
+    bool Chance(double p) {
+        return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p;
+    }
+    Duration Jitter() {
+        if (config_.jitter <= Duration::zero()) return Duration::zero();
+        return Duration(std::uniform_int_distribution<int64_t>(0, config_.jitter.count())(rng_));
+    }
+
+    SimLinkConfig config_;   // behaviour
+    std::mt19937_64 rng_;    // the seeded pattern of losses, copies and delays
+    TimePoint link_free_{};  // when the bottleneck finishes its queue
+    uint64_t order_ = 0;     // tie-breaker keeping equal arrival times in send order
+    std::map<std::pair<TimePoint, uint64_t>, std::vector<uint8_t>> in_flight_;  // by arrival
+    uint64_t sent_ = 0;         // datagrams put on the link
+    uint64_t dropped_ = 0;      // lost, by chance or at the queue
+    uint64_t queue_drops_ = 0;  // dropped at the full queue
+    uint64_t duplicated_ = 0;   // extra copies made
+    uint64_t delivered_ = 0;    // datagrams handed out
+};
+
+}  // namespace talver::net::test
