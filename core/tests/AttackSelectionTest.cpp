@@ -170,8 +170,12 @@ TEST_F(AttackSelectionTest, TapsThatDoNothingWhilePreparing) {
     ASSERT_TRUE(PlayerInput::TapToken(germany, TARGET));
     EXPECT_FALSE(germany.dialog.window.shown) << "the defender is not asked to cancel";
     ASSERT_TRUE(PlayerInput::TapToken(germany, 101));
+    ASSERT_TRUE(PlayerInput::TapHex(germany, 88));  // a cell of the battle area
+    ASSERT_TRUE(PlayerInput::TapHex(germany, 300));
     ASSERT_TRUE(pair->Settle());
     EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(HexAt(germany, 90).shownState, HexTypes::Attacked);
+    EXPECT_EQ(HexAt(germany, 300).shownState, HexTypes::Dark);
     EXPECT_EQ(Hash(germany), before);
 
     // Its ticked artillery can be unticked.
