@@ -41,6 +41,23 @@ std::vector<int> OrEmpty(const IntArray& values) {
 
 enum class PieceKind { Any, Ground, Aircraft };
 
+// Whether a message is an order of an open match. The others make sense before one is open on
+// this device: the transfer of a saved match, the client's name, leaving, the other's view.
+bool NeedsOpenMatch(uint32_t id) {
+    switch (id) {
+        case Exchange::SendDB_0_ClientRpc:
+        case Exchange::SendDB_1_ClientRpc:
+        case Exchange::SendNameToHostServerRpc:
+        case Exchange::FullQuitServerRpc:
+        case Exchange::FullQuitClientRpc:
+        case Exchange::ScrollMapServerRpc:
+        case Exchange::ScrollMapClientRpc:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // A received hex index must lie on the map.
 int MapHex(int hex) {
     if (hex < 0 || hex >= Game::HEX_MAX)
@@ -449,6 +466,8 @@ void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
         if (handler.leg == Leg::ToAll && !(!host && sender == HOST_CLIENT_ID)) {
             return Refuse(std::string(handler.name) + " от отправителя " + std::to_string(sender));
         }
+        if (!game_.Data && NeedsOpenMatch(in.Id()))
+            return Refuse(std::string(handler.name) + ": партия ещё не открыта");
         handler.apply(in);
     } catch (const net::DecodeError& e) {
         Refuse(e.what());
