@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/tests/PairFixture.h"
+#include "core/tests/TempDir.h"
 #include "net/codec/MessageReader.h"
 #include "net/codec/MessageWriter.h"
 
@@ -368,6 +369,48 @@ TEST_P(OddValuesTest, AreRefusedOrHarmless) {
 
 INSTANTIATE_TEST_SUITE_P(Raw, OddValuesTest, ::testing::ValuesIn(OddCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace talver::testing
+
+namespace talver::testing {
+namespace {
+
+// Connected devices on which no match is open yet.
+TEST(ExchangeBeforeTheMatchTest, OrdersAreRefusedUntilAMatchIsOpen) {
+    test::TempDir dir;
+    PairOptions options;
+    options.dataDir = dir.Path() + "pair";
+    DevicePair pair(options);
+    for (Device* d : {&pair.Host(), &pair.Client()}) d->game.StartUp();
+    ASSERT_TRUE(pair.Host().net.StartHost());
+    ASSERT_TRUE(pair.Client().net.StartClient());
+    Device& client = pair.Client();
+    ASSERT_FALSE(client.game.Data);
+
+    for (uint32_t id :
+         {Exchange::ChangeStepClientRpc, Exchange::CancelBattleClientRpc,
+          Exchange::ChangeControlToAggressorClientRpc, Exchange::ShowFinalDialogClientRpc}) {
+        client.exchange.OnMessage(HOST_CLIENT_ID, net::MessageWriter(id).Bytes());
+    }
+    client.exchange.OnMessage(HOST_CLIENT_ID,
+                              Written(Exchange::RegenDoneClientRpc, [](net::MessageWriter& w) {
+                                  w.WriteSide(1);
+                                  w.WriteInt(0);
+                                  w.WriteBool(false);
+                              }));
+    EXPECT_EQ(client.exchange.Refused(), 5u);
+
+    // The other player's view needs no match.
+    client.exchange.OnMessage(HOST_CLIENT_ID,
+                              Written(Exchange::ScrollMapClientRpc, [](net::MessageWriter& w) {
+                                  w.WriteVector2(0, 0);
+                                  w.WriteVector2(0.5f, 0.5f);
+                                  w.WriteFloat(0.8f);
+                              }));
+    EXPECT_EQ(client.exchange.Refused(), 5u);
+    EXPECT_FLOAT_EQ(client.screenMain.map.CurrentZoom, 0.8f);
+}
 
 }  // namespace
 }  // namespace talver::testing
