@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <utility>
 
+#include "core/game/Random.h"
 #include "core/tests/PairFixture.h"
 #include "core/tests/TempDir.h"
 #include "net/codec/MessageReader.h"
@@ -410,6 +412,72 @@ TEST(ExchangeBeforeTheMatchTest, OrdersAreRefusedUntilAMatchIsOpen) {
                               }));
     EXPECT_EQ(client.exchange.Refused(), 5u);
     EXPECT_FLOAT_EQ(client.screenMain.map.CurrentZoom, 0.8f);
+}
+
+}  // namespace
+}  // namespace talver::testing
+
+namespace talver::testing {
+namespace {
+
+// Seeded random payloads for every identifier but leaving, fed to both devices in the middle of
+// a match: each is refused or applied, and both devices go on.
+TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
+    const uint32_t ids[] = {
+        Exchange::MoveTokenServerRpc,
+        Exchange::MoveTokenClientRpc,
+        Exchange::DoRegenFromPanelServerRpc,
+        Exchange::DoRegenFromPanelClientRpc,
+        Exchange::DoRegenFromHexServerRpc,
+        Exchange::DoRegenFromHexClientRpc,
+        Exchange::DoRegenFromMapServerRpc,
+        Exchange::DoRegenFromMapClientRpc,
+        Exchange::SetAviaServerRpc,
+        Exchange::SetAviaClientRpc,
+        Exchange::ResetAviaServerRpc,
+        Exchange::ResetAviaClientRpc,
+        Exchange::ChangeStepServerRpc,
+        Exchange::ChangeStepClientRpc,
+        Exchange::RegenDoneServerRpc,
+        Exchange::RegenDoneClientRpc,
+        Exchange::ChangeControlToDefenderServerRpc,
+        Exchange::ChangeControlToDefenderClientRpc,
+        Exchange::ChangeControlToAggressorServerRpc,
+        Exchange::ChangeControlToAggressorClientRpc,
+        Exchange::SetTokenSelectedServerRpc,
+        Exchange::SetTokenSelectedClientRpc,
+        Exchange::CancelBattleServerRpc,
+        Exchange::CancelBattleClientRpc,
+        Exchange::BattleServerRpc,
+        Exchange::BattleClientRpc,
+        Exchange::ScrollMapServerRpc,
+        Exchange::ScrollMapClientRpc,
+        Exchange::ShowFinalDialogServerRpc,
+        Exchange::ShowFinalDialogClientRpc,
+        Exchange::SendDB_0_ClientRpc,
+        Exchange::SendDB_1_ClientRpc,
+        Exchange::SendNameToHostServerRpc,
+    };
+    Random rnd(7);
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<uint8_t> bytes = Message(ids[rnd.Next(static_cast<int>(std::size(ids)))]);
+        for (int k = rnd.Next(12); k > 0; --k) {
+            const int kind = rnd.Next(10);  // small values and presence bytes are the common case
+            bytes.push_back(static_cast<uint8_t>(kind < 4   ? rnd.Next(4)
+                                                 : kind < 6 ? 1
+                                                            : rnd.Next(256)));
+        }
+        const bool toHost = rnd.Next(2) == 1;
+        Device& d = toHost ? pair->Host() : pair->Client();
+        d.exchange.OnMessage(toHost ? CLIENT_CLIENT_ID : HOST_CLIENT_ID, bytes);
+        if (i % 50 == 0) pair->Advance(100);
+    }
+    ASSERT_TRUE(pair->Settle());
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->closed);
+        EXPECT_TRUE(d->game.Data);
+        EXPECT_GT(d->exchange.Refused(), 0u);
+    }
 }
 
 }  // namespace
