@@ -26,7 +26,8 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       finalDialog(frames, [this] { return game.IsRKKA_OnPC; }),
       result(
           frames, audio, [this] { return game.IsRKKA_OnPC; },
-          [this](const std::string& line) { game.HostLog(line); }),
+          [this](const std::string& line) { game.HostLog(line); },
+          [this](const std::string& line) { game.LogError(line); }),
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
