@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bench/BenchPair.h"
 #include "core/db/DbConnection.h"
 #include "core/device/DevicePair.h"
 #include "core/game/Hex.h"
@@ -18,16 +19,7 @@
 namespace talver {
 namespace {
 
-std::unique_ptr<DevicePair> StartedPair(const std::string& name) {
-    PairOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() /
-                       ("talver-bench-" + name + "-" + std::to_string(::getpid())))
-                          .string();
-    std::filesystem::remove_all(options.dataDir);
-    auto pair = std::make_unique<DevicePair>(options);
-    pair->Start();
-    return pair;
-}
+using bench::StartedPair;
 
 struct Piece {
     int id;

@@ -37,12 +37,12 @@ void PutRawBytes(std::string& out, const void* data, int size) {
 
 struct ContentHasher::Table {
     std::string name;
-    std::string header;        // 'T', name, columns
-    std::string select;        // all rows in key order
+    std::string header;  // 'T', name, columns
+    std::string select;  // all rows in key order
     sqlite3_stmt* stmt = nullptr;
-    std::string dump;          // the table's part of the canonical dump
-    bool dirty = true;         // changed since `dump` was read
-    MdCtx after;               // SHA-256 state after this table (and all before it)
+    std::string dump;   // the table's part of the canonical dump
+    bool dirty = true;  // changed since `dump` was read
+    MdCtx after;        // SHA-256 state after this table (and all before it)
 
     ~Table() { sqlite3_finalize(stmt); }
 
@@ -99,7 +99,9 @@ ContentHasher::ContentHasher(DbConnection& con) : con_(con) {
     sqlite3_update_hook(con_.Handle().getHandle(), &ContentHasher::OnUpdate, this);
 }
 
-ContentHasher::~ContentHasher() { sqlite3_update_hook(con_.Handle().getHandle(), nullptr, nullptr); }
+ContentHasher::~ContentHasher() {
+    sqlite3_update_hook(con_.Handle().getHandle(), nullptr, nullptr);
+}
 
 void ContentHasher::OnUpdate(void* self, int, const char*, const char* table, long long) {
     static_cast<ContentHasher*>(self)->MarkDirty(table);
@@ -150,20 +152,15 @@ std::string ContentHasher::Hash() {
                 t.Read(db);
             }
         }
-        if (EVP_DigestUpdate(ctx.get(), t.dump.data(), t.dump.size()) != 1) throw DataError("SHA-256");
+        if (EVP_DigestUpdate(ctx.get(), t.dump.data(), t.dump.size()) != 1)
+            throw DataError("SHA-256");
         if (!t.after) t.after = NewCtx();
         if (EVP_MD_CTX_copy_ex(t.after.get(), ctx.get()) != 1) throw DataError("SHA-256");
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw DataError("SHA-256");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return ToHex(digest, length);
 }
 
 }  // namespace talver

@@ -16,7 +16,7 @@ namespace talver {
 class DbConnection;
 
 class ContentHasher {
-public:
+  public:
     // Watches `con`, which must outlive the hasher. Installs the connection's update hook.
     explicit ContentHasher(DbConnection& con);
     ~ContentHasher();
@@ -27,7 +27,7 @@ public:
     std::string Hash();
     DbConnection& Connection() const { return con_; }
 
-private:
+  private:
     struct Table;
     struct Digest;
 

@@ -91,6 +91,16 @@ std::string SelectInKeyOrder(const std::string& table, const std::vector<Column>
     return "SELECT " + select + " FROM " + QuoteName(table) + " ORDER BY " + order;
 }
 
+std::string ToHex(const unsigned char* bytes, unsigned int length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[bytes[i] >> 4];
+        hex += kHex[bytes[i] & 0xF];
+    }
+    return hex;
+}
+
 std::string TableHeader(const std::string& table, const std::vector<Column>& columns) {
     std::string out = "T";
     PutBytes(out, table);
@@ -136,13 +146,7 @@ std::string DbHash::Of(DbConnection& con) {
     if (EVP_Digest(dump.data(), dump.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw DataError("Не удалось вычислить SHA-256 содержимого БД");
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return ToHex(digest, length);
 }
 
 }  // namespace talver
