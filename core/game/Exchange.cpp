@@ -5,6 +5,7 @@
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/INetworkLayer.h"
+#include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
 #include "net/codec/DecodeError.h"
 #include "net/codec/MessageReader.h"
@@ -500,6 +501,10 @@ void Exchange::ReceiveDbSecond(const std::string& dbName, const std::vector<uint
     const std::string part = folder.FullPath(RECEIVED_PART);
     if (auto problem = VerifyReceivedGameFile(part)) {
         folder.Delete(RECEIVED_PART);
+        // A player waiting in the lobby is told, instead of waiting for a match that never starts.
+        if (!game_.ScreenMain->screen.shown) {
+            game_.ScreenLobby->PrintError("Сохранённая партия не получена: файл повреждён.");
+        }
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }
     folder.Rename(RECEIVED_PART, "second.db");

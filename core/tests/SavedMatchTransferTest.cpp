@@ -252,6 +252,19 @@ TEST_P(BrokenTransferTest, IsRefusedAndTheOldFileStays) {
     EXPECT_TRUE(client.screenMain.screen.shown);
 }
 
+TEST_P(BrokenTransferTest, TellsAPlayerWaitingInTheLobby) {
+    auto pair = MakePair("match");
+    pair->Start();
+    Device& client = pair->Client();
+    const auto good = client.folder.ReadAll("second.db");
+    client.game.Restart(true);  // back in the lobby, waiting for the host's file
+    client.exchange.OnMessage(
+        HOST_CLIENT_ID, Transfer(Exchange::SendDB_0_ClientRpc, GetParam().first(good), false));
+    client.exchange.OnMessage(HOST_CLIENT_ID, Transfer(Exchange::SendDB_1_ClientRpc, {}, true));
+    EXPECT_TRUE(client.lobby.screen.shown);
+    EXPECT_EQ(client.lobby.txtMessage.text, "Сохранённая партия не получена: файл повреждён.");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenTransferTest,
     ::testing::Values(
