@@ -22,7 +22,18 @@ int OpenFlags(DbOpenMode mode) {
     return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX;
 }
 
+// SQLite's memory statistics take a process-wide lock on every allocation, which serializes
+// connections used on different threads (self-play runs matches in parallel); nothing reads them.
+void ConfigureOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 SQLite::Database Open(const std::string& path, DbOpenMode mode) {
+    ConfigureOnce();
     try {
         return SQLite::Database(path, OpenFlags(mode));
     } catch (const SQLite::Exception& e) {

@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -160,40 +165,80 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
 
 }  // namespace
 
+// One match to play: its seed and the two choices drawn for it from the run's seed.
+struct MatchPlan {
+    uint32_t seed = 0;
+    bool hostIsRKKA = true;
+    bool endAfter5 = false;
+};
+
+MatchResult PlayPlanned(const fs::path& root, int index, const MatchPlan& plan) {
+    const fs::path dir = root / std::to_string(index);
+    MatchResult r;
+    try {
+        r = PlayMatch(dir, plan.seed, plan.hostIsRKKA, plan.endAfter5);
+    } catch (const std::exception& e) {
+        r.ok = false;
+        r.problem = e.what();
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return r;
+}
+
 int RunSelfplay(const CliArgs& args) {
-    args.Allow({"matches", "seed"}, 0);
+    args.Allow({"matches", "seed", "jobs"}, 0);
     const int matches = static_cast<int>(args.Int("matches", 10, 1, 1000000));
     const auto seed = static_cast<uint32_t>(args.Int("seed", 1, 0, UINT32_MAX));
+    const int jobs = static_cast<int>(args.Int("jobs", 1, 1, 256));
     const fs::path root = ScratchRoot();
+
+    // The plans depend on the seed alone, so any number of jobs plays the same matches.
     Random choices(seed);
+    std::vector<MatchPlan> plans(static_cast<size_t>(matches));
+    for (int i = 0; i < matches; ++i) {
+        plans[i].seed = seed * 1000003u + static_cast<uint32_t>(i);
+        plans[i].hostIsRKKA = choices.Next(2) == 0;
+        plans[i].endAfter5 = choices.Next(2) == 0;
+    }
+
+    std::vector<std::optional<MatchResult>> results(plans.size());
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) {
+        workers.emplace_back([&] {
+            for (int i = next++; i < matches; i = next++) {
+                MatchResult r = PlayPlanned(root, i, plans[i]);
+                std::lock_guard lock(mutex);
+                results[i] = std::move(r);
+                done.notify_all();
+            }
+        });
+    }
+
     std::vector<double> times;
     uint64_t orders = 0, battles = 0;
     int failed = 0, desyncs = 0;
     for (int i = 0; i < matches; ++i) {
-        const uint32_t matchSeed = seed * 1000003u + static_cast<uint32_t>(i);
-        const bool hostIsRKKA = choices.Next(2) == 0;
-        const bool endAfter5 = choices.Next(2) == 0;
-        const fs::path dir = root / std::to_string(i);
-        MatchResult r;
-        try {
-            r = PlayMatch(dir, matchSeed, hostIsRKKA, endAfter5);
-        } catch (const std::exception& e) {
-            r.ok = false;
-            r.problem = e.what();
-        }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return results[i].has_value(); });
+        const MatchResult r = *results[i];
+        lock.unlock();
+        const MatchPlan& plan = plans[i];
         times.push_back(r.ms);
         orders += r.orders;
         battles += r.battles;
         if (!r.ok) ++failed;
         if (r.problem.rfind("рассинхронизация", 0) == 0) ++desyncs;
-        std::cout << "match " << i << ": seed " << matchSeed << ", host "
-                  << (hostIsRKKA ? "rkka" : "germany") << ", " << (endAfter5 ? 5 : 10)
+        std::cout << "match " << i << ": seed " << plan.seed << ", host "
+                  << (plan.hostIsRKKA ? "rkka" : "germany") << ", " << (plan.endAfter5 ? 5 : 10)
                   << " turns asked, ended in turn " << r.turns << ", orders " << r.orders
                   << ", battles " << r.battles << ", " << static_cast<int>(r.ms) << " ms"
-                  << (r.ok ? "" : ", FAILED: " + r.problem) << "\n";
+                  << (r.ok ? "" : ", FAILED: " + r.problem) << std::endl;
     }
+    for (std::thread& t : workers) t.join();
     std::error_code ec;
     fs::remove_all(root, ec);
     std::sort(times.begin(), times.end());
