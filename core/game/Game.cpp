@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/db/DataError.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
@@ -91,9 +92,19 @@ void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
 
 void Game::PrepareState(const std::string& dbName, const std::string& fullDBName, bool isContinue,
                         const std::string& dbHost, const std::string& hostName) {
+    DataContext context{DBPath, [this](const std::string& line) { HostLog(line); }};
     try {
-        DataContext context{DBPath, [this](const std::string& line) { HostLog(line); }};
-        Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
+        try {
+            Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
+        } catch (const DataError& e) {
+            // A new match reuses the client's file name: a damaged file of that name is kept
+            // aside under ".broken" and the new match is created in its place.
+            const std::string name = dbName + ".db";
+            if (isContinue || !platform_.Folder.Exists(name)) throw;
+            LogError(std::string(e.what()) + "; файл сохранён как " + name + ".broken");
+            platform_.Folder.Rename(name, name + ".broken");
+            Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
+        }
     } catch (const std::exception& e) {
         Data.reset();
         LogError(e.what());

@@ -173,6 +173,88 @@ class Game {
     void Battle(const std::vector<int>& cubes, const std::vector<int>& aggTokens,
                 const std::vector<int>& aggAviaTokens, const std::vector<int>& defAviaTokens);
 
+    // ---- battle resolution (GameBattle*.cpp, GameRetreat.cpp, GameGroundBattle.cpp) ----
+    // Result codes of air and ground battles, [die - 1][ratio column 0 ... 5].
+    static constexpr std::array<std::array<int, 6>, 6> BattleCalculationTable{{
+        {0, 0, 0, 2, 3, 3},
+        {0, 0, 2, 3, 3, 4},
+        {0, 2, 3, 3, 4, 4},
+        {2, 3, 3, 4, 4, 5},
+        {3, 3, 4, 4, 5, 5},
+        {3, 4, 4, 5, 5, 5},
+    }};
+    // Result codes of artillery strikes and bombing, [die - 1][strike column 0 ... 2].
+    static constexpr std::array<std::array<int, 3>, 6> BattleBombCalculationTable{{
+        {0, 0, 0},
+        {1, 1, 2},
+        {1, 2, 2},
+        {2, 2, 3},
+        {2, 3, 3},
+        {3, 3, 3},
+    }};
+    using RetreatOrder = std::array<Direct, 6>;
+    // Retreat directions by preference: each side falls back toward its own rear.
+    static constexpr RetreatOrder directRetreatRKKA{Direct::E,  Direct::NE, Direct::SE,
+                                                    Direct::NW, Direct::SW, Direct::W};
+    static constexpr RetreatOrder directRetreatGermany{Direct::W,  Direct::NW, Direct::SW,
+                                                       Direct::NE, Direct::SE, Direct::E};
+
+    // The first id of the shuffled group whose piece is alive; RulesError when none is.
+    int GetSacrifice(const std::vector<int>& array);
+    // Result code of the combat table for a die of 1 ... 6 and two strengths above 0; a ground
+    // battle shifts the column by supports, terrain and weather and gives 1 below column 0.
+    int GetFromBattleTable(int cube, bool isGroundBattle, int aggForce, int defForce,
+                           FortTypes Fort, int supportAgg, int supportDef);
+    // One step of loss (or destruction with isFullDamage); a destroyed piece pays its star, and
+    // the attacked piece also its hex's honour, into the deltas. Returns the new state.
+    TokenState SetTokenDamage(int token, bool isFullDamage, int& deltaRKKA, int& deltaGermany);
+    void ArtImpact(int cube, int& deltaScoreRKKA, int& deltaScoreGermany);
+    void AviaBattle(int cube, int aggSacrifice, int defSacrifice);
+    void BombBattle(const std::vector<int>& cubes, int& deltaScoreRKKA, int& deltaScoreGermany);
+    void GroundBattle(int cube, int sacrifice, int aviaSupportAgg, int aviaSupportDef,
+                      int& deltaScoreRKKA, int& deltaScoreGermany);
+    // Moves the attacked piece one hex back, pushing a friendly neighbour aside when it is
+    // hemmed in; false when there is no way out.
+    bool Retreat();
+    // The first free neighbour of hex in the order of collection, -1 if none.
+    int FindRetreatHex(int hex, const RetreatOrder& collection) const;
+    // The first defender's piece next to the attacked hex that can step aside: returns its free
+    // hex and puts its own hex into hex; -1 and -1 when there is none.
+    int FindNeiToken(const RetreatOrder& collection, int& hex) const;
+
+private:
+    // Steps 1 to 14 of a battle; throws on the first error.
+    void ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& aggTokens,
+                       const std::vector<int>& aggAviaTokens,
+                       const std::vector<int>& defAviaTokens);
+    // Whether the ground battle takes place: the attacked piece lives and attackers remain.
+    bool IsGroundBattle();
+    // One bombing of the bombing part.
+    void Bomb(const BomberPair& pair, int cube, int& deltaRKKA, int& deltaGermany);
+    // Applies a ground battle result; true when the attacked hex has been cleared.
+    bool GroundBattleOutcome(int result, int sacrifice, std::vector<TokensInfo>& attackers,
+                             int& deltaRKKA, int& deltaGermany);
+    // Retreat of the attacked piece (now in state `now`), or its destruction when it cannot.
+    void RetreatOrDestroy(TokenState before, TokenState now, const char* retreatText,
+                          int& deltaRKKA, int& deltaGermany);
+    // A loss with its picture line ("... понесла потери." or "... уничтожена."); the new state.
+    TokenState LoseStep(int token, bool isFullDamage, int& deltaRKKA, int& deltaGermany);
+    // The attackers' report and their extra step after the attacked hex was cleared.
+    void FollowUp(const std::vector<TokensInfo>& attackers);
+    // The table row of a die; RulesError for a die outside 1 ... 6.
+    static int CubeRow(int cube);
+    // The piece with that id; RulesError when there is none.
+    Token& TokenById(int id) const;
+    // Report lines and sounds; nothing when the window or the sound manager is not set.
+    void Report(const std::string& text);
+    void Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
+                const std::string& text);
+    void ReportGrid(const std::vector<TokensInfo>& tokens);
+    void PlaySound(SoundEvents event);
+    // Adds the honour of the attacked hex to the aggressor's delta.
+    void PayHexHonour(int& deltaRKKA, int& deltaGermany);
+
+public:
     // ---- end of a match ----
     void ShowFinalDialog(bool isShortGame);
     // The result report body: the Red Army line, then the Wehrmacht line.

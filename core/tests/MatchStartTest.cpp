@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <fstream>
+
 #include "core/tests/PairFixture.h"
 
 namespace talver::testing {
@@ -46,6 +48,17 @@ TEST_F(MatchStartTest, OpeningButtonsAndShades) {
     EXPECT_FALSE(germany.btnPass.shown);
     EXPECT_TRUE(germany.fog.shown);
     EXPECT_EQ(rkka.txtSecondName.text, "Противник:\nКлиент");
+}
+
+TEST_F(MatchStartTest, DamagedClientFileIsKeptAsideAndTheNewMatchStarts) {
+    StartPair({}, [](const std::filesystem::path& dir) {
+        std::ofstream(dir / "client" / "second.db") << "not a game database";
+    });
+    Device& client = pair->Client();
+    ASSERT_TRUE(client.game.Data);
+    EXPECT_TRUE(client.folder.Exists("second.db.broken"));
+    EXPECT_EQ(client.folder.ReadAll("second.db.broken").size(), 19u);
+    ExpectInSync();
 }
 
 TEST(DbStemTest, BuildsTheStemFromTheDate) {

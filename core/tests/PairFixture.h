@@ -19,12 +19,15 @@ namespace talver::testing {
 
 class PairTest : public ::testing::Test {
   protected:
-    void StartPair(PairOptions options = {}) {
+    // `prepare` runs on the pair's folder before the match starts.
+    void StartPair(PairOptions options = {},
+                   const std::function<void(const std::filesystem::path&)>& prepare = {}) {
         dir_ = std::filesystem::temp_directory_path() /
                ("talver-pair-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::remove_all(dir_);
         options.dataDir = dir_.string();
         pair = std::make_unique<DevicePair>(options);
+        if (prepare) prepare(dir_);
         pair->Start();
     }
     void TearDown() override {

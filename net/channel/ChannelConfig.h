@@ -36,7 +36,7 @@ struct ChannelConfig {
     size_t max_log_line = 16 << 10;      // longer log lines are cut to this, bytes
     uint32_t receive_window = 4096;      // segments buffered ahead of the next expected
     uint32_t initial_window = 32;        // congestion window at start, datagrams
-    uint32_t min_window = 2;             // congestion window floor, datagrams
+    uint32_t min_window = 4;             // congestion window floor, datagrams
     Duration initial_rto =
         std::chrono::milliseconds(500);                // retransmit timeout before an RTT sample
     Duration min_rto = std::chrono::milliseconds(10);  // lower bound of the retransmit timeout

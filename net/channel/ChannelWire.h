@@ -3,7 +3,8 @@
 // unsigned LEB128 in its shortest form; "text" is a varint byte count then UTF-8 bytes.
 //
 //   Connect   u8 1, u32 protocol, u64 client id, text program version (<= 255 bytes),
-//             then, for this protocol: varint receive window (segments)
+//             then, for this protocol: varint receive window (segments), zero padding;
+//             the whole datagram is at least kMinConnectSize bytes
 //   Accept    u8 2, u32 protocol, u64 client id, u64 host id, text program version,
 //             varint receive window
 //   Refuse    u8 3, u32 protocol, u64 client id, u8 reason, text program version
@@ -16,8 +17,10 @@
 //     Close     u8 4                                   sender queued everything it will send
 //     CloseAck  u8 5                                   the close is confirmed
 //     Reset     u8 6, u8 reason, text                  the sender aborted the connection
-// The first fields of Connect (up to the program version) never change between protocol
-// versions, so a host can always tell a client what it speaks. Ack ranges follow QUIC: the
+// The first fields of Connect (up to the program version) and its minimum size never change
+// between protocol versions, so a host can always tell a client what it speaks; and since no
+// answer (Accept or Refuse) is longer than the shortest Connect, a forged request cannot make
+// the host send more bytes than it received. Ack ranges follow QUIC: the
 // first range covers [largest - length, largest]; each extra range ends `gap + 2` below the
 // previous range's start.
 
@@ -35,15 +38,21 @@ namespace talver::net {
 
 inline constexpr size_t kMaxWireText = 255;             // longest handshake or reset text, bytes
 inline constexpr uint64_t kMaxWireNumber = 1ull << 62;  // packet numbers and sequences stay below
+inline constexpr size_t kMinConnectSize = 300;          // shortest Connect answered, bytes
 
-enum class DatagramType : uint8_t { Connect = 1, Accept = 2, Refuse = 3, Packet = 4 };
+enum class DatagramType : uint8_t {
+    Connect = 1,  // client asks to connect
+    Accept = 2,   // host accepts
+    Refuse = 3,   // host turns the client away
+    Packet = 4,   // frames of an established connection
+};
 enum class FrameType : uint8_t {
-    Ping = 1,
-    Ack = 2,
-    Segment = 3,
-    Close = 4,
-    CloseAck = 5,
-    Reset = 6
+    Ping = 1,      // asks for an acknowledgement
+    Ack = 2,       // acknowledges packet numbers
+    Segment = 3,   // a piece of the ordered stream
+    Close = 4,     // the sender has sent everything it will send
+    CloseAck = 5,  // the peer's close is confirmed
+    Reset = 6,     // the sender aborted the connection
 };
 
 inline constexpr uint8_t kSegmentFirst = 1;  // the segment opens a record; it carries its length
@@ -51,9 +60,14 @@ inline constexpr uint8_t kSegmentLast = 2;   // the segment ends a record
 inline constexpr uint8_t kSegmentLog = 4;    // the record is a log line, not a message
 
 // Refusal reasons carried by Refuse.
-enum class RefuseCode : uint8_t { ProtocolVersion = 1, Busy = 2 };
+enum class RefuseCode : uint8_t {
+    ProtocolVersion = 1,  // the client speaks another wire protocol
+    Busy = 2,             // the host already serves another client
+};
 // Abort reasons carried by Reset.
-enum class ResetCode : uint8_t { ProtocolViolation = 1 };
+enum class ResetCode : uint8_t {
+    ProtocolViolation = 1,  // the peer broke the stream's rules
+};
 
 struct ConnectDatagram {
     uint32_t protocol = 0;          // wire protocol the client speaks
@@ -120,38 +134,7 @@ std::vector<uint8_t> EncodeConnect(uint32_t protocol, uint64_t client_id,
 std::vector<uint8_t> EncodeAccept(const AcceptDatagram& accept);
 std::vector<uint8_t> EncodeRefuse(const RefuseDatagram& refuse);
 
-// Builds one Packet datagram within a size budget.
-class PacketWriter {
-  public:
-    // Starts a packet to `dest_id` numbered `number`, at most `max_size` bytes long.
-    PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size);
-
-    // Returns the bytes still free.
-    size_t Room() const { return max_size_ - out_.Size(); }
-    // Each appends a frame; returns false (appending nothing) when it does not fit.
-    bool Ping();
-    bool Close();
-    bool CloseAck();
-    bool Reset(ResetCode reason, const std::string& text);
-    // Appends an ack of the highest ranges of `received` that fit in `budget` bytes (and in
-    // Room()). Returns false when not even the first range fits or `received` is empty.
-    bool Ack(const RangeSet& received, uint64_t delay_us, size_t budget);
-    // Appends a segment. Returns false when it does not fit.
-    bool Segment(uint64_t seq, uint8_t flags, uint64_t record_length,
-                 std::span<const uint8_t> data);
-    // Returns the encoded size of a segment frame with these fields and `length` data bytes.
-    static size_t SegmentSize(uint64_t seq, uint8_t flags, uint64_t record_length, size_t length);
-    // Returns the largest encoded packet header (type, id, packet number).
-    static constexpr size_t kMaxHeader = 1 + 8 + 9;
-
-    // Returns the finished datagram.
-    std::vector<uint8_t> Finish() && { return std::move(out_).Take(); }
-
-  private:
-    bool Byte(FrameType type);
-
-    ByteWriter out_;   // the packet so far
-    size_t max_size_;  // size budget of the whole datagram
-};
+// Appends `text` in the wire's text form (cut to kMaxWireText at a character boundary).
+void WriteWireText(ByteWriter& out, const std::string& text);
 
 }  // namespace talver::net

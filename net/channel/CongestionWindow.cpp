@@ -27,16 +27,34 @@ void CongestionWindow::OnAcked(uint64_t bytes, TimePoint sent) {
 }
 
 void CongestionWindow::OnLost(TimePoint sent, TimePoint now) {
-    if (in_episode_ && sent <= episode_start_) return;
+    if (in_episode_ && sent <= episode_start_) {
+        ++episode_losses_;
+        return;
+    }
     in_episode_ = true;
+    undoable_ = true;
     episode_start_ = now;
+    episode_losses_ = 1;
+    episode_spurious_ = 0;
+    prior_window_ = window_;
+    prior_threshold_ = threshold_;
     window_ = std::max(min_, window_ * 7 / 10);
     threshold_ = window_;
     growth_ = 0;
 }
 
+void CongestionWindow::OnSpurious(TimePoint declared) {
+    if (!in_episode_ || !undoable_ || declared < episode_start_) return;
+    if (++episode_spurious_ < episode_losses_) return;
+    window_ = std::min(max_, std::max(window_, prior_window_));
+    threshold_ = prior_threshold_;
+    in_episode_ = false;
+    undoable_ = false;
+}
+
 void CongestionWindow::OnTimeout(TimePoint now) {
     in_episode_ = true;
+    undoable_ = false;
     episode_start_ = now;
     threshold_ = std::max(min_, window_ / 2);
     window_ = min_;

@@ -35,6 +35,7 @@ void LossRecovery::Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoin
     in_flight_ -= it->second.bytes;
     window_.OnLost(it->second.sent, now);
     it->second.largest_acked_at_loss = largest_acked_.value_or(0);
+    it->second.declared_lost = now;
     out.lost.push_back(it->second);
     lost_.insert(sent_.extract(it));
     if (lost_.size() > kRememberedLosses) lost_.erase(lost_.begin());
@@ -72,6 +73,7 @@ void LossRecovery::TakeLate(const NumberRange& range, Outcome& out) {
         ++spurious_;
         const uint64_t distance = it->second.largest_acked_at_loss - it->first + 1;
         packet_threshold_ = std::min(kMaxPacketThreshold, std::max(packet_threshold_, distance));
+        window_.OnSpurious(it->second.declared_lost);
         out.acked.push_back(std::move(it->second));
     }
 }

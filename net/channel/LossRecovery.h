@@ -28,6 +28,7 @@ struct SentPacket {
     bool ping = false;                   // it carried a Ping
     bool close = false;                  // it carried a Close
     bool close_ack = false;              // it carried a CloseAck
+    TimePoint declared_lost{};           // when it was declared lost
     uint64_t largest_acked_at_loss = 0;  // when declared lost: the largest number acknowledged
 };
 

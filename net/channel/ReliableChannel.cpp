@@ -270,6 +270,8 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
         return;
     }
     const bool newest = received_.Empty() || packet.number > received_.Largest();
+    const bool in_order =
+        received_.Empty() ? packet.number == 0 : packet.number == received_.Largest() + 1;
     received_.Insert(packet.number);
     received_.TrimTo(kMaxReceivedRanges);
     last_received_ = now;
@@ -289,7 +291,7 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
         if (state_ == ChannelState::Closed) close_ack_pending_ = true;  // it missed ours
     }
     if (packet.close_ack && close_sent_) close_confirmed_ = true;
-    NoteAckEliciting(packet, now);
+    NoteAckEliciting(packet, in_order, now);
     AdvanceClose();
 }
 
@@ -325,16 +327,19 @@ void ReliableChannel::OnSegments(const PacketDatagram& packet) {
     }
 }
 
-void ReliableChannel::NoteAckEliciting(const PacketDatagram& packet, TimePoint now) {
+void ReliableChannel::NoteAckEliciting(const PacketDatagram& packet, bool in_order, TimePoint now) {
     const bool eliciting =
         packet.ping || packet.close || packet.close_ack || !packet.segments.empty();
     if (!eliciting) return;
     ack_pending_ = true;
     ++unacked_count_;
-    const bool in_order = packet.number == received_.Largest() && received_.RangeCount() == 1;
-    if (!in_order || unacked_count_ >= config_.ack_every || packet.close || packet.close_ack ||
-        state_ == ChannelState::Closed) {
-        ack_due_ = true;
+    // A gap (loss or reordering) and the close frames are told at once; otherwise one ack per
+    // ack_every packets, even when a burst arrives together, so one lost ack costs little.
+    const bool urgent =
+        !in_order || packet.close || packet.close_ack || state_ == ChannelState::Closed;
+    if (urgent || unacked_count_ >= config_.ack_every) {
+        ++acks_owed_;
+        unacked_count_ = 0;
     } else if (!ack_deadline_) {
         ack_deadline_ = now + config_.max_ack_delay;
     }
@@ -438,23 +443,25 @@ bool ReliableChannel::HasElicitingWork() const {
 }
 
 bool ReliableChannel::WriteAck(PacketWriter& writer, size_t budget, TimePoint now) {
-    if (!ack_pending_ && !ack_due_) return false;
+    if (!ack_pending_) return false;
     const auto waited =
         std::chrono::duration_cast<std::chrono::microseconds>(now - largest_received_at_);
     if (!writer.Ack(received_, static_cast<uint64_t>(std::max<int64_t>(0, waited.count())),
                     budget)) {
         return false;
     }
-    ack_pending_ = false;
-    ack_due_ = false;
-    unacked_count_ = 0;
-    ack_deadline_.reset();
+    if (acks_owed_ > 0) --acks_owed_;
+    if (acks_owed_ == 0) {
+        ack_pending_ = false;
+        unacked_count_ = 0;
+        ack_deadline_.reset();
+    }
     return true;
 }
 
 std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) {
     const bool eliciting_work = HasElicitingWork();
-    if (!eliciting_work && !(ack_due_ && ack_pending_)) return std::nullopt;
+    if (!eliciting_work && acks_owed_ == 0) return std::nullopt;
     PacketWriter writer(peer_id_, next_number_, config_.max_datagram);
     const bool acked = WriteAck(writer, eliciting_work ? kAckBudget : writer.Room(), now);
     SentPacket sent;
@@ -492,7 +499,7 @@ std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) 
 }
 
 std::optional<std::vector<uint8_t>> ReliableChannel::BuildLingerPacket(TimePoint now) {
-    if (!close_ack_pending_ && !(ack_due_ && ack_pending_)) return std::nullopt;
+    if (!close_ack_pending_ && acks_owed_ == 0) return std::nullopt;
     PacketWriter writer(peer_id_, next_number_++, config_.max_datagram);
     WriteAck(writer, writer.Room(), now);
     if (close_ack_pending_) writer.CloseAck();
@@ -549,7 +556,10 @@ void ReliableChannel::OnTimer(TimePoint now) {
         return;
     }
     Apply(recovery_.OnTimer(now));
-    if (ack_deadline_ && now >= *ack_deadline_) ack_due_ = true;
+    if (ack_deadline_ && now >= *ack_deadline_) {
+        if (ack_pending_ && acks_owed_ == 0) acks_owed_ = 1;
+        ack_deadline_.reset();
+    }
     if (now >= last_sent_ + config_.keepalive_interval) ping_pending_ = true;
 }
 

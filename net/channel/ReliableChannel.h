@@ -30,6 +30,7 @@
 #include "net/channel/ChannelStats.h"
 #include "net/channel/ChannelWire.h"
 #include "net/channel/LossRecovery.h"
+#include "net/channel/PacketWriter.h"
 #include "net/channel/RangeSet.h"
 #include "net/channel/Reassembler.h"
 #include "net/channel/SendQueue.h"
@@ -105,7 +106,7 @@ class ReliableChannel {
     void OnRefuse(const RefuseDatagram& refuse);
     void OnPacket(const PacketDatagram& packet, TimePoint now);
     void OnSegments(const PacketDatagram& packet);
-    void NoteAckEliciting(const PacketDatagram& packet, TimePoint now);
+    void NoteAckEliciting(const PacketDatagram& packet, bool in_order, TimePoint now);
     void Apply(LossRecovery::Outcome outcome);
     void AdvanceClose();
     void Refuse(uint64_t& counter, std::string why);
@@ -143,7 +144,7 @@ class ReliableChannel {
     unsigned connect_attempts_ = 0;             // client: connect requests sent
 
     bool ack_pending_ = false;               // ack-eliciting packets arrived since the last ack
-    bool ack_due_ = false;                   // an acknowledgement must go out now, alone if need be
+    uint32_t acks_owed_ = 0;                 // acknowledgements due now, alone if need be
     uint32_t unacked_count_ = 0;             // ack-eliciting packets since the last ack
     std::optional<TimePoint> ack_deadline_;  // when a delayed acknowledgement becomes due
     TimePoint largest_received_at_{};        // when the largest packet number arrived

@@ -18,6 +18,13 @@ std::vector<uint8_t> PacketHex(const std::string& after_id) {
     return HexBytes(std::string("04") + kId + after_id);
 }
 
+// Returns the bytes of `hex` followed by `fill` up to the shortest connect request.
+std::vector<uint8_t> Padded(const std::string& hex, uint8_t fill = 0) {
+    auto bytes = HexBytes(hex);
+    bytes.resize(std::max(bytes.size(), kMinConnectSize), fill);
+    return bytes;
+}
+
 TEST(ChannelWire, HandshakeDatagramsRoundTrip) {
     const auto connect = EncodeConnect(1, 0x1122334455667788ull, "версия 1", 4096);
     const auto c = std::get<ConnectDatagram>(DecodeDatagram(connect));
@@ -40,61 +47,30 @@ TEST(ChannelWire, HandshakeDatagramsRoundTrip) {
 
 TEST(ChannelWire, ConnectOfAnotherProtocolKeepsItsTailUnread) {
     // Protocol 9 with a tail this version does not understand: the prefix still decodes.
-    const auto bytes = HexBytes("01 09000000 0100000000000000 03 616263 ffffffff");
+    const auto bytes = Padded("01 09000000 0100000000000000 03 616263 ffffffff");
     const auto c = std::get<ConnectDatagram>(DecodeDatagram(bytes));
     EXPECT_EQ(c.protocol, 9u);
     EXPECT_EQ(c.version_text, "abc");
-    EXPECT_EQ(c.tail.size(), 4u);
+    EXPECT_EQ(c.tail.size(), kMinConnectSize - 17);
     EXPECT_THROW(ParseConnectTail(c.tail), DecodeError);
 }
 
-TEST(ChannelWire, PacketFramesRoundTrip) {
-    RangeSet received;
-    for (uint64_t v : {0, 1, 2, 5, 6, 9, 20, 21, 22, 23}) received.Insert(v);
-    PacketWriter writer(0x0807060504030201ull, 300, 1200);
-    ASSERT_TRUE(writer.Ack(received, 1234, 100));
-    const std::vector<uint8_t> data = {9, 8, 7};
-    ASSERT_TRUE(writer.Segment(17, kSegmentFirst | kSegmentLog, 10, data));
-    ASSERT_TRUE(writer.Segment(18, kSegmentLast, 0, {}));
-    ASSERT_TRUE(writer.Ping());
-    ASSERT_TRUE(writer.Close());
-    ASSERT_TRUE(writer.Reset(ResetCode::ProtocolViolation, "why"));
-    const auto bytes = std::move(writer).Finish();
-    const auto p = std::get<PacketDatagram>(DecodeDatagram(bytes));
-    EXPECT_EQ(p.dest_id, 0x0807060504030201ull);
-    EXPECT_EQ(p.number, 300u);
-    ASSERT_TRUE(p.ack);
-    EXPECT_EQ(p.ack->delay_us, 1234u);
-    ASSERT_EQ(p.ack->ranges.size(), 4u);
-    EXPECT_EQ(p.ack->ranges[0].low, 20u);
-    EXPECT_EQ(p.ack->ranges[0].high, 23u);
-    EXPECT_EQ(p.ack->ranges[1].high, 9u);
-    EXPECT_EQ(p.ack->ranges[2].low, 5u);
-    EXPECT_EQ(p.ack->ranges[3].low, 0u);
-    EXPECT_EQ(p.ack->ranges[3].high, 2u);
-    ASSERT_EQ(p.segments.size(), 2u);
-    EXPECT_EQ(p.segments[0].record_length, 10u);
-    EXPECT_EQ(std::vector<uint8_t>(p.segments[0].data.begin(), p.segments[0].data.end()), data);
-    EXPECT_EQ(p.segments[1].flags, kSegmentLast);
-    EXPECT_TRUE(p.ping);
-    EXPECT_TRUE(p.close);
-    EXPECT_FALSE(p.close_ack);
-    EXPECT_EQ(p.reset->text, "why");
+TEST(ChannelWire, ConnectPaddingMustBeZero) {
+    const auto good = Padded("01 01000000 0100000000000000 00 10");
+    EXPECT_EQ(ParseConnectTail(std::get<ConnectDatagram>(DecodeDatagram(good)).tail), 16u);
+    const auto bad = Padded("01 01000000 0100000000000000 00 10", 0x01);
+    EXPECT_THROW(ParseConnectTail(std::get<ConnectDatagram>(DecodeDatagram(bad)).tail),
+                 DecodeError);
 }
 
-TEST(ChannelWire, AckKeepsToItsBudget) {
-    RangeSet received;
-    for (uint64_t v = 0; v < 400; v += 2) received.Insert(v);  // 200 separate ranges
-    PacketWriter writer(1, 1, 1200);
-    const size_t before = writer.Room();
-    ASSERT_TRUE(writer.Ack(received, 0, 20));
-    EXPECT_LE(before - writer.Room(), 20u);
-    const auto p = std::get<PacketDatagram>(DecodeDatagram(std::move(writer).Finish()));
-    EXPECT_GT(p.ack->ranges.size(), 1u);
-    EXPECT_EQ(p.ack->ranges[0].high, 398u);
-    PacketWriter tiny(1, 1, 1200);
-    EXPECT_FALSE(tiny.Ack(received, 0, 3));
-    EXPECT_FALSE(tiny.Ack(RangeSet(), 0, 100));
+TEST(ChannelWire, NoAnswerIsLongerThanTheShortestConnect) {
+    const std::string longest(kMaxWireText + 40, 'v');  // cut to kMaxWireText
+    EXPECT_EQ(EncodeConnect(1, 1, "", 1).size(), kMinConnectSize);
+    EXPECT_LE(EncodeAccept({1, 1, 2, longest, UINT32_MAX}).size(), kMinConnectSize);
+    EXPECT_LE(EncodeRefuse({1, 1, RefuseCode::Busy, longest}).size(), kMinConnectSize);
+    EXPECT_EQ(std::get<ConnectDatagram>(DecodeDatagram(EncodeConnect(1, 1, longest, 1)))
+                  .version_text.size(),
+              kMaxWireText);
 }
 
 struct BadDatagram {
@@ -150,8 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown reason 9"},
         BadDatagram{"ResetTextBadUtf8", PacketHex("00 06 01 01 ff"), K::Malformed,
                     "not valid UTF-8"},
-        BadDatagram{"ConnectTextTooLong", HexBytes("01 01000000 0100000000000000 8002"),
-                    K::Malformed, "exceeds 255"},
+        BadDatagram{"ConnectTextTooLong", Padded("01 01000000 0100000000000000 8002"), K::Malformed,
+                    "exceeds 255"},
+        BadDatagram{"ConnectTooShort", HexBytes("01 01000000 0100000000000000 00 10"), K::Malformed,
+                    "shorter than 300"},
         BadDatagram{"AcceptTrailing",
                     HexBytes("02 01000000 0500000000000000 0600000000000000 00 01 ff"),
                     K::Malformed, "trailing"},

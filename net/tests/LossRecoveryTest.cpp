@@ -111,5 +111,20 @@ TEST(CongestionWindow, GrowsShrinksOncePerEpisodeAndStaysInBounds) {
     EXPECT_FALSE(window.CanSend(49001, 1000));
 }
 
+TEST(CongestionWindow, SpuriousLossesUndoTheirDecrease) {
+    const TimePoint t{std::chrono::seconds(1)};
+    CongestionWindow window(1000, 10000, 2000, 50000);
+    window.OnLost(t, t + 1ms);
+    window.OnLost(t, t + 2ms);  // a second loss in the same episode
+    EXPECT_EQ(window.Window(), 7000u);
+    window.OnSpurious(t + 1ms);
+    EXPECT_EQ(window.Window(), 7000u);  // one loss of the episode is still real
+    window.OnSpurious(t + 2ms);
+    EXPECT_EQ(window.Window(), 10000u);
+    window.OnTimeout(t + 3ms);
+    window.OnSpurious(t + 3ms);  // a timeout's collapse is never undone
+    EXPECT_EQ(window.Window(), 2000u);
+}
+
 }  // namespace
 }  // namespace talver::net

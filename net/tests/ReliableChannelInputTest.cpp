@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "net/channel/PacketWriter.h"
 #include "net/channel/ReliableChannel.h"
 #include "net/tests/ChannelPair.h"
 

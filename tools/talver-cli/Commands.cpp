@@ -20,6 +20,9 @@ constexpr Command kCommands[] = {
      RunSession},
     {"demo", "[--data-dir DIR]",
      "a short match on a host and a client in this process, told step by step", RunDemo},
+    {"selfplay", "[--matches N] [--seed S]",
+     "whole matches of two bots on a device pair, both devices compared after every order",
+     RunSelfplay},
 };
 
 }  // namespace

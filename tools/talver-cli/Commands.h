@@ -27,5 +27,6 @@ int RunDumpDb(const CliArgs& args);
 int RunSummaryDb(const CliArgs& args);
 int RunSession(const CliArgs& args);
 int RunDemo(const CliArgs& args);
+int RunSelfplay(const CliArgs& args);
 
 }  // namespace talver::cli

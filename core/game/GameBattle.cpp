@@ -1,0 +1,187 @@
+// Preparing a battle on the aggressor's device and resolving it on both devices: the dice, the
+// shuffled groups, the order of the parts, the glory account and the one transaction.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/game/BattlePicture.h"
+#include "core/game/BattleTexts.h"
+#include "core/game/Exchange.h"
+#include "core/game/Functions.h"
+#include "core/game/Game.h"
+#include "core/game/Random.h"
+#include "core/game/Token.h"
+#include "core/screens/AudioManager.h"
+#include "core/screens/WindowResult.h"
+
+namespace talver {
+
+namespace {
+
+constexpr std::size_t kCubes = 6;
+
+std::vector<int> IdsOf(const std::vector<TokensInfo>& rows) {
+    std::vector<int> ids;
+    ids.reserve(rows.size());
+    for (const TokensInfo& row : rows) ids.push_back(row.Id);
+    return ids;
+}
+
+// The dice travel in the battle message: exactly six, each 1 ... 6, or the battle is refused.
+void CheckCubes(const std::vector<int>& cubes) {
+    bool valid = cubes.size() == kCubes;
+    std::string listed;
+    for (int cube : cubes) {
+        valid = valid && cube >= 1 && cube <= 6;
+        listed += Cat(listed.empty() ? "" : ", ", cube);
+    }
+    if (!valid) throw RulesError(Cat("Некорректные кубики боя: [", listed, "]"));
+}
+
+std::string GloryLine(const char* player, int delta) {
+    return Cat("\nИгрок ", player, " зарабатывает <color=#c25a5a>", delta, " ",
+               Functions::LanguageScore(delta), "</color> славы.");
+}
+
+}  // namespace
+
+void Game::PrepareBattle() {
+    try {
+        std::vector<int> aggTokens = IdsOf(Data->GetAllGroundSelected(Aggressor));
+        Functions::Shuffle(aggTokens, platform_.Rnd);
+        std::vector<int> aggAviaTokens = IdsOf(Data->GetAllAviaInBattle(Aggressor, false));
+        Functions::Shuffle(aggAviaTokens, platform_.Rnd);
+        std::vector<int> defAviaTokens = IdsOf(Data->GetAllAviaInBattle(Defender, true));
+        Functions::Shuffle(defAviaTokens, platform_.Rnd);
+        std::vector<int> cubes(kCubes);
+        for (int& cube : cubes) cube = platform_.Rnd.Range(1, 7);
+        if (!FixedDice.empty()) {  // dice fixed by a test or a script replace the drawn ones
+            cubes = FixedDice;
+            FixedDice.clear();
+        }
+        Exchange->Battle(cubes, aggTokens, aggAviaTokens, defAviaTokens);
+    } catch (const std::exception& e) {
+        LogError(e.what());
+    }
+    CancelBattleOnAggressor();
+}
+
+void Game::Battle(const std::vector<int>& cubes, const std::vector<int>& aggTokens,
+                  const std::vector<int>& aggAviaTokens, const std::vector<int>& defAviaTokens) {
+    try {
+        CheckCubes(cubes);
+        if (UnderAttack <= 0 || !Functions::IsHex(HexUnderAttack)) {
+            throw RulesError(
+                Cat("Бой без атакованной фишки: фишка ", UnderAttack, ", гекс ", HexUnderAttack));
+        }
+    } catch (const std::exception& e) {
+        LogError(e.what());
+        return;
+    }
+    const BattlePicture before(*this);
+    try {
+        ResolveBattle(cubes, aggTokens, aggAviaTokens, defAviaTokens);
+    } catch (const std::exception& e) {
+        // Nothing of a battle that failed part-way stays: not in the database, not on the map,
+        // not in the scores, not in the report.
+        LogError(e.what());
+        try {
+            Data->Con().Rollback();
+        } catch (const std::exception& rollbackError) {
+            LogError(rollbackError.what());
+        }
+        before.Restore();
+        try {
+            ShowScores();
+            if (WinResult != nullptr) WinResult->Rezzet();
+            PlaySound(SoundEvents::StopTotal);
+        } catch (const std::exception& screenError) {
+            LogError(screenError.what());
+        }
+    }
+}
+
+void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& aggTokens,
+                         const std::vector<int>& aggAviaTokens,
+                         const std::vector<int>& defAviaTokens) {
+    PlaySound(SoundEvents::BattleReport);
+    Data->Begin();
+    HostLog(Cat("aggTokens: ", aggTokens.size(), ", aggAviaTokens: ", aggAviaTokens.size(),
+                ", defAviaTokens: ", defAviaTokens.size()));
+    int deltaRKKA = 0;
+    int deltaGermany = 0;
+    const bool isArtImpact = Data->IsArtImpact(Aggressor);
+    Data->SetAllTokensWasAttackAndDefense(Aggressor, Defender, isArtImpact);
+    for (auto& [id, token] : Tokens) token->SetFlagWasMove();
+    if (WinResult != nullptr) WinResult->Rezzet();
+    PlaySound(SoundEvents::TextPrint);
+    Report(Cat(Player_OnPC() == Side::Germany ? "Мой генерал!" : "Товарищ командующий!",
+               "\nРезультат боя:\n\n"));
+
+    if (isArtImpact) {
+        ArtImpact(cubes[0], deltaRKKA, deltaGermany);
+    } else {
+        if (!aggAviaTokens.empty() && !defAviaTokens.empty()) {
+            AviaBattle(cubes[1], GetSacrifice(aggAviaTokens), GetSacrifice(defAviaTokens));
+        }
+        const int aviaSupportAgg = Data->GetAviaSupportCount(Aggressor, Defender);
+        const int aviaSupportDef = Data->GetAviaSupportCount(Defender, Defender);
+        HostLog(Cat("aviaSupportAgg = ", aviaSupportAgg, ", aviaSupportDef = ", aviaSupportDef));
+        BombBattle(cubes, deltaRKKA, deltaGermany);
+        if (IsGroundBattle()) {
+            GroundBattle(cubes[2], GetSacrifice(aggTokens), aviaSupportAgg, aviaSupportDef,
+                         deltaRKKA, deltaGermany);
+        }
+    }
+
+    if (deltaRKKA > 0) Report(GloryLine("РККА", deltaRKKA));
+    if (deltaGermany > 0) Report(GloryLine("вермахта", deltaGermany));
+    ScoreRKKA += deltaRKKA;
+    ScoreGermany += deltaGermany;
+    Data->SetParam(GameParams::ScoreRKKA, std::to_string(ScoreRKKA));
+    Data->SetParam(GameParams::ScoreGermany, std::to_string(ScoreGermany));
+    ShowScores();
+    Data->End();
+}
+
+int Game::GetSacrifice(const std::vector<int>& array) {
+    for (int id : array) {
+        if (Data->GetTokenState(id) != TokenState::Empty) return id;
+    }
+    throw RulesError("Нет ни одной живой фишки!");
+}
+
+bool Game::IsGroundBattle() {
+    return Data->GetTokenState(UnderAttack) != TokenState::Empty &&
+           Data->GetTotalGroundForce(Aggressor) >= 1;
+}
+
+Token& Game::TokenById(int id) const {
+    const auto found = Tokens.find(id);
+    if (found == Tokens.end() || found->second == nullptr) {
+        throw RulesError(Cat("Нет фишки ", id, "."));
+    }
+    return *found->second;
+}
+
+void Game::Report(const std::string& text) {
+    if (WinResult != nullptr) WinResult->Append(text);
+}
+
+void Game::Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
+                  const std::string& text) {
+    if (WinResult != nullptr) {
+        WinResult->Append(token, true, stateBefore, stateAfter, isEscape, text);
+    }
+}
+
+void Game::ReportGrid(const std::vector<TokensInfo>& tokens) {
+    if (WinResult != nullptr) WinResult->AppendGrid(tokens);
+}
+
+void Game::PlaySound(SoundEvents event) {
+    if (Audio != nullptr) Audio->PlaySoundEvent(event);
+}
+
+}  // namespace talver

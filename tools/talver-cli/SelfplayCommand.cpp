@@ -1,0 +1,181 @@
+// `talver-cli selfplay`: whole matches on a device pair, each player a bot acting only through
+// the screen, with both devices compared after every settled order.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "core/data/DbHash.h"
+#include "core/device/Bot.h"
+#include "core/device/DevicePair.h"
+#include "core/game/Token.h"
+#include "tools/talver-cli/CliArgs.h"
+#include "tools/talver-cli/Commands.h"
+#include "tools/talver-cli/DeviceDump.h"
+
+namespace talver::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MatchResult {
+    bool ok = true;        // ended normally, no desync, no error line
+    std::string problem;   // what went wrong
+    int turns = 0;         // the turn the match ended in
+    uint64_t orders = 0;   // orders issued on both devices
+    uint64_t battles = 0;  // battles resolved (counted once per battle)
+    double ms = 0;         // wall time
+};
+
+// The first difference between the two devices' boards, "" when they agree.
+std::string BoardDifference(Device& a, Device& b) {
+    for (auto& [id, token] : a.game.Tokens) {
+        auto it = b.game.Tokens.find(id);
+        if (it == b.game.Tokens.end())
+            return "фишка " + std::to_string(id) + " есть только у хоста";
+        const Token& other = *it->second;
+        if (a.game.HexOf(*token) != b.game.HexOf(other)) {
+            return "фишка " + std::to_string(id) + " стоит в гексе " +
+                   std::to_string(a.game.HexOf(*token)) + " у хоста и " +
+                   std::to_string(b.game.HexOf(other)) + " у клиента";
+        }
+        if (token->image.sprite != other.image.sprite) {
+            return "фишка " + std::to_string(id) + " в разном состоянии";
+        }
+    }
+    return "";
+}
+
+bool Finished(const Device& d) {
+    return d.closed || d.lobby.screen.shown;
+}
+
+fs::path ScratchRoot() {
+    std::error_code ec;
+    const fs::path shm = "/dev/shm";
+    const fs::path base = fs::is_directory(shm, ec) ? shm : fs::temp_directory_path();
+    return base / ("talver-selfplay-" + std::to_string(::getpid()));
+}
+
+MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool endAfter5) {
+    MatchResult result;
+    const auto start = std::chrono::steady_clock::now();
+    PairOptions options;
+    options.dataDir = dir.string();
+    options.seed = seed;
+    options.hostIsRKKA = hostIsRKKA;
+    DevicePair pair(options);
+    LogCapture hostLog(pair.HostLog()), clientLog(pair.ClientLog());
+    for (Device* d : {&pair.Host(), &pair.Client()}) {
+        d->exchange.OnApplied = [&result](std::string_view op, bool remote) {
+            if (remote || op == "ScrollMap") return;
+            ++result.orders;
+            if (op == "Battle") ++result.battles;
+        };
+    }
+    pair.Start();
+    BotStyle style;
+    style.endAfterTurn5 = endAfter5;
+    Bot hostBot(pair.Host(), seed * 7919u + 1, style),
+        clientBot(pair.Client(), seed * 7919u + 2, style);
+
+    auto check = [&]() -> bool {
+        if (hostLog.HasError() || clientLog.HasError()) {
+            std::vector<std::string> lines = hostLog.Take(), more = clientLog.Take();
+            lines.insert(lines.end(), more.begin(), more.end());
+            for (const std::string& line : lines) {
+                if (line.rfind("ERROR", 0) == 0) result.problem = line;
+            }
+            return false;
+        }
+        hostLog.Take();
+        clientLog.Take();
+        if (!pair.Host().game.Data || !pair.Client().game.Data) return true;
+        if (DbHash::Of(pair.Host().game.Data->Con()) !=
+            DbHash::Of(pair.Client().game.Data->Con())) {
+            result.problem = "рассинхронизация: базы данных различаются";
+            return false;
+        }
+        if (auto diff = BoardDifference(pair.Host(), pair.Client()); !diff.empty()) {
+            result.problem = "рассинхронизация: " + diff;
+            return false;
+        }
+        return true;
+    };
+
+    int idle = 0;
+    for (int step = 0; step < 20000; ++step) {
+        std::string done = hostBot.Act();
+        if (done.empty()) done = clientBot.Act();
+        if (!done.empty()) {
+            idle = 0;
+            pair.Settle();
+            if (!check()) break;
+            continue;
+        }
+        if (Finished(pair.Host()) && Finished(pair.Client())) break;
+        pair.Advance(100);  // fades, delayed answers and hand-overs
+        if (++idle > 200) {
+            result.problem = "партия остановилась: никто не может действовать";
+            break;
+        }
+    }
+    result.turns = pair.Host().game.Turn;
+    if (result.problem.empty() && !(Finished(pair.Host()) && Finished(pair.Client()))) {
+        result.problem = "партия не закончилась";
+    }
+    result.ok = result.problem.empty();
+    result.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+}  // namespace
+
+int RunSelfplay(const CliArgs& args) {
+    args.Allow({"matches", "seed"}, 0);
+    const int matches = static_cast<int>(args.Int("matches", 10, 1, 1000000));
+    const auto seed = static_cast<uint32_t>(args.Int("seed", 1, 0, UINT32_MAX));
+    const fs::path root = ScratchRoot();
+    Random choices(seed);
+    std::vector<double> times;
+    uint64_t orders = 0, battles = 0;
+    int failed = 0, desyncs = 0;
+    for (int i = 0; i < matches; ++i) {
+        const uint32_t matchSeed = seed * 1000003u + static_cast<uint32_t>(i);
+        const bool hostIsRKKA = choices.Next(2) == 0;
+        const bool endAfter5 = choices.Next(2) == 0;
+        const fs::path dir = root / std::to_string(i);
+        MatchResult r;
+        try {
+            r = PlayMatch(dir, matchSeed, hostIsRKKA, endAfter5);
+        } catch (const std::exception& e) {
+            r.ok = false;
+            r.problem = e.what();
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        times.push_back(r.ms);
+        orders += r.orders;
+        battles += r.battles;
+        if (!r.ok) ++failed;
+        if (r.problem.rfind("рассинхронизация", 0) == 0) ++desyncs;
+        std::cout << "match " << i << ": seed " << matchSeed << ", host "
+                  << (hostIsRKKA ? "rkka" : "germany") << ", " << (endAfter5 ? 5 : 10)
+                  << " turns asked, ended in turn " << r.turns << ", orders " << r.orders
+                  << ", battles " << r.battles << ", " << static_cast<int>(r.ms) << " ms"
+                  << (r.ok ? "" : ", FAILED: " + r.problem) << "\n";
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    std::cout << "matches: " << matches << ", desyncs: " << desyncs << ", orders: " << orders
+              << ", battles: " << battles << ", median ms per match: " << median << "\n";
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace talver::cli

@@ -1,0 +1,64 @@
+# Plays a short script on talver-cli session and checks both devices' dumps; then a malformed
+# script, which must end the run with the line number. Called by ctest with -DCLI=<talver-cli>
+# -DWORK_DIR=<scratch folder>.
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+function(session script expect_ok)
+  file(WRITE "${WORK_DIR}/script.jsonl" "${script}")
+  execute_process(COMMAND "${CLI}" session --data-dir "${WORK_DIR}/pair" --seed 7
+                          --script "${WORK_DIR}/script.jsonl"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect_ok AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "session failed (${rc}): ${err}")
+  elseif(NOT expect_ok AND rc EQUAL 0)
+    message(FATAL_ERROR "session succeeded but should have failed")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message(FATAL_ERROR "${what}: got '${actual}', expected '${expected}'")
+  endif()
+endfunction()
+
+# The Red Army moves piece 101 from 47 to 31 along the road, then passes.
+session([=[
+{"on":"rkka","tap":"token","id":101}
+{"on":"rkka","tap":"hex","hex":31}
+{"advance_ms":2000}
+{"on":"germany","press":"btnPass"}
+{"on":"rkka","press":"btnPass"}
+{"advance_ms":100}
+{"dump":true}
+]=] TRUE)
+string(JSON hostHash GET "${out}" host db_hash)
+string(JSON clientHash GET "${out}" client db_hash)
+expect("db_hash agrees" "${hostHash}" "${clientHash}")
+string(JSON side GET "${out}" host side)
+expect("host side" "${side}" "RKKA")
+string(JSON active GET "${out}" client state ActiveSide)
+expect("active side after the pass" "${active}" 2)
+string(JSON position GET "${out}" client tokens 0 position)
+string(JSON id GET "${out}" client tokens 0 id)
+expect("first piece" "${id}" 101)
+expect("piece 101 on the client's database" "${position}" 31)
+string(JSON hex GET "${out}" host tokens 0 hex)
+expect("piece 101 under its picture" "${hex}" 31)
+string(JSON pass GET "${out}" host screen btnPass)
+expect("pass button of the waiting side" "${pass}" OFF)
+
+# A line that is not JSON, and one with an unknown action, end the run with their number.
+session("{\"dump\":true}\n{not json}\n" FALSE)
+string(FIND "${err}" "line 2" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no line number in: ${err}")
+endif()
+session("{\"on\":\"host\",\"fly\":1}\n" FALSE)
+string(FIND "${err}" "line 1" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no line number in: ${err}")
+endif()
