@@ -24,7 +24,9 @@ class DirectNetwork {
     DirectNetwork& operator=(const DirectNetwork&) = delete;
 
     ChannelNetworkLayer& Layer() { return *layer_; }
+    const ChannelNetworkLayer& Layer() const { return *layer_; }
     UdpDatagramTransport& Transport() { return transport_; }
+    const UdpDatagramTransport& Transport() const { return transport_; }
 
     // The time line of the layer.
     static net::TimePoint Now() { return net::ChannelClock::now(); }
