@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/bench/BenchPair.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
@@ -15,19 +16,10 @@
 namespace talver {
 namespace {
 
-std::unique_ptr<DevicePair> OpeningPair(const std::string& name) {
-    PairOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() /
-                       ("talver-bench-" + name + "-" + std::to_string(::getpid())))
-                          .string();
-    std::filesystem::remove_all(options.dataDir);
-    auto pair = std::make_unique<DevicePair>(options);
-    pair->Start();
-    return pair;
-}
+using bench::StartedPair;
 
 void BM_RouteSearchOpening(benchmark::State& state) {
-    auto pair = OpeningPair("routes");
+    auto pair = StartedPair("routes");
     Game& game = pair->Host().game;
     std::vector<Token*> pieces;
     for (auto& [id, token] : game.Tokens) {
@@ -51,7 +43,7 @@ void BM_RouteSearchOpening(benchmark::State& state) {
 BENCHMARK(BM_RouteSearchOpening)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveOrderOnBothDevices(benchmark::State& state) {
-    auto pair = OpeningPair("move");
+    auto pair = StartedPair("move");
     Device& rkka = pair->BySide(Side::RKKA);
     Device& other = pair->BySide(Side::Germany);
     int from = 47, to = 31;  // piece 101 goes back and forth along the road

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/data/DbHashDetail.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 
 namespace talver {
 
-namespace {
+namespace dbhash_detail {
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
@@ -21,11 +22,13 @@ void PutU64(std::string& out, std::uint64_t v) {
     for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
 }
 
+namespace {
 template <class Bytes>
 void PutBytes(std::string& out, const Bytes& bytes) {
     PutU32(out, static_cast<std::uint32_t>(bytes.size()));
     out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+}  // namespace
 
 void PutValue(std::string& out, const DbValue& value) {
     std::visit(
@@ -62,11 +65,6 @@ std::string QuoteName(const std::string& name) {
     return out + "\"";
 }
 
-struct Column {
-    std::string name;
-    int pk;  // position in the primary key from 1; 0 when not part of it
-};
-
 std::vector<Column> Columns(DbConnection& con, const std::string& table) {
     std::vector<Column> columns;
     DbQuery q = con.Query("SELECT name, pk FROM pragma_table_info(?1) ORDER BY cid", {table});
@@ -93,12 +91,28 @@ std::string SelectInKeyOrder(const std::string& table, const std::vector<Column>
     return "SELECT " + select + " FROM " + QuoteName(table) + " ORDER BY " + order;
 }
 
-void DumpTable(DbConnection& con, const std::string& table, std::string& out) {
-    const std::vector<Column> columns = Columns(con, table);
-    out += 'T';
+std::string ToHex(const unsigned char* bytes, unsigned int length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[bytes[i] >> 4];
+        hex += kHex[bytes[i] & 0xF];
+    }
+    return hex;
+}
+
+std::string TableHeader(const std::string& table, const std::vector<Column>& columns) {
+    std::string out = "T";
     PutBytes(out, table);
     PutU32(out, static_cast<std::uint32_t>(columns.size()));
     for (const Column& c : columns) PutBytes(out, c.name);
+    return out;
+}
+
+namespace {
+void DumpTable(DbConnection& con, const std::string& table, std::string& out) {
+    const std::vector<Column> columns = Columns(con, table);
+    out += TableHeader(table, columns);
     if (!columns.empty()) {
         DbQuery rows = con.Query(SelectInKeyOrder(table, columns));
         while (rows.Next()) {
@@ -108,8 +122,11 @@ void DumpTable(DbConnection& con, const std::string& table, std::string& out) {
     }
     out += 'E';
 }
-
 }  // namespace
+
+}  // namespace dbhash_detail
+
+using namespace dbhash_detail;
 
 std::string DbHash::CanonicalDump(DbConnection& con) {
     std::vector<std::string> tables;
@@ -129,13 +146,7 @@ std::string DbHash::Of(DbConnection& con) {
     if (EVP_Digest(dump.data(), dump.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw DataError("Не удалось вычислить SHA-256 содержимого БД");
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex;
+    return ToHex(digest, length);
 }
 
 }  // namespace talver

@@ -9,16 +9,17 @@ namespace talver {
 
 namespace {
 
+// One thread uses a connection at a time, so SQLite's own locking of each call is not needed.
 int OpenFlags(DbOpenMode mode) {
     switch (mode) {
         case DbOpenMode::ReadOnly:
-            return SQLite::OPEN_READONLY;
+            return SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX;
         case DbOpenMode::ReadWrite:
-            return SQLite::OPEN_READWRITE;
+            return SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX;
         case DbOpenMode::ReadWriteCreate:
             break;
     }
-    return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX;
 }
 
 SQLite::Database Open(const std::string& path, DbOpenMode mode) {
@@ -30,6 +31,28 @@ SQLite::Database Open(const std::string& path, DbOpenMode mode) {
 }
 
 }  // namespace
+
+DbConnection::~DbConnection() = default;
+
+std::unique_ptr<SQLite::Statement> DbConnection::TakeStatement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) return std::make_unique<SQLite::Statement>(db_, sql);
+    std::unique_ptr<SQLite::Statement> stmt = std::move(it->second);
+    statements_.erase(it);
+    return stmt;
+}
+
+void DbConnection::ReturnStatement(const std::string& sql,
+                                   std::unique_ptr<SQLite::Statement> stmt) noexcept {
+    try {
+        stmt->reset();
+        stmt->clearBindings();
+        if (statements_.size() >= STATEMENT_CACHE) statements_.erase(statements_.begin());
+        statements_.emplace(sql, std::move(stmt));
+    } catch (...) {
+        // A statement that cannot be reset is finalized instead of kept.
+    }
+}
 
 DbConnection::DbConnection(const std::string& path, DbOpenMode mode)
     : path_(path), db_(Open(path, mode)) {}

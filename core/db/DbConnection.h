@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +64,19 @@ class DbConnection {
 
     SQLite::Database& Handle() { return db_; }
 
+    // Prepared statements are kept for reuse, keyed by their text: a query takes one (or
+    // prepares it) and gives it back when it ends. SQLiteCpp exceptions on preparing.
+    std::unique_ptr<SQLite::Statement> TakeStatement(const std::string& sql);
+    void ReturnStatement(const std::string& sql, std::unique_ptr<SQLite::Statement> stmt) noexcept;
+
+    ~DbConnection();
+
   private:
+    static constexpr size_t STATEMENT_CACHE = 512;  // statements kept at most
+
     std::string path_;
     SQLite::Database db_;
+    std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;  // after db_: freed first
 };
 
 template <class Row>

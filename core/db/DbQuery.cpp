@@ -10,9 +10,9 @@ namespace talver {
 
 namespace {
 
-SQLite::Statement Prepare(DbConnection& con, const std::string& sql) {
+std::unique_ptr<SQLite::Statement> Prepare(DbConnection& con, const std::string& sql) {
     try {
-        return SQLite::Statement(con.Handle(), sql);
+        return con.TakeStatement(sql);
     } catch (const SQLite::Exception& e) {
         con.RollbackAfterFailure();
         throw DataError(std::string(e.what()) + " [SQL: " + sql + "]", e.getErrorCode());
@@ -40,11 +40,15 @@ DbQuery::DbQuery(DbConnection& con, std::string_view sql, const DbParams& params
     : con_(&con), sql_(sql), stmt_(Prepare(con, sql_)) {
     try {
         for (std::size_t i = 0; i < params.size(); ++i) {
-            Bind(stmt_, static_cast<int>(i + 1), params[i]);
+            Bind(*stmt_, static_cast<int>(i + 1), params[i]);
         }
     } catch (const std::exception& e) {
         Fail(e);
     }
+}
+
+DbQuery::~DbQuery() {
+    if (stmt_) con_->ReturnStatement(sql_, std::move(stmt_));
 }
 
 void DbQuery::Fail(const std::exception& error) const {
@@ -56,7 +60,7 @@ void DbQuery::Fail(const std::exception& error) const {
 
 bool DbQuery::Next() {
     try {
-        return stmt_.executeStep();
+        return stmt_->executeStep();
     } catch (const std::exception& e) {
         Fail(e);
     }
@@ -64,7 +68,7 @@ bool DbQuery::Next() {
 
 int DbQuery::Run() {
     try {
-        while (stmt_.executeStep()) {
+        while (stmt_->executeStep()) {
         }
         return sqlite3_changes(con_->Handle().getHandle());
     } catch (const std::exception& e) {
@@ -73,7 +77,7 @@ int DbQuery::Run() {
 }
 
 int DbQuery::ColumnCount() const {
-    return stmt_.getColumnCount();
+    return stmt_->getColumnCount();
 }
 
 void DbQuery::CheckColumn(int index) const {
@@ -84,17 +88,17 @@ void DbQuery::CheckColumn(int index) const {
 
 void DbQuery::CheckRow(int index) const {
     CheckColumn(index);
-    if (!stmt_.hasRow()) throw DataError("Нет текущей строки [SQL: " + sql_ + "]");
+    if (!stmt_->hasRow()) throw DataError("Нет текущей строки [SQL: " + sql_ + "]");
 }
 
 std::string DbQuery::ColumnName(int index) const {
     CheckColumn(index);
-    return stmt_.getColumnName(index);
+    return stmt_->getColumnName(index);
 }
 
 DbValue DbQuery::Value(int index) const {
     CheckRow(index);
-    const SQLite::Column column = stmt_.getColumn(index);
+    const SQLite::Column column = stmt_->getColumn(index);
     switch (column.getType()) {
         case SQLITE_INTEGER:
             return DbValue(static_cast<std::int64_t>(column.getInt64()));
@@ -113,17 +117,17 @@ DbValue DbQuery::Value(int index) const {
 
 bool DbQuery::IsNull(int index) const {
     CheckRow(index);
-    return stmt_.isColumnNull(index);
+    return stmt_->isColumnNull(index);
 }
 
 std::int64_t DbQuery::Int(int index) const {
     CheckRow(index);
-    return stmt_.getColumn(index).getInt64();
+    return stmt_->getColumn(index).getInt64();
 }
 
 std::string DbQuery::Text(int index) const {
     CheckRow(index);
-    return stmt_.getColumn(index).getString();
+    return stmt_->getColumn(index).getString();
 }
 
 }  // namespace talver

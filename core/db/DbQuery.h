@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ class DbQuery {
     // Prepares `sql` (one statement) and binds `params` to ?1, ?2, ...
     DbQuery(DbConnection& con, std::string_view sql, const DbParams& params = {});
     DbQuery(DbQuery&&) noexcept = default;
+    ~DbQuery();
     DbQuery(const DbQuery&) = delete;
     DbQuery& operator=(const DbQuery&) = delete;
 
@@ -45,7 +47,7 @@ class DbQuery {
 
     DbConnection* con_;
     std::string sql_;
-    SQLite::Statement stmt_;
+    std::unique_ptr<SQLite::Statement> stmt_;  // borrowed from the connection's cache
 };
 
 }  // namespace talver

@@ -22,11 +22,13 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       rnd(seed),
       game(MakePlatform(*this)),
       audio(),
+      music(frames, audio),
       dialog(frames, audio, [this] { return game.IsRKKA_OnPC; }),
       finalDialog(frames, [this] { return game.IsRKKA_OnPC; }),
       result(
           frames, audio, [this] { return game.IsRKKA_OnPC; },
-          [this](const std::string& line) { game.HostLog(line); }),
+          [this](const std::string& line) { game.HostLog(line); },
+          [this](const std::string& line) { game.LogError(line); }),
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
@@ -44,6 +46,7 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);
     };
+    music.OnEnable();
     frames.OnFrame(this, [this](float dt) {
         audio.Update(dt);
         screenMain.map.Update(dt);

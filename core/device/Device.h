@@ -17,6 +17,7 @@
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
 #include "core/screens/AudioManager.h"
+#include "core/screens/MusicButton.h"
 #include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
 #include "core/screens/ScreenName.h"
@@ -52,6 +53,7 @@ class Device {
     // The game.
     Game game;
     AudioManager audio;
+    MusicButton music;  // the music switch of the screens
     WindowDialog dialog;
     WindowFinalDialog finalDialog;
     WindowResult result;

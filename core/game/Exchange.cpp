@@ -5,6 +5,7 @@
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/INetworkLayer.h"
+#include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
 #include "net/codec/DecodeError.h"
 #include "net/codec/MessageReader.h"
@@ -37,6 +38,41 @@ Side ReadSideValue(MessageReader& in) {
 
 std::vector<int> OrEmpty(const IntArray& values) {
     return values.value_or(std::vector<int>{});
+}
+
+enum class PieceKind { Any, Ground, Aircraft };
+
+// Whether a message is an order of an open match. The others make sense before one is open on
+// this device: the transfer of a saved match, the client's name, leaving, the other's view.
+bool NeedsOpenMatch(uint32_t id) {
+    switch (id) {
+        case Exchange::SendDB_0_ClientRpc:
+        case Exchange::SendDB_1_ClientRpc:
+        case Exchange::SendNameToHostServerRpc:
+        case Exchange::FullQuitServerRpc:
+        case Exchange::FullQuitClientRpc:
+        case Exchange::ScrollMapServerRpc:
+        case Exchange::ScrollMapClientRpc:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A received hex index must lie on the map.
+int MapHex(int hex) {
+    if (hex < 0 || hex >= Game::HEX_MAX)
+        throw net::DecodeError("гекс " + std::to_string(hex) + " вне карты");
+    return hex;
+}
+
+// A received route: routeLength map hexes at the start of the array.
+void CheckRoute(const IntArray& route, int routeLength) {
+    const size_t size = route ? route->size() : 0;
+    if (routeLength < 0 || static_cast<size_t>(routeLength) > size)
+        throw net::DecodeError("длина маршрута " + std::to_string(routeLength) +
+                               " при массиве из " + std::to_string(size));
+    for (int i = 0; i < routeLength; ++i) MapHex((*route)[i]);
 }
 
 }  // namespace
@@ -268,16 +304,29 @@ void Exchange::Add(uint32_t id, const char* name, Leg leg,
 }
 
 void Exchange::RegisterHandlers() {
+    // A received piece id must name a piece of the match, of the kind the order moves.
+    auto piece = [this](int id, PieceKind kind = PieceKind::Any) {
+        auto it = game_.Tokens.find(id);
+        if (it == game_.Tokens.end())
+            throw net::DecodeError("неизвестная фишка " + std::to_string(id));
+        const bool avia = it->second->IsAvia;
+        if ((kind == PieceKind::Ground && avia) || (kind == PieceKind::Aircraft && !avia))
+            throw net::DecodeError("фишка " + std::to_string(id) + " не того рода");
+        return id;
+    };
     auto pair = [this](uint32_t toHost, uint32_t toAll, const char* name,
                        std::function<void(MessageReader&)> apply) {
         Add(toHost, name, Leg::ToHost, apply);
         Add(toAll, name, Leg::ToAll, std::move(apply));
     };
-    pair(MoveTokenServerRpc, MoveTokenClientRpc, "MoveToken", [this](MessageReader& in) {
+    pair(MoveTokenServerRpc, MoveTokenClientRpc, "MoveToken", [this, piece](MessageReader& in) {
         const int tokenId = in.ReadInt(), hexId = in.ReadInt();
         const IntArray route = ReadInts(in);
         const int routeLength = in.ReadInt();
         in.ExpectEnd();
+        piece(tokenId, PieceKind::Ground);
+        MapHex(hexId);
+        CheckRoute(route, routeLength);
         Apply("MoveToken", true, [&] {
             auto it = game_.Tokens.find(tokenId);
             if (it == game_.Tokens.end()) throw RulesError("нет фишки " + std::to_string(tokenId));
@@ -285,29 +334,37 @@ void Exchange::RegisterHandlers() {
         });
     });
     pair(DoRegenFromPanelServerRpc, DoRegenFromPanelClientRpc, "DoRegenFromPanel",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const Side side = ReadSideValue(in);
              const int oldId = in.ReadInt(), newId = in.ReadInt(), score = in.ReadInt();
              in.ExpectEnd();
+             piece(oldId, PieceKind::Ground);
+             piece(newId, PieceKind::Ground);
              Apply("DoRegenFromPanel", true,
                    [&] { game_.DoRegenFromPanel(side, oldId, newId, score); });
          });
     pair(DoRegenFromHexServerRpc, DoRegenFromHexClientRpc, "DoRegenFromHex",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const Side side = ReadSideValue(in);
              const int newId = in.ReadInt(), score = in.ReadInt(), hex = in.ReadInt();
              in.ExpectEnd();
+             piece(newId, PieceKind::Ground);
+             MapHex(hex);
              Apply("DoRegenFromHex", true, [&] { game_.DoRegenFromHex(side, newId, score, hex); });
          });
     pair(DoRegenFromMapServerRpc, DoRegenFromMapClientRpc, "DoRegenFromMap",
-         [this](MessageReader& in) {
+         [this, piece](MessageReader& in) {
              const int oldId = in.ReadInt(), newId = in.ReadInt();
              in.ExpectEnd();
+             piece(oldId, PieceKind::Ground);
+             piece(newId, PieceKind::Ground);
              Apply("DoRegenFromMap", true, [&] { game_.DoRegenFromMap(oldId, newId); });
          });
-    pair(SetAviaServerRpc, SetAviaClientRpc, "SetAvia", [this](MessageReader& in) {
+    pair(SetAviaServerRpc, SetAviaClientRpc, "SetAvia", [this, piece](MessageReader& in) {
         const int hexId = in.ReadInt(), tokenId = in.ReadInt();
         in.ExpectEnd();
+        MapHex(hexId);
+        piece(tokenId, PieceKind::Aircraft);
         Apply("SetAvia", true, [&] { game_.SetAvia(hexId, tokenId); });
     });
     pair(ResetAviaServerRpc, ResetAviaClientRpc, "ResetAvia", [this](MessageReader& in) {
@@ -324,11 +381,13 @@ void Exchange::RegisterHandlers() {
         const int weather = in.ReadInt();
         const bool after5 = in.ReadBool();
         in.ExpectEnd();
+        if (weather < 0 || weather > 3)
+            throw net::DecodeError("неизвестная погода " + std::to_string(weather));
         Apply("RegenDone", true, [&] { game_.RegenDone(side, weather, after5); });
     });
     pair(ChangeControlToDefenderServerRpc, ChangeControlToDefenderClientRpc,
          "ChangeControlToDefender", [this](MessageReader& in) {
-             const int hex = in.ReadInt();
+             const int hex = MapHex(in.ReadInt());
              in.ExpectEnd();
              Apply("ChangeControlToDefender", true, [&] { game_.ChangeControlToDefender(hex); });
          });
@@ -338,8 +397,8 @@ void Exchange::RegisterHandlers() {
              Apply("ChangeControlToAggressor", true, [&] { game_.ChangeControlToAggressor(); });
          });
     pair(SetTokenSelectedServerRpc, SetTokenSelectedClientRpc, "SetTokenSelected",
-         [this](MessageReader& in) {
-             const int id = in.ReadInt();
+         [this, piece](MessageReader& in) {
+             const int id = piece(in.ReadInt());
              const bool isOn = in.ReadBool();
              in.ExpectEnd();
              Apply("SetTokenSelected", true, [&] { game_.SetTokenSelected(id, isOn); });
@@ -408,6 +467,8 @@ void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
         if (handler.leg == Leg::ToAll && !(!host && sender == HOST_CLIENT_ID)) {
             return Refuse(std::string(handler.name) + " от отправителя " + std::to_string(sender));
         }
+        if (!game_.Data && NeedsOpenMatch(in.Id()))
+            return Refuse(std::string(handler.name) + ": партия ещё не открыта");
         handler.apply(in);
     } catch (const net::DecodeError& e) {
         Refuse(e.what());
@@ -440,6 +501,10 @@ void Exchange::ReceiveDbSecond(const std::string& dbName, const std::vector<uint
     const std::string part = folder.FullPath(RECEIVED_PART);
     if (auto problem = VerifyReceivedGameFile(part)) {
         folder.Delete(RECEIVED_PART);
+        // A player waiting in the lobby is told, instead of waiting for a match that never starts.
+        if (!game_.ScreenMain->screen.shown) {
+            game_.ScreenLobby->PrintError("Сохранённая партия не получена: файл повреждён.");
+        }
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }
     folder.Rename(RECEIVED_PART, "second.db");

@@ -3,8 +3,9 @@
 // the same order. Each operation is a pair of messages: its to-host leg (client to host) and
 // its to-all leg (host to client, also run on the host as it is sent). The issuing device
 // applies the order at once; the other applies it on arrival; nothing is sent back. Incoming
-// bytes are untrusted: a message that does not decode, or that comes from the wrong sender, is
-// logged and dropped.
+// bytes are untrusted: a message that does not decode, names a hex off the map or a piece that
+// is not in the match (or not of the kind the order moves), comes from the wrong sender, or
+// is an order while no match is open on this device, is logged and dropped.
 
 #include <cstdint>
 #include <functional>

@@ -93,6 +93,7 @@ void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
 void Game::PrepareState(const std::string& dbName, const std::string& fullDBName, bool isContinue,
                         const std::string& dbHost, const std::string& hostName) {
     DataContext context{DBPath, [this](const std::string& line) { HostLog(line); }};
+    Data.reset();  // the previous match's file is closed before the next one opens
     try {
         try {
             Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
@@ -112,6 +113,9 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         ScreenLobby->PrintError(std::string("Не удалось открыть партию: ") + e.what());
         return;
     }
+    // The match file belongs to this program while it plays: holding the lock spares every
+    // statement of the rules the locking and journal checks of a shared file.
+    Data->Con().Execute("PRAGMA locking_mode = EXCLUSIVE");
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);

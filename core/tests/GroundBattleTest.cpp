@@ -217,25 +217,39 @@ TEST_F(GroundBattleTest, LossOnAReducedPieceDestroysItInTheRetreat) {
 
 // ---- through both devices ----
 
-class BattleOnBothDevicesTest : public BattleTest {};
+class BattleOnBothDevicesTest : public BattleTest {
+  protected:
+    // Turn 2 in clear weather: the Red Army's 101 (hex 47) attacks the Wehrmacht's 200 (hex 62);
+    // the defender puts its fighter beside it, the aggressor its bomber over it.
+    void PrepareAttack() {
+        PassBothPhases();
+        EndReplacement(static_cast<int>(Weather::Cloudy));
+        ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 200));
+        ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+        pair->Advance(1100);
+        ASSERT_TRUE(pair->Settle());
+        ASSERT_TRUE(PlayerInput::DragAvia(Germany(), 252, 63));
+        ASSERT_TRUE(PlayerInput::Press(Germany(), "btnReady"));
+        ASSERT_TRUE(pair->Settle());
+        ASSERT_TRUE(PlayerInput::DragAvia(Rkka(), 152, 62));
+        ASSERT_TRUE(pair->Settle());
+        ASSERT_EQ(PositionOf(Rkka(), 252), 63);
+        ASSERT_EQ(PositionOf(Germany(), 152), 62);
+        lines.clear();
+    }
+};
+
+TEST_F(BattleOnBothDevicesTest, DrawnDiceAreAcceptedOnBothDevices) {
+    ASSERT_NO_FATAL_FAILURE(PrepareAttack());
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGo"));
+    ExpectInSync();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(Logged("aggTokens: 1, aggAviaTokens: 1, defAviaTokens: 1"));
+    EXPECT_TRUE(Rkka().game.Data->IsTokenAttack(101));
+}
 
 TEST_F(BattleOnBothDevicesTest, GoButtonResolvesTheSameBattleOnBothDevices) {
-    PassBothPhases();
-    EndReplacement(static_cast<int>(Weather::Cloudy));
-    // The Red Army's 101 (hex 47) attacks the Wehrmacht's 200 (hex 62); the defender puts its
-    // fighter beside it, the aggressor its bomber over it.
-    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 200));
-    ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
-    pair->Advance(1100);
-    ASSERT_TRUE(pair->Settle());
-    ASSERT_TRUE(PlayerInput::DragAvia(Germany(), 252, 63));
-    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnReady"));
-    ASSERT_TRUE(pair->Settle());
-    ASSERT_TRUE(PlayerInput::DragAvia(Rkka(), 152, 62));
-    ASSERT_TRUE(pair->Settle());
-    ASSERT_EQ(PositionOf(Rkka(), 252), 63);
-    ASSERT_EQ(PositionOf(Germany(), 152), 62);
-    lines.clear();
+    ASSERT_NO_FATAL_FAILURE(PrepareAttack());
     Rkka().game.FixedDice = {4, 3, 5, 1, 1, 1};
     ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGo"));
     ExpectInSync();

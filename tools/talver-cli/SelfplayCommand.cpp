@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/data/ContentHasher.h"
 #include "core/data/DbHash.h"
+#include "core/db/DbConnection.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/game/Token.h"
@@ -53,6 +55,22 @@ bool Finished(const Device& d) {
     return d.closed || d.lobby.screen.shown;
 }
 
+// The content hash of a device's database, kept up to date after every order.
+class DeviceHash {
+public:
+    explicit DeviceHash(Device& device) : device_(device) {}
+    std::string Now() {
+        if (!device_.game.Data) return "";
+        DbConnection& con = device_.game.Data->Con();
+        if (!hasher_ || &hasher_->Connection() != &con) hasher_ = std::make_unique<ContentHasher>(con);
+        return hasher_->Hash();
+    }
+
+private:
+    Device& device_;
+    std::unique_ptr<ContentHasher> hasher_;
+};
+
 fs::path ScratchRoot() {
     std::error_code ec;
     const fs::path shm = "/dev/shm";
@@ -82,6 +100,7 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
     Bot hostBot(pair.Host(), seed * 7919u + 1, style),
         clientBot(pair.Client(), seed * 7919u + 2, style);
 
+    DeviceHash hostHash(pair.Host()), clientHash(pair.Client());
     auto check = [&]() -> bool {
         if (hostLog.HasError() || clientLog.HasError()) {
             std::vector<std::string> lines = hostLog.Take(), more = clientLog.Take();
@@ -94,8 +113,7 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
         hostLog.Take();
         clientLog.Take();
         if (!pair.Host().game.Data || !pair.Client().game.Data) return true;
-        if (DbHash::Of(pair.Host().game.Data->Con()) !=
-            DbHash::Of(pair.Client().game.Data->Con())) {
+        if (hostHash.Now() != clientHash.Now()) {
             result.problem = "рассинхронизация: базы данных различаются";
             return false;
         }
@@ -124,6 +142,13 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
         }
     }
     result.turns = pair.Host().game.Turn;
+    // The kept hashes must be the full ones: the end of every match checks them afresh.
+    for (auto [device, kept] : {std::pair{&pair.Host(), &hostHash}, std::pair{&pair.Client(), &clientHash}}) {
+        if (result.problem.empty() && device->game.Data &&
+            kept->Now() != DbHash::Of(device->game.Data->Con())) {
+            result.problem = "хеш, вычисленный по изменениям, разошёлся с полным";
+        }
+    }
     if (result.problem.empty() && !(Finished(pair.Host()) && Finished(pair.Client()))) {
         result.problem = "партия не закончилась";
     }

@@ -62,3 +62,37 @@ string(FIND "${err}" "line 1" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "no line number in: ${err}")
 endif()
+
+# A battle with fixed dice: both devices resolve it alike and print the same report but for
+# the greeting.
+session([=[
+{"on":"rkka","tap":"token","id":200}
+{"on":"rkka","answer":"yes"}
+{"advance_ms":1100}
+{"on":"germany","press":"btnReady"}
+{"advance_ms":100}
+{"on":"rkka","dice":[6,6,6,6,6,6]}
+{"on":"rkka","press":"btnGo"}
+{"advance_ms":20000}
+{"dump":true}
+]=] TRUE)
+string(JSON hostHash GET "${out}" host db_hash)
+string(JSON clientHash GET "${out}" client db_hash)
+expect("db_hash agrees after the battle" "${hostHash}" "${clientHash}")
+string(JSON phase GET "${out}" host state Phase)
+expect("back to movement" "${phase}" 0)
+string(JSON attacked GET "${out}" client tokens 0 was_attack)
+expect("the attacker is marked" "${attacked}" 1)
+string(JSON hostLines GET "${out}" host report lines)
+string(JSON clientLines GET "${out}" client report lines)
+string(JSON count LENGTH "${out}" host report lines)
+if(count LESS 2)
+  message(FATAL_ERROR "the report has no result lines: ${hostLines}")
+endif()
+string(JSON hostFirst GET "${out}" host report lines 0)
+string(JSON clientFirst GET "${out}" client report lines 0)
+expect("host greeting" "${hostFirst}" "Товарищ командующий!\nРезультат боя:\n\n")
+expect("client greeting" "${clientFirst}" "Мой генерал!\nРезультат боя:\n\n")
+string(JSON hostRest REMOVE "${hostLines}" 0)
+string(JSON clientRest REMOVE "${clientLines}" 0)
+expect("the rest of the report" "${hostRest}" "${clientRest}")

@@ -1,0 +1,43 @@
+#pragma once
+// The content hash of one open game database, kept up to date cheaply: it gives exactly what
+// DbHash::Of gives, but re-reads only the tables changed since the last call (SQLite's update
+// hook marks them) and resumes the SHA-256 after the unchanged tables that come first. For
+// comparing two devices after every order. Schema changes are noticed through the schema
+// version and start afresh. Changes that SQLite reports to no hook (a DELETE without WHERE,
+// tables without rowid) are not seen: use it on connections that the game's own orders change.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talver {
+
+class DbConnection;
+
+class ContentHasher {
+  public:
+    // Watches `con`, which must outlive the hasher. Installs the connection's update hook.
+    explicit ContentHasher(DbConnection& con);
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+
+    // The SHA-256 of the canonical dump, 64 lower-case hex digits; DataError on a failed read.
+    std::string Hash();
+    DbConnection& Connection() const { return con_; }
+
+  private:
+    struct Table;
+    struct Digest;
+
+    void Load();
+    void MarkDirty(const char* table);
+    static void OnUpdate(void* self, int op, const char* db, const char* table, long long rowid);
+
+    DbConnection& con_;
+    int64_t schemaVersion_ = -1;
+    std::vector<std::unique_ptr<Table>> tables_;  // in name order
+};
+
+}  // namespace talver

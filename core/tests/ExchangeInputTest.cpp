@@ -1,0 +1,293 @@
+// Incoming bytes are untrusted: malformed, truncated, misdirected and odd messages are refused
+// or harmless, orders before a match is open are refused, random payloads stop no device.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+#include "core/game/Random.h"
+#include "core/tests/ExchangeFixture.h"
+#include "core/tests/TempDir.h"
+#include "net/codec/MessageWriter.h"
+
+namespace talver::testing {
+namespace {
+
+struct RawCase {
+    const char* name;
+    bool toHost;      // fed to the host (else to the client)
+    uint64_t sender;  // the sender's client identity
+    std::vector<uint8_t> bytes;
+};
+
+constexpr uint8_t INT_101[] = {0xCA, 0x01};  // zig-zag varint of 101
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+const std::vector<uint8_t> kInt101(std::begin(INT_101), std::end(INT_101));
+
+const RawCase kRefused[] = {
+    {"Empty", false, HOST_CLIENT_ID, {}},
+    {"ShorterThanTheIdentifier", false, HOST_CLIENT_ID, {0x01, 0x02, 0x03}},
+    {"UnknownIdentifierAtTheClient", false, HOST_CLIENT_ID, Message(12345)},
+    {"UnknownIdentifierAtTheHost", true, CLIENT_CLIENT_ID, Message(0xFFFFFFFFu)},
+    {"TruncatedMove", false, HOST_CLIENT_ID, Message(Exchange::MoveTokenClientRpc, kInt101)},
+    {"TrailingByte", false, HOST_CLIENT_ID, Message(Exchange::ChangeStepClientRpc, {0x00})},
+    {"BoolOfTwo", false, HOST_CLIENT_ID,
+     Message(Exchange::SetTokenSelectedClientRpc, Cat({kInt101, {0x02}}))},
+    {"UnknownSide", false, HOST_CLIENT_ID,
+     Message(Exchange::RegenDoneClientRpc, {0x07, 0x00, 0x00, 0x00, 0x00, 0x00})},
+    {"ArrayLongerThanTheMessage", false, HOST_CLIENT_ID,
+     Message(Exchange::MoveTokenClientRpc,
+             Cat({kInt101, {0x60, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}}))},
+    {"BadPresenceByte", false, HOST_CLIENT_ID,
+     Message(Exchange::MoveTokenClientRpc, Cat({kInt101, {0x60, 0x05, 0x02}}))},
+    {"OverlongVarint", false, HOST_CLIENT_ID,
+     Message(Exchange::DoRegenFromMapClientRpc, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x02})},
+    {"UnpairedSurrogate", true, CLIENT_CLIENT_ID,
+     Message(Exchange::SendNameToHostServerRpc, {0x01, 0x01, 0x00, 0xD8})},
+    {"ToHostLegAtTheClient", false, HOST_CLIENT_ID, Message(Exchange::ChangeStepServerRpc)},
+    {"NameAtTheClient", false, HOST_CLIENT_ID,
+     Message(Exchange::SendNameToHostServerRpc, {0x01, 0x01, 0x41, 0x00})},
+    {"ToAllLegAtTheHost", true, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
+    {"SavedFileAtTheHost", true, CLIENT_CLIENT_ID,
+     Message(Exchange::SendDB_0_ClientRpc, {0x01, 0x01, 0x00, 0x00, 0x00, 0x2A})},
+    {"UnknownSenderAtTheHost", true, 7, Message(Exchange::ChangeStepServerRpc)},
+    {"OwnIdentityAtTheClient", false, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
+};
+
+class RefusedMessageTest : public ExchangeTest, public ::testing::WithParamInterface<RawCase> {
+  protected:
+    void SetUp() override {
+        StartPair();
+        Record();
+    }
+};
+
+TEST_P(RefusedMessageTest, IsCountedLoggedAndNotApplied) {
+    const RawCase& c = GetParam();
+    Device& d = c.toHost ? pair->Host() : pair->Client();
+    std::vector<std::string> errors;
+    d.log.Subscribe(this, [&errors](LogLevel level, std::string_view, const std::string& line) {
+        if (level == LogLevel::Error) errors.push_back(line);
+    });
+    const std::string before = Hash(d);
+    const uint64_t refused = d.exchange.Refused();
+
+    d.exchange.OnMessage(c.sender, c.bytes);
+    d.log.Unsubscribe(this);
+    EXPECT_EQ(d.exchange.Refused(), refused + 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Сообщение отклонено: ", 0), 0u) << errors[0];
+    EXPECT_TRUE(applied[&d].empty());
+    EXPECT_EQ(Hash(d), before);
+    EXPECT_EQ(d.game.ActiveSide, Side::RKKA);
+    EXPECT_EQ(d.game.Phase, Phases::Movement);
+    ExpectInSync();
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, RefusedMessageTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeWireTest, WellFormedMessageFromTheHostIsApplied) {
+    Device& client = pair->Client();
+    client.exchange.OnMessage(HOST_CLIENT_ID, Message(Exchange::ChangeStepClientRpc));
+    EXPECT_EQ(client.exchange.Refused(), 0u);
+    EXPECT_EQ(applied[&client], (Applied{{"ChangeStep", true}}));
+    EXPECT_EQ(client.game.ActiveSide, Side::Germany);
+}
+
+// Well-formed messages whose values no device of this program would send.
+struct OddCase {
+    const char* name;
+    bool refused;  // the values name no hex or piece of the match
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<OddCase> OddCases() {
+    using W = net::MessageWriter;
+    auto move = [](int token, int hex, std::optional<std::vector<int32_t>> route, int length) {
+        return Written(Exchange::MoveTokenClientRpc, [&](W& w) {
+            w.WriteInt(token);
+            w.WriteInt(hex);
+            w.WriteIntArray(route);
+            w.WriteInt(length);
+        });
+    };
+    return {
+        {"MoveUnknownPiece", true, move(9999, 48, std::vector<int32_t>{48}, 1)},
+        {"MoveOffTheMap", true, move(101, 5000, std::vector<int32_t>{5000}, 1)},
+        {"MoveRouteLongerThanItsArray", true, move(101, 48, std::vector<int32_t>{48}, 7)},
+        {"MoveWithoutRoute", true, move(101, 48, std::nullopt, 1)},
+        {"MoveAlongBrokenRoute", false, move(101, 300, std::vector<int32_t>{200, 300}, 2)},
+        {"RegenOntoNoHex", true,
+         Written(Exchange::DoRegenFromHexClientRpc,
+                 [](W& w) {
+                     w.WriteSide(1);
+                     w.WriteInt(9999);
+                     w.WriteInt(3);
+                     w.WriteInt(5000);
+                 })},
+        {"RegenFromUnknownDonor", true,
+         Written(Exchange::DoRegenFromMapClientRpc,
+                 [](W& w) {
+                     w.WriteInt(0);
+                     w.WriteInt(9999);
+                 })},
+        {"GroundPieceAsAircraft", true,
+         Written(Exchange::SetAviaClientRpc,
+                 [](W& w) {
+                     w.WriteInt(-5);
+                     w.WriteInt(101);
+                 })},
+        {"TickUnknownPiece", true,
+         Written(Exchange::SetTokenSelectedClientRpc,
+                 [](W& w) {
+                     w.WriteInt(9999);
+                     w.WriteBool(true);
+                 })},
+        {"AttackOnNoHex", true,
+         Written(Exchange::ChangeControlToDefenderClientRpc, [](W& w) { w.WriteInt(9999); })},
+        {"ResetAviaOfNoSide", false,
+         Written(Exchange::ResetAviaClientRpc, [](W& w) { w.WriteSide(0); })},
+        {"ViewNotANumber", false,
+         Written(Exchange::ScrollMapClientRpc,
+                 [](W& w) {
+                     w.WriteVector2(std::nanf(""), 0);
+                     w.WriteVector2(0.5f, 0.5f);
+                     w.WriteFloat(-1);
+                 })},
+        {"SecondHalfOfAFileOnly", false,
+         Written(Exchange::SendDB_1_ClientRpc,
+                 [](W& w) {
+                     w.WriteString("202304050903070");
+                     w.WriteByteArray(std::vector<uint8_t>{1, 2, 3});
+                 })},
+    };
+}
+
+class OddValuesTest : public ExchangeTest, public ::testing::WithParamInterface<OddCase> {
+  protected:
+    void SetUp() override {
+        StartPair();
+        Record();
+    }
+};
+
+TEST_P(OddValuesTest, AreRefusedOrHarmless) {
+    Device& client = pair->Client();
+    client.exchange.OnMessage(HOST_CLIENT_ID, GetParam().bytes);
+    EXPECT_EQ(client.exchange.Refused(), GetParam().refused ? 1u : 0u);
+    EXPECT_EQ(applied[&client].empty(), GetParam().refused);
+    pair->Advance(2000);
+    EXPECT_TRUE(client.screenMain.screen.shown);
+    for (const auto& [id, token] : client.game.Tokens) {
+        const int pos = client.game.Data->GetTokenPosition(id);
+        EXPECT_TRUE(pos >= 0 && pos < Game::HEX_MAX) << id << " at " << pos;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, OddValuesTest, ::testing::ValuesIn(OddCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Connected devices on which no match is open yet.
+TEST(ExchangeBeforeTheMatchTest, OrdersAreRefusedUntilAMatchIsOpen) {
+    test::TempDir dir;
+    PairOptions options;
+    options.dataDir = dir.Path() + "pair";
+    DevicePair pair(options);
+    for (Device* d : {&pair.Host(), &pair.Client()}) d->game.StartUp();
+    ASSERT_TRUE(pair.Host().net.StartHost());
+    ASSERT_TRUE(pair.Client().net.StartClient());
+    Device& client = pair.Client();
+    ASSERT_FALSE(client.game.Data);
+
+    for (uint32_t id :
+         {Exchange::ChangeStepClientRpc, Exchange::CancelBattleClientRpc,
+          Exchange::ChangeControlToAggressorClientRpc, Exchange::ShowFinalDialogClientRpc}) {
+        client.exchange.OnMessage(HOST_CLIENT_ID, net::MessageWriter(id).Bytes());
+    }
+    client.exchange.OnMessage(HOST_CLIENT_ID,
+                              Written(Exchange::RegenDoneClientRpc, [](net::MessageWriter& w) {
+                                  w.WriteSide(1);
+                                  w.WriteInt(0);
+                                  w.WriteBool(false);
+                              }));
+    EXPECT_EQ(client.exchange.Refused(), 5u);
+
+    // The other player's view needs no match.
+    client.exchange.OnMessage(HOST_CLIENT_ID,
+                              Written(Exchange::ScrollMapClientRpc, [](net::MessageWriter& w) {
+                                  w.WriteVector2(0, 0);
+                                  w.WriteVector2(0.5f, 0.5f);
+                                  w.WriteFloat(0.8f);
+                              }));
+    EXPECT_EQ(client.exchange.Refused(), 5u);
+    EXPECT_FLOAT_EQ(client.screenMain.map.CurrentZoom, 0.8f);
+}
+
+// Seeded random payloads for every identifier but leaving, fed to both devices in the middle of
+// a match: each is refused or applied, and both devices go on.
+TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
+    const uint32_t ids[] = {
+        Exchange::MoveTokenServerRpc,
+        Exchange::MoveTokenClientRpc,
+        Exchange::DoRegenFromPanelServerRpc,
+        Exchange::DoRegenFromPanelClientRpc,
+        Exchange::DoRegenFromHexServerRpc,
+        Exchange::DoRegenFromHexClientRpc,
+        Exchange::DoRegenFromMapServerRpc,
+        Exchange::DoRegenFromMapClientRpc,
+        Exchange::SetAviaServerRpc,
+        Exchange::SetAviaClientRpc,
+        Exchange::ResetAviaServerRpc,
+        Exchange::ResetAviaClientRpc,
+        Exchange::ChangeStepServerRpc,
+        Exchange::ChangeStepClientRpc,
+        Exchange::RegenDoneServerRpc,
+        Exchange::RegenDoneClientRpc,
+        Exchange::ChangeControlToDefenderServerRpc,
+        Exchange::ChangeControlToDefenderClientRpc,
+        Exchange::ChangeControlToAggressorServerRpc,
+        Exchange::ChangeControlToAggressorClientRpc,
+        Exchange::SetTokenSelectedServerRpc,
+        Exchange::SetTokenSelectedClientRpc,
+        Exchange::CancelBattleServerRpc,
+        Exchange::CancelBattleClientRpc,
+        Exchange::BattleServerRpc,
+        Exchange::BattleClientRpc,
+        Exchange::ScrollMapServerRpc,
+        Exchange::ScrollMapClientRpc,
+        Exchange::ShowFinalDialogServerRpc,
+        Exchange::ShowFinalDialogClientRpc,
+        Exchange::SendDB_0_ClientRpc,
+        Exchange::SendDB_1_ClientRpc,
+        Exchange::SendNameToHostServerRpc,
+    };
+    Random rnd(7);
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<uint8_t> bytes = Message(ids[rnd.Next(static_cast<int>(std::size(ids)))]);
+        for (int k = rnd.Next(12); k > 0; --k) {
+            const int kind = rnd.Next(10);  // small values and presence bytes are the common case
+            bytes.push_back(static_cast<uint8_t>(kind < 4   ? rnd.Next(4)
+                                                 : kind < 6 ? 1
+                                                            : rnd.Next(256)));
+        }
+        const bool toHost = rnd.Next(2) == 1;
+        Device& d = toHost ? pair->Host() : pair->Client();
+        d.exchange.OnMessage(toHost ? CLIENT_CLIENT_ID : HOST_CLIENT_ID, bytes);
+        if (i % 50 == 0) pair->Advance(100);
+    }
+    ASSERT_TRUE(pair->Settle());
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->closed);
+        EXPECT_TRUE(d->game.Data);
+        EXPECT_GT(d->exchange.Refused(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace talver::testing
