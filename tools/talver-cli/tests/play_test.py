@@ -5,9 +5,11 @@
             outgoing datagrams ends normally with the same database hash on both devices;
   continue  a saved match (made by `talver-cli session`, larger than 60000 bytes) is carried to
             the client, both devices resume at the stored turn, phase and side, play on to the
-            end and agree.
+            end and agree;
+  refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
+            malformed command line are refused with a message, before any match starts.
 
-Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue
+Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|refusals
 """
 
 import argparse
@@ -185,16 +187,49 @@ def continue_case(cli, work):
     print(f"client's copy now {received} bytes")
 
 
+def refusals_case(cli, work):
+    port = free_port()
+    held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    held.bind(("127.0.0.1", port))
+    saved = os.path.join(work, "202304050903071.db")
+    open(saved, "wb").close()
+    cases = [
+        (["--role", "host", "--side", "rkka", "--port", "70000"], 1,
+         "Неверный порт прямого подключения: 70000"),
+        (["--role", "client", "--side", "rkka", "--port", "12ab"], 1,
+         "Неверный порт прямого подключения: 12ab"),
+        (["--role", "host", "--side", "rkka", "--port", str(port)], 1,
+         f"Не удалось запустить сервер на 127.0.0.1:{port}."),
+        (["--role", "host", "--side", "rkka", "--continue", saved], 2,
+         "--side contradicts the saved match"),
+        (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
+         "--continue names a saved match"),
+        (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
+        (["--role", "host"], 2, "missing --side"),
+        (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
+    ]
+    for args, code, text in cases:
+        done = subprocess.run([cli, "play", "--data-dir", os.path.join(work, "dev")] + args,
+                              capture_output=True, text=True, timeout=60)
+        out = done.stdout + done.stderr
+        if done.returncode != code or text not in out:
+            fail(f"{args}: exit {done.returncode}, expected {code} with '{text}':\n{out}")
+        if "match side=" in out:
+            fail(f"{args}: a match started")
+    held.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", choices=["lossy", "continue"], required=True)
+    parser.add_argument("--case", choices=["lossy", "continue", "refusals"], required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     started = time.time()
-    (lossy_case if args.case == "lossy" else continue_case)(args.cli, args.work_dir)
+    cases = {"lossy": lossy_case, "continue": continue_case, "refusals": refusals_case}
+    cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
 
 
