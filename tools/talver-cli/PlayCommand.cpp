@@ -1,7 +1,8 @@
 // `talver-cli play`: one device in this process playing a direct match with another process
 // over real UDP, on the Qt event loop with a 60 Hz frame timer. Its player is a bot (--bot) or
-// nobody (the device only follows the other's orders). Log lines are printed as they happen;
-// at the end the database hash and a summary line.
+// nobody (the device only follows the other's orders). Log lines are printed as they happen,
+// so are the match state when it stands ("match ...") and the lobby's notices ("notice ...");
+// at the end the database hash ("db_hash ...") and a summary line ("summary ...").
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -185,12 +186,17 @@ class PlaySession {
                       << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
                       << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
         }
+        if (device_.lobby.txtMessage.text != notice_) {
+            notice_ = device_.lobby.txtMessage.text;
+            std::cout << "notice " << notice_ << std::endl;
+        }
         if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
             gameOver_ = true;
-        if (end_ != End::None || !matchShown_) return;
-        if (device_.closed || device_.lobby.screen.shown) {
-            end_ = gameOver_ ? End::Normal : End::Disconnected;
-        }
+        if (end_ != End::None) return;
+        // Back in the lobby after the match, or before it once the connection is over.
+        const bool inLobby =
+            device_.lobby.screen.shown && (matchShown_ || !net_.Layer().IsRunning());
+        if (device_.closed || inLobby) end_ = gameOver_ ? End::Normal : End::Disconnected;
     }
 
     // A bot acts when its own device is still: no piece walking, no pending rule timer, its
@@ -238,6 +244,7 @@ class PlaySession {
     QElapsedTimer clock_;
     qint64 lastFrameMs_ = 0, lastActMs_ = -1000, endMs_ = -1;
     bool matchShown_ = false, gameOver_ = false;
+    std::string notice_;  // the lobby's notice last printed
     End end_ = End::None;
     uint64_t issued_ = 0, received_ = 0;
 };

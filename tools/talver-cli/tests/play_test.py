@@ -217,6 +217,17 @@ def refusals_case(cli, work):
         if "match side=" in out:
             fail(f"{args}: a match started")
     held.close()
+    # A client continuing a match whose host never answers gives up after 10 s.
+    started = time.time()
+    done = subprocess.run([cli, "play", "--role", "client", "--port", str(port), "--continue",
+                           saved, "--data-dir", os.path.join(work, "alone")],
+                          capture_output=True, text=True, timeout=60)
+    waited = time.time() - started
+    if done.returncode != 1 or "result=disconnected" not in done.stdout or waited < 10:
+        fail(f"a client without a host: exit {done.returncode} after {waited:.1f} s:\n"
+             + done.stdout + done.stderr)
+    if "notice Произошло отключение второго игрока." not in done.stdout:
+        fail("a client without a host: no notice of the disconnection:\n" + done.stdout)
 
 
 def main():
