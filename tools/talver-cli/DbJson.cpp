@@ -64,6 +64,12 @@ Json DbJson(DbConnection& con) {
     out["hexes"] = Rows(con, "SELECT * FROM Hexes ORDER BY id");
     out["tables"] = TableCounts(con);
     out["user_version"] = con.UserVersion();
+    // The honour each side holds, as the game computes it (read-only, through the same query).
+    Json score = Json::object();
+    for (const char* side : {"RKKA", "Germany"}) {
+        score[side] = con.ReadInt("SELECT SUM(honor) FROM Hexes WHERE owner = ?1", {side});
+    }
+    out["hex_score"] = std::move(score);
     out["db_hash"] = DbHash::Of(con);
     return out;
 }
