@@ -32,7 +32,8 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
-      exchange(game, netLayer) {
+      exchange(game, netLayer),
+      netConnection(game, netLayer, settings, logRef) {
     game.Audio = &audio;
     game.ScreenName = &screenName;
     game.ScreenLobby = &lobby;
@@ -41,6 +42,7 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
     game.WinFinalDialog = &finalDialog;
     game.WinResult = &result;
     game.Exchange = &exchange;
+    netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);
     };

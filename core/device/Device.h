@@ -9,6 +9,7 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
+#include "core/game/NetConnection.h"
 #include "core/game/Random.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -60,6 +61,7 @@ class Device {
     ScreenLobby lobby;
     ScreenMain screenMain;
     talver::Exchange exchange;
+    NetConnection netConnection;  // the match set-up; reports to the lobby screen
 };
 
 }  // namespace talver

@@ -51,7 +51,9 @@ class INetworkLayer {
     // Writes a line to this device's log; on a client the line also reaches the host's log.
     virtual void HostLog(const std::string& line) = 0;
 
-    // Event handlers, set by the owner of the layer.
+    // Event handlers, set by the owner of the layer. OnClientConnected names the client (on
+    // both ends); OnClientDisconnected names the device that is gone: the client on the host,
+    // the host on a client.
     ConnectionHandler OnClientConnected;
     ConnectionHandler OnClientDisconnected;
     MessageHandler OnMessage;

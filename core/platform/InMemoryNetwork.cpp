@@ -99,7 +99,7 @@ void InMemoryLink::Deliver(InFlight& item) {
             break;
         case Kind::Disconnect:
             to.connected_ = false;
-            if (to.OnClientDisconnected) to.OnClientDisconnected(CLIENT_CLIENT_ID);
+            if (to.OnClientDisconnected) to.OnClientDisconnected(from);  // the device gone
             break;
         case Kind::Message:
             ++messages_;

@@ -23,6 +23,14 @@ constexpr Command kCommands[] = {
     {"selfplay", "[--matches N] [--seed S]",
      "whole matches of two bots on a device pair, both devices compared after every order",
      RunSelfplay},
+    {"play",
+     "--role host|client --side rkka|germany [--address A] [--port P] [--continue FILE] [--bot] "
+     "[--seed S] [--data-dir D] [--loss P] [--duplicate P] [--reorder P] [--delay-ms N] "
+     "[--jitter-ms N] [--name NAME] [--host-name NAME] [--date \"dd.MM.yyyy HH:mm:ss\"] "
+     "[--turns 5|10] [--speed N] [--max-seconds N]",
+     "one device of a direct match with another process over UDP; prints its log, db_hash and "
+     "a summary",
+     RunPlay},
 };
 
 }  // namespace

@@ -28,5 +28,6 @@ int RunSummaryDb(const CliArgs& args);
 int RunSession(const CliArgs& args);
 int RunDemo(const CliArgs& args);
 int RunSelfplay(const CliArgs& args);
+int RunPlay(const CliArgs& args);
 
 }  // namespace talver::cli

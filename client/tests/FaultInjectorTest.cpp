@@ -1,0 +1,58 @@
+// Seeded fault plans: the same seed gives the same pattern, rates follow the probabilities,
+// delays stay within delay plus jitter plus the hold-back.
+#include <gtest/gtest.h>
+
+#include "client/net/FaultInjector.h"
+
+namespace talver {
+namespace {
+
+std::vector<std::vector<int>> Plans(FaultConfig config, int count) {
+    FaultInjector faults(config);
+    std::vector<std::vector<int>> plans;
+    for (int k = 0; k < count; ++k) plans.push_back(faults.Plan());
+    return plans;
+}
+
+TEST(FaultInjectorTest, NoFaultsSendsEveryDatagramOnceAtOnce) {
+    for (const auto& plan : Plans({}, 100)) EXPECT_EQ(plan, std::vector<int>{0});
+}
+
+TEST(FaultInjectorTest, SameSeedSamePatternOtherSeedAnother) {
+    const FaultConfig a{.loss = 0.2, .duplicate = 0.05, .reorder = 0.1, .jitterMs = 5, .seed = 7};
+    FaultConfig b = a;
+    b.seed = 8;
+    EXPECT_EQ(Plans(a, 500), Plans(a, 500));
+    EXPECT_NE(Plans(a, 500), Plans(b, 500));
+}
+
+TEST(FaultInjectorTest, RatesFollowTheProbabilitiesAndDelaysStayInRange) {
+    const FaultConfig config{.loss = 0.2,
+                             .duplicate = 0.05,
+                             .reorder = 0.1,
+                             .delayMs = 30,
+                             .jitterMs = 10,
+                             .reorderMs = 25,
+                             .seed = 3};
+    FaultInjector faults(config);
+    const int n = 20000;
+    uint64_t copies = 0;
+    for (int k = 0; k < n; ++k) {
+        for (int delay : faults.Plan()) {
+            ++copies;
+            EXPECT_GE(delay, 30);
+            EXPECT_LE(delay, 30 + 10 + 25);
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(faults.Lost()) / n, 0.2, 0.02);
+    EXPECT_NEAR(static_cast<double>(faults.Duplicated()) / (n - faults.Lost()), 0.05, 0.01);
+    EXPECT_NEAR(static_cast<double>(faults.Reordered()) / copies, 0.1, 0.015);
+    EXPECT_EQ(copies, n - faults.Lost() + faults.Duplicated());
+}
+
+TEST(FaultInjectorTest, CertainLossDropsEverything) {
+    for (const auto& plan : Plans({.loss = 1.0}, 50)) EXPECT_TRUE(plan.empty());
+}
+
+}  // namespace
+}  // namespace talver

@@ -1,0 +1,205 @@
+// Two devices playing a direct match through the channel networking layer on a simulated link
+// that loses, duplicates and reorders datagrams: a new match played by the screens, a continued
+// match whose file crosses the link, the loss of the other device and leaving.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/data/DbHash.h"
+#include "core/device/Device.h"
+#include "core/device/DevicePair.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/tests/SimLayerPair.h"
+
+namespace talver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDate = "05.04.2023 09:03:07";
+constexpr const char* kStem = "202304050903070";
+const SimLinkConfig kLossy{
+    .latency = 25ms, .jitter = 10ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1};
+
+class DirectMatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("talver-direct-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(dir_);
+    }
+    void TearDown() override {
+        host.reset();
+        client.reset();
+        pair.reset();
+        fs::remove_all(dir_);
+    }
+
+    void Build(SimLinkConfig link, uint64_t seed) {
+        pair = std::make_unique<SimLayerPair>(link, seed);
+        host = std::make_unique<Device>((dir_ / "host").string(), pair->host, pair->hostLog, 11);
+        client =
+            std::make_unique<Device>((dir_ / "client").string(), pair->client, pair->clientLog, 12);
+        pair->onFrame = [this] {
+            const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
+            host->Tick(dt);
+            client->Tick(dt);
+        };
+        for (Device* d : {host.get(), client.get()}) d->game.StartUp();
+        host->game.StartLobby("Хост");
+        client->game.StartLobby("Клиент");
+    }
+    // Starts both devices directly, the host playing the Red Army.
+    void Start(bool isContinue) {
+        for (Device* d : {host.get(), client.get()}) {
+            d->netConnection.direct = {isContinue, kDate,
+                                       isContinue ? std::nullopt : std::optional("Хост")};
+        }
+        ASSERT_TRUE(host->netConnection.DirectStartHost(true));
+        ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(host->game.Data);
+        ASSERT_TRUE(client->game.Data);
+    }
+
+    bool Quiet() const {
+        if (!pair->host.Connected() || !pair->client.Connected()) return false;
+        if (pair->toHost.NextArrival() || pair->toClient.NextArrival()) return false;
+        if (pair->host.Stats().bytes_in_flight || pair->client.Stats().bytes_in_flight)
+            return false;
+        for (const Device* d : {host.get(), client.get()}) {
+            for (const auto& [id, token] : d->game.Tokens) {
+                if (token->IsMoving()) return false;
+            }
+            if (d->frames.HasTimersOf(&d->game)) return false;
+        }
+        return true;
+    }
+    bool Settle() {
+        pair->Advance(50ms);
+        return pair->RunUntil([this] { return Quiet(); }, 60s);
+    }
+
+    Device& Rkka() { return host->game.IsRKKA_OnPC ? *host : *client; }
+    Device& Germany() { return host->game.IsRKKA_OnPC ? *client : *host; }
+    static std::string Hash(Device& d) { return DbHash::Of(d.game.Data->Con()); }
+
+    // Moves a piece to the first lit, empty hex outside the opponent's zone of control.
+    void Move(Device& d, int id) {
+        ASSERT_TRUE(PlayerInput::TapToken(d, id));
+        for (Hex* cell : d.game.Hexes) {
+            if (cell->RouteLength > 0 && cell->Token == 0 && !d.game.Influence[cell->Index]) {
+                PlayerInput::TapHex(d, cell->Index);
+                ASSERT_TRUE(Settle());
+                return;
+            }
+        }
+        FAIL() << "no lit hex for piece " << id;
+    }
+    void Press(Device& d, const char* button) {
+        ASSERT_TRUE(PlayerInput::Press(d, button)) << button;
+        ASSERT_TRUE(Settle());
+    }
+
+    std::unique_ptr<SimLayerPair> pair;
+    std::unique_ptr<Device> host, client;
+    fs::path dir_;
+    static inline int counter_ = 0;
+};
+
+TEST_F(DirectMatchTest, ScriptedTurnsOverALossyLinkKeepBothDatabasesEqual) {
+    Build(kLossy, 21);
+    Start(false);
+    EXPECT_EQ(host->game.SecondPlayerName, "Клиент");
+    EXPECT_EQ(client->game.SecondPlayerName, "Хост");
+    EXPECT_EQ(host->game.Data->GetParam(GameParams::DBHost), kStem);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+
+    for (int turn = 1; turn <= 2; ++turn) {
+        Move(Rkka(), 105);
+        Move(Rkka(), 106);
+        // An attack declared and called off.
+        ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 200));
+        ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+        pair->Advance(1100ms);
+        ASSERT_TRUE(Settle());
+        Press(Germany(), "btnReady");
+        ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 200));
+        ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+        ASSERT_TRUE(Settle());
+        Press(Rkka(), "btnPass");
+        Move(Germany(), 221);
+        Press(Germany(), "btnPass");
+        Press(Germany(), "btnRegen");
+        Press(Rkka(), "btnRegen");
+        EXPECT_EQ(Hash(*host), Hash(*client)) << "turn " << turn;
+    }
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_EQ(d->game.Turn, 3);
+        EXPECT_EQ(d->game.Phase, Phases::Movement);
+        EXPECT_EQ(d->exchange.Refused(), 0u);
+    }
+    EXPECT_EQ(host->game.Weather, client->game.Weather);
+    EXPECT_GT(pair->host.Stats().retransmits + pair->client.Stats().retransmits, 0u);
+}
+
+TEST_F(DirectMatchTest, ContinuedMatchCarriesTheSavedFileAndBothResumeTheStoredPhase) {
+    // A saved match in the Wehrmacht's movement phase of turn 1.
+    std::string saved;
+    {
+        PairOptions options;
+        options.dataDir = (dir_ / "saved").string();
+        DevicePair first(options);
+        first.Start();
+        ASSERT_TRUE(PlayerInput::Press(first.BySide(Side::RKKA), "btnPass"));
+        ASSERT_TRUE(first.Settle());
+        saved = first.Host().game.FullDBName;
+    }
+    ASSERT_GT(fs::file_size(saved), 60000u);
+    Build(kLossy, 22);
+    fs::copy_file(saved, host->folder.FullPath(std::string(kStem) + ".db"));
+    Start(true);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_EQ(d->game.Turn, 1);
+        EXPECT_EQ(d->game.Phase, Phases::Movement);
+        EXPECT_EQ(d->game.ActiveSide, Side::Germany);
+        EXPECT_TRUE(d->screenMain.screen.shown);
+    }
+    EXPECT_EQ(client->game.FullDBName, client->folder.Path() + "second.db");
+    EXPECT_EQ(host->folder.ReadAll("202304050903070.db").size(), fs::file_size(saved));
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+}
+
+TEST_F(DirectMatchTest, SilenceDuringTheMatchReturnsBothToTheLobbyWithTheNotice) {
+    Build({.latency = 10ms}, 23);
+    Start(false);
+    pair->Reconfigure({.latency = 10ms, .loss = 1.0});
+    pair->Advance(11s);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_TRUE(d->lobby.screen.shown);
+        EXPECT_FALSE(d->screenMain.screen.shown);
+        EXPECT_EQ(d->lobby.txtMessage.text, "Произошло отключение второго игрока.");
+        EXPECT_FALSE(d->net.IsRunning());
+    }
+}
+
+TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {
+    Build(kLossy, 24);
+    Start(false);
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnQuit"));
+    pair->RunUntil([this] { return !pair->host.Draining() && !pair->client.Draining(); }, 30s);
+    EXPECT_TRUE(client->closed);
+    EXPECT_FALSE(host->closed);
+    EXPECT_TRUE(host->lobby.screen.shown);
+    EXPECT_EQ(host->lobby.txtMessage.text, "Игрок вермахта вышел из игры.");
+    EXPECT_FALSE(host->net.IsRunning());
+    EXPECT_FALSE(client->net.IsRunning());
+}
+
+}  // namespace
+}  // namespace talver::testing

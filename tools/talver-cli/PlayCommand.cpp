@@ -1,0 +1,275 @@
+// `talver-cli play`: one device in this process playing a direct match with another process
+// over real UDP, on the Qt event loop with a 60 Hz frame timer. Its player is a bot (--bot) or
+// nobody (the device only follows the other's orders). Log lines are printed as they happen,
+// so are the match state when it stands ("match ...") and the lobby's notices ("notice ...");
+// at the end the database hash ("db_hash ...") and a summary line ("summary ...").
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "client/net/DirectNetwork.h"
+#include "core/device/Bot.h"
+#include "core/device/Device.h"
+#include "core/device/DevicePair.h"
+#include "core/game/Token.h"
+#include "tools/talver-cli/CliArgs.h"
+#include "tools/talver-cli/Commands.h"
+#include "tools/talver-cli/DeviceDump.h"
+
+namespace talver::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
+constexpr int kFrameMs = 16;
+constexpr qint64 kDrainMs = 5000;  // longest wait for the close handshake after the end
+
+struct PlayOptions {
+    bool host = true;
+    std::optional<bool> isRKKA;  // this device's side; from the saved file when continuing
+    std::string address = "127.0.0.1";
+    std::optional<std::string> port;
+    std::optional<std::string> continueFile;
+    bool bot = false;
+    uint32_t seed = 1;
+    std::string dataDir;
+    FaultConfig faults;
+    std::string name;
+    std::optional<std::string> hostName;
+    std::optional<std::string> date;
+    int turns = 10;  // the bot's answer to the turn-5 question: 5 ends the match there
+    int maxSeconds = 600;
+    int speed = 1;  // game time runs this many times faster than real time
+};
+
+PlayOptions ParsePlayOptions(const CliArgs& args) {
+    args.Allow({"role", "side", "address", "port", "continue", "bot", "seed", "data-dir", "loss",
+                "duplicate", "reorder", "delay-ms", "jitter-ms", "name", "host-name", "date",
+                "turns", "max-seconds", "speed"},
+               0);
+    PlayOptions o;
+    const std::string role = args.Require("role");
+    if (role != "host" && role != "client") throw UsageError("--role is host or client");
+    o.host = role == "host";
+    if (auto side = args.Option("side")) {
+        if (*side != "rkka" && *side != "germany") throw UsageError("--side is rkka or germany");
+        o.isRKKA = *side == "rkka";
+    }
+    o.address = args.Option("address").value_or(o.address);
+    o.port = args.Option("port");
+    o.continueFile = args.Option("continue");
+    if (!o.isRKKA && !o.continueFile) throw UsageError("missing --side");
+    o.bot = args.Flag("bot");
+    o.seed = static_cast<uint32_t>(args.Int("seed", 1, 0, UINT32_MAX));
+    o.dataDir = args.Option("data-dir").value_or("data/play-" + role);
+    o.faults.loss = args.Double("loss", 0, 0, 1);
+    o.faults.duplicate = args.Double("duplicate", 0, 0, 1);
+    o.faults.reorder = args.Double("reorder", 0, 0, 1);
+    o.faults.delayMs = static_cast<int>(args.Int("delay-ms", 0, 0, 10000));
+    o.faults.jitterMs = static_cast<int>(args.Int("jitter-ms", 0, 0, 10000));
+    o.faults.seed = uint64_t{o.seed} * 31 + (o.host ? 1 : 2);
+    o.name = args.Option("name").value_or(o.host ? "Хост" : "Клиент");
+    if (o.name.empty()) throw UsageError("--name must not be empty");
+    o.hostName = args.Option("host-name");
+    o.date = args.Option("date");
+    o.turns = static_cast<int>(args.Int("turns", 10, 5, 10));
+    if (o.turns != 5 && o.turns != 10) throw UsageError("--turns is 5 or 10");
+    o.maxSeconds = static_cast<int>(args.Int("max-seconds", 600, 1, 86400));
+    o.speed = static_cast<int>(args.Int("speed", 1, 1, 20));
+    return o;
+}
+
+// The date and side of a saved match named by its stem; the host also copies the file into
+// its data folder. Throws UsageError when the name is not a match stem or contradicts --side.
+void UseSavedMatch(PlayOptions& o, Device& device) {
+    const fs::path source(*o.continueFile);
+    const std::string stem = source.stem().string();
+    const auto date = DateOfStem(stem);
+    if (!date) {
+        throw UsageError(
+            "--continue names a saved match, a date stem with the side digit "
+            "(like 202304050903070.db): " +
+            source.string());
+    }
+    const bool rkkaOnHost = stem.back() == '0';
+    const bool isRKKA = o.host == rkkaOnHost;
+    if (o.isRKKA && *o.isRKKA != isRKKA) {
+        throw UsageError("--side contradicts the saved match, where this device plays " +
+                         std::string(isRKKA ? "rkka" : "germany"));
+    }
+    o.isRKKA = isRKKA;
+    o.date = date;
+    if (!o.host) return;  // the client gets the file from the host
+    const std::string target = device.folder.FullPath(stem + ".db");
+    std::error_code ec;
+    if (fs::exists(target) && fs::equivalent(source, target, ec)) return;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw std::runtime_error("Не удалось скопировать " + source.string() + ": " + ec.message());
+}
+
+class PlaySession {
+  public:
+    // `errors` counts the error lines of `log`.
+    PlaySession(PlayOptions options, Log& log, const uint64_t& errors)
+        : o_(std::move(options)),
+          errors_(errors),
+          net_(log, o_.faults),
+          device_(o_.dataDir, net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2)) {
+        BotStyle style;
+        style.endAfterTurn5 = o_.turns == 5;
+        if (o_.bot)
+            bot_ = std::make_unique<Bot>(device_, o_.seed * 7919u + (o_.host ? 1 : 2), style);
+        device_.exchange.OnApplied = [this](std::string_view, bool remote) {
+            ++(remote ? received_ : issued_);
+        };
+    }
+
+    // Starts the device and runs the event loop until the match ends; returns the exit code.
+    int Run() {
+        if (o_.continueFile) UseSavedMatch(o_, device_);
+        device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
+        if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
+        device_.game.StartUp();
+        device_.game.StartLobby(o_.name);
+        device_.netConnection.direct = {o_.continueFile.has_value(), o_.date, o_.hostName};
+        const bool started = o_.host ? device_.netConnection.DirectStartHost(*o_.isRKKA)
+                                     : device_.netConnection.DirectStartClient(*o_.isRKKA);
+        if (!started) {
+            std::cerr << "play: " << device_.lobby.txtMessage.text << "\n";
+            return 1;
+        }
+        clock_.start();
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&frames, &QTimer::timeout, [this] { Frame(); });
+        frames.start(kFrameMs);
+        QCoreApplication::exec();
+        return Finish();
+    }
+
+  private:
+    enum class End { None, Normal, Disconnected, Timeout };
+
+    void Frame() {
+        const qint64 now = clock_.elapsed();
+        device_.Tick(static_cast<float>(now - lastFrameMs_) * static_cast<float>(o_.speed) /
+                     1000.0f);
+        lastFrameMs_ = now;
+        Observe();
+        if (end_ == End::None) {
+            if (now > qint64{o_.maxSeconds} * 1000) {
+                end_ = End::Timeout;
+                device_.netConnection.Reset();
+            } else if (bot_ && MayAct(now)) {
+                if (!bot_->Act().empty()) lastActMs_ = now;
+            }
+        }
+        if (end_ != End::None) {
+            if (endMs_ < 0) endMs_ = now;
+            if (!net_.Layer().Draining() || now - endMs_ > kDrainMs) QCoreApplication::quit();
+        }
+    }
+
+    // Prints the match state once it stands, notes the end of the game and the end of the run.
+    void Observe() {
+        Game& g = device_.game;
+        if (!matchShown_ && g.Data && device_.screenMain.screen.shown) {
+            matchShown_ = true;
+            std::cout << "match side=" << (g.IsRKKA_OnPC ? "rkka" : "germany") << " turn=" << g.Turn
+                      << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
+                      << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
+        }
+        if (device_.lobby.txtMessage.text != notice_) {
+            notice_ = device_.lobby.txtMessage.text;
+            std::cout << "notice " << notice_ << std::endl;
+        }
+        if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
+            gameOver_ = true;
+        if (end_ != End::None) return;
+        // Back in the lobby after the match, or before it once the connection is over.
+        const bool inLobby =
+            device_.lobby.screen.shown && (matchShown_ || !net_.Layer().IsRunning());
+        if (device_.closed || inLobby) end_ = gameOver_ ? End::Normal : End::Disconnected;
+    }
+
+    // A bot acts when its own device is still: no piece walking, no pending rule timer, its
+    // last orders acknowledged by the other device. In the replacement phase the Red Army
+    // waits until the Wehrmacht has finished, so that the two never end it at the same time.
+    bool MayAct(qint64 now) const {
+        const Game& g = device_.game;
+        if (now - lastActMs_ < kFrameMs * 2) return false;
+        if (device_.frames.HasTimersOf(&g)) return false;
+        for (const auto& [id, token] : g.Tokens) {
+            if (token->IsMoving()) return false;
+        }
+        if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
+        if (g.Phase == Phases::Regen && g.ActiveSide == Side::None && g.IsRKKA_OnPC) return false;
+        return true;
+    }
+
+    int Finish() {
+        const Game& g = device_.game;
+        const auto stats = net_.Layer().Stats();
+        const char* result = end_ == End::Normal         ? "ended"
+                             : end_ == End::Disconnected ? "disconnected"
+                                                         : "timeout";
+        std::cout << "db_hash " << DeviceDbHash(device_) << "\n";
+        std::cout << "summary role=" << (o_.host ? "host" : "client")
+                  << " side=" << (g.IsRKKA_OnPC ? "rkka" : "germany") << " result=" << result
+                  << " turn=" << g.Turn << " phase=" << Name(g.Phase) << " issued=" << issued_
+                  << " received=" << received_ << " refused=" << device_.exchange.Refused()
+                  << " errors=" << errors_
+                  << " seconds=" << static_cast<double>(clock_.elapsed()) / 1000.0
+                  << " datagrams_out=" << stats.datagrams_out
+                  << " datagrams_in=" << stats.datagrams_in << " retransmits=" << stats.retransmits
+                  << " lost=" << stats.packets_lost
+                  << " injected_loss=" << net_.Transport().Faults().Lost() << " rtt_ms="
+                  << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
+                  << std::endl;
+        return end_ == End::Normal && errors_ == 0 ? 0 : 1;
+    }
+
+    PlayOptions o_;
+    const uint64_t& errors_;  // error lines logged so far
+    DirectNetwork net_;
+    Device device_;
+    std::unique_ptr<Bot> bot_;
+    QElapsedTimer clock_;
+    qint64 lastFrameMs_ = 0, lastActMs_ = -1000, endMs_ = -1;
+    bool matchShown_ = false, gameOver_ = false;
+    std::string notice_;  // the lobby's notice last printed
+    End end_ = End::None;
+    uint64_t issued_ = 0, received_ = 0;
+};
+
+}  // namespace
+
+int RunPlay(const CliArgs& args) {
+    PlayOptions options = ParsePlayOptions(args);
+    static int argc = 1;
+    static char name[] = "talver-cli";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const std::string who = options.host ? "[host] " : "[client] ";
+    Log log;
+    uint64_t errors = 0;
+    log.Subscribe(&log, [&](LogLevel level, std::string_view domain, const std::string& line) {
+        if (level == LogLevel::Error) ++errors;
+        std::cout << who << (level == LogLevel::Error ? "ERROR " : "") << domain << ": " << line
+                  << std::endl;
+    });
+    auto session = std::make_unique<PlaySession>(std::move(options), log, errors);
+    const int code = session->Run();
+    session.reset();
+    log.Unsubscribe(&log);
+    return code;
+}
+
+}  // namespace talver::cli

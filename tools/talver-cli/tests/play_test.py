@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Two `talver-cli play` processes on 127.0.0.1 playing a direct match with bots.
+
+  lossy     a whole match with 20 % loss, 5 % duplication and 10 % reordering on both sides'
+            outgoing datagrams ends normally with the same database hash on both devices;
+  continue  a saved match (made by `talver-cli session`, larger than 60000 bytes) is carried to
+            the client, both devices resume at the stored turn, phase and side, play on to the
+            end and agree;
+  refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
+            malformed command line are refused with a message, before any match starts.
+
+Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|refusals
+"""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+
+DATE = "05.04.2023 09:03:07"
+FAULTS = ["--loss", "0.2", "--duplicate", "0.05", "--reorder", "0.1"]
+PHASES = {0: "Movement", 1: "PrepareDefender", 2: "PrepareAggressor", 3: "Regen"}
+SIDES = {0: "None", 1: "RKKA", 2: "Germany"}
+WAIT_SECONDS = 150
+
+
+def free_port():
+    """A UDP port on the loopback interface that nobody holds right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Player:
+    """One talver-cli play process whose output is collected as it comes."""
+
+    def __init__(self, cli, role, args, log_path):
+        self.role = role
+        self.lines = []
+        self.log = open(log_path, "w", encoding="utf-8")
+        self.proc = subprocess.Popen([cli, "play", "--role", role] + args,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, encoding="utf-8", errors="replace")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip("\n"))
+            self.log.write(line)
+            self.log.flush()
+
+    def wait_for(self, pattern, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if any(pattern in line for line in list(self.lines)):
+                return True
+            if self.proc.poll() is not None and not self.reader.is_alive():
+                return False
+            time.sleep(0.05)
+        return False
+
+    def finish(self):
+        try:
+            code = self.proc.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            code = self.proc.wait()
+            fail(f"{self.role} did not end within {WAIT_SECONDS} s")
+        self.reader.join(timeout=10)
+        self.log.close()
+        return code
+
+    def value(self, prefix):
+        for line in self.lines:
+            if line.startswith(prefix):
+                return line[len(prefix):]
+        return None
+
+    def fields(self, prefix):
+        text = self.value(prefix + " ")
+        if text is None:
+            fail(f"{self.role} printed no '{prefix}' line")
+        return dict(re.findall(r"(\w+)=(\S+)", text))
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def play_pair(cli, work, host_args, client_args, common):
+    port = str(free_port())
+    host = Player(cli, "host", ["--port", port, "--data-dir", os.path.join(work, "host")]
+                  + host_args + common, os.path.join(work, "host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        fail("the host did not start: " + "\n".join(host.lines[-20:]))
+    client = Player(cli, "client", ["--port", port, "--data-dir", os.path.join(work, "client")]
+                    + client_args + common, os.path.join(work, "client.log"))
+    codes = (host.finish(), client.finish())
+    for player, code in zip((host, client), codes):
+        summary = player.value("summary ")
+        print(f"{player.role}: exit {code}; {summary}")
+        if code != 0:
+            fail(f"{player.role} exited {code}:\n" + "\n".join(player.lines[-30:]))
+        if player.fields("summary").get("result") != "ended":
+            fail(f"{player.role} did not end the match normally")
+    host_hash, client_hash = host.value("db_hash "), client.value("db_hash ")
+    if not host_hash or host_hash != client_hash:
+        fail(f"db_hash differs: host {host_hash}, client {client_hash}")
+    print(f"db_hash {host_hash} on both devices")
+    return host, client
+
+
+def lossy_case(cli, work):
+    common = ["--bot", "--seed", "5", "--date", DATE, "--speed", "4", "--max-seconds", "110"]
+    host, client = play_pair(cli, work, ["--side", "rkka"],
+                             ["--side", "germany", "--host-name", "Хост"], common + FAULTS)
+    for player in (host, client):
+        summary = player.fields("summary")
+        if int(summary["injected_loss"]) == 0 or int(summary["retransmits"]) == 0:
+            fail(f"{player.role}: no loss was injected or nothing was sent again")
+
+
+def saved_match(cli, work):
+    """A match saved in the Wehrmacht's movement phase of turn 2, the Wehrmacht on the host."""
+    script = os.path.join(work, "script.jsonl")
+    with open(script, "w", encoding="utf-8") as out:
+        out.write("\n".join([
+            '{"on":"rkka","tap":"token","id":101}',
+            '{"on":"rkka","tap":"hex","hex":31}',
+            '{"advance_ms":2000}',
+            '{"on":"rkka","press":"btnPass"}',
+            '{"advance_ms":500}',
+            '{"on":"germany","press":"btnPass"}',
+            '{"advance_ms":500}',
+            '{"on":"germany","press":"btnRegen"}',
+            '{"advance_ms":500}',
+            '{"on":"rkka","press":"btnRegen"}',
+            '{"advance_ms":2000}',
+            '{"on":"rkka","answer":"yes"}',
+            '{"on":"germany","answer":"yes"}',
+            '{"advance_ms":1000}',
+            '{"on":"rkka","press":"btnPass"}',
+            '{"advance_ms":1000}',
+        ]) + "\n")
+    pair_dir = os.path.join(work, "pair")
+    done = subprocess.run([cli, "session", "--data-dir", pair_dir, "--host-side", "germany",
+                           "--date", DATE, "--script", script],
+                          capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        fail("session failed: " + done.stderr)
+    saved = os.path.join(work, "202304050903071.db")
+    shutil.copy(os.path.join(pair_dir, "host", "202304050903071.db"), saved)
+    return saved
+
+
+def continue_case(cli, work):
+    saved = saved_match(cli, work)
+    size = os.path.getsize(saved)
+    if size <= 60000:
+        fail(f"the saved match has {size} bytes, not more than 60000")
+    with sqlite3.connect(saved) as db:
+        params = dict(db.execute("SELECT * FROM Game"))
+    stored = {"turn": params["Turn"], "phase": PHASES[int(params["Phase"])],
+              "active": SIDES[int(params["ActiveSide"])]}
+    print(f"saved match: {size} bytes, {stored}")
+    if stored["turn"] != "2":
+        fail(f"the script did not reach turn 2: {stored}")
+    common = ["--bot", "--seed", "9", "--turns", "5", "--speed", "4", "--max-seconds", "110"] + FAULTS
+    host, client = play_pair(cli, work, ["--continue", saved],
+                             ["--continue", os.path.basename(saved)], common)
+    for player, side, file in ((host, "germany", "202304050903071.db"),
+                               (client, "rkka", "second.db")):
+        match = player.fields("match")
+        resumed = {key: match[key] for key in stored}
+        if resumed != stored or match["side"] != side or match["file"] != file:
+            fail(f"{player.role} resumed at {match}, expected {stored} as {side} on {file}")
+    received = os.path.getsize(os.path.join(work, "client", "second.db"))
+    print(f"client's copy now {received} bytes")
+
+
+def refusals_case(cli, work):
+    port = free_port()
+    held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    held.bind(("127.0.0.1", port))
+    saved = os.path.join(work, "202304050903071.db")
+    open(saved, "wb").close()
+    cases = [
+        (["--role", "host", "--side", "rkka", "--port", "70000"], 1,
+         "Неверный порт прямого подключения: 70000"),
+        (["--role", "client", "--side", "rkka", "--port", "12ab"], 1,
+         "Неверный порт прямого подключения: 12ab"),
+        (["--role", "host", "--side", "rkka", "--port", str(port)], 1,
+         f"Не удалось запустить сервер на 127.0.0.1:{port}."),
+        (["--role", "host", "--side", "rkka", "--continue", saved], 2,
+         "--side contradicts the saved match"),
+        (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
+         "--continue names a saved match"),
+        (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
+        (["--role", "host"], 2, "missing --side"),
+        (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
+    ]
+    for args, code, text in cases:
+        done = subprocess.run([cli, "play", "--data-dir", os.path.join(work, "dev")] + args,
+                              capture_output=True, text=True, timeout=60)
+        out = done.stdout + done.stderr
+        if done.returncode != code or text not in out:
+            fail(f"{args}: exit {done.returncode}, expected {code} with '{text}':\n{out}")
+        if "match side=" in out:
+            fail(f"{args}: a match started")
+    held.close()
+    # A client continuing a match whose host never answers gives up after 10 s.
+    started = time.time()
+    done = subprocess.run([cli, "play", "--role", "client", "--port", str(port), "--continue",
+                           saved, "--data-dir", os.path.join(work, "alone")],
+                          capture_output=True, text=True, timeout=60)
+    waited = time.time() - started
+    if done.returncode != 1 or "result=disconnected" not in done.stdout or waited < 10:
+        fail(f"a client without a host: exit {done.returncode} after {waited:.1f} s:\n"
+             + done.stdout + done.stderr)
+    if "notice Произошло отключение второго игрока." not in done.stdout:
+        fail("a client without a host: no notice of the disconnection:\n" + done.stdout)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--case", choices=["lossy", "continue", "refusals"], required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work_dir, ignore_errors=True)
+    os.makedirs(args.work_dir)
+    started = time.time()
+    cases = {"lossy": lossy_case, "continue": continue_case, "refusals": refusals_case}
+    cases[args.case](args.cli, args.work_dir)
+    print(f"passed in {time.time() - started:.1f} s")
+
+
+if __name__ == "__main__":
+    main()
