@@ -96,6 +96,7 @@ class Game {
     std::array<bool, HEX_MAX> Influence{};      // local: opponent's zone of control
     std::vector<int> SpotHexes;                 // local: path stack of the route search
     std::vector<int> UnderAttackTokens;         // local: opponent's pieces attackable now
+    std::optional<int> WehrmachtWeather;  // weather drawn by the Wehrmacht's replacement-done press
     std::vector<int> FixedDice;  // local: dice for the next battle issued here (tests, scripts)
 
     Side Player_OnPC() const { return IsRKKA_OnPC ? Side::RKKA : Side::Germany; }
@@ -222,7 +223,7 @@ class Game {
     // hex and puts its own hex into hex; -1 and -1 when there is none.
     int FindNeiToken(const RetreatOrder& collection, int& hex) const;
 
-private:
+  private:
     // Steps 1 to 14 of a battle; throws on the first error.
     void ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& aggTokens,
                        const std::vector<int>& aggAviaTokens,
@@ -254,7 +255,7 @@ private:
     // Adds the honour of the attacked hex to the aggressor's delta.
     void PayHexHonour(int& deltaRKKA, int& deltaGermany);
 
-public:
+  public:
     // ---- end of a match ----
     void ShowFinalDialog(bool isShortGame);
     // The result report body: the Red Army line, then the Wehrmacht line.

@@ -81,12 +81,17 @@ void Game::OnClickRegenDone() {
 }
 
 void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
+    // Both players may finish at the same moment, each device then applying its own press
+    // first: the next turn takes the weather drawn by the Wehrmacht player's press, which both
+    // devices hold whatever the order of arrival.
+    if (side == Side::Germany) WehrmachtWeather = weather;
     if (ActiveSide == Side::None) {
         ActiveSide = side == Side::RKKA ? Side::Germany : Side::RKKA;
         Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
         ButtonsOnOff();
         return;
     }
+    weather = WehrmachtWeather.value_or(weather);
     if (Turn != 5 || isContinueAfter5) {
         NewTurn(weather);
         return;
@@ -101,11 +106,14 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
                     this, 500, [this, weather] { Exchange->RegenDone(Side::RKKA, weather, true); });
             });
     }
+    // Stored, so that both files agree even when the two presses crossed each other.
     ActiveSide = Side::Germany;
+    Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
     ButtonsOnOff();
 }
 
 void Game::NewTurn(int weather) {
+    WehrmachtWeather.reset();
     Phase = Phases::Movement;
     Aggressor = ActiveSide = Side::RKKA;
     Defender = Side::Germany;

@@ -185,3 +185,45 @@ TEST_F(ReplacementTest, MatchEndsAfterTheWehrmachtPhaseOfTurnTen) {
 
 }  // namespace
 }  // namespace talver::testing
+
+namespace talver::testing {
+namespace {
+
+class CrossedPressesTest : public PairTest {};
+
+// Both players end the replacement phase before hearing of the other's press.
+TEST_F(CrossedPressesTest, BothDevicesStartTheSameTurn) {
+    for (int turn : {1, 5}) {
+        PairOptions options;
+        options.latencyMs = 80;
+        StartPair(options);
+        if (turn == 5) PlayUntilTurn(5);
+        PassBothPhases();
+        ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnRegen"));
+        ASSERT_TRUE(PlayerInput::Press(Germany(), "btnRegen"));
+        ExpectInSync();
+        EXPECT_EQ(Rkka().game.Turn, Germany().game.Turn);
+        EXPECT_EQ(Rkka().game.Weather, Germany().game.Weather);
+        EXPECT_EQ(Rkka().game.ActiveSide, Germany().game.ActiveSide);
+        if (turn == 5) {
+            EXPECT_EQ(Germany().dialog.outputText.text,
+                      "Было пройдено 5 ходов. Желаете закончить?");
+        } else {
+            EXPECT_EQ(Rkka().game.Turn, 2);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(CrossedPressesTest, InTurnOrderTheWehrmachtsDrawnWeatherHolds) {
+    StartPair();
+    PassBothPhases();
+    Rkka().exchange.RegenDone(Side::RKKA, static_cast<int>(Weather::Fog), false);
+    ASSERT_TRUE(pair->Settle());
+    Germany().exchange.RegenDone(Side::Germany, static_cast<int>(Weather::Cold), false);
+    ExpectInSync();
+    EXPECT_EQ(Rkka().game.Weather, Weather::Cold);
+}
+
+}  // namespace
+}  // namespace talver::testing
