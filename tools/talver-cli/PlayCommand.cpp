@@ -200,8 +200,7 @@ class PlaySession {
     }
 
     // A bot acts when its own device is still: no piece walking, no pending rule timer, its
-    // last orders acknowledged by the other device. In the replacement phase the Red Army
-    // waits until the Wehrmacht has finished, so that the two never end it at the same time.
+    // last orders acknowledged by the other device.
     bool MayAct(qint64 now) const {
         const Game& g = device_.game;
         if (now - lastActMs_ < kFrameMs * 2) return false;
@@ -210,7 +209,6 @@ class PlaySession {
             if (token->IsMoving()) return false;
         }
         if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
-        if (g.Phase == Phases::Regen && g.ActiveSide == Side::None && g.IsRKKA_OnPC) return false;
         return true;
     }
 
