@@ -14,13 +14,19 @@ namespace talver {
 
 namespace dbhash_detail {
 
-void PutU32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+// Big-endian, appended in one step.
+template <class U>
+void PutBigEndian(std::string& out, U v) {
+    char bytes[sizeof(U)];
+    for (size_t i = 0; i < sizeof(U); ++i) {
+        bytes[i] = static_cast<char>((v >> (8 * (sizeof(U) - 1 - i))) & 0xFF);
+    }
+    out.append(bytes, sizeof(U));
 }
 
-void PutU64(std::string& out, std::uint64_t v) {
-    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
+void PutU32(std::string& out, std::uint32_t v) { PutBigEndian(out, v); }
+
+void PutU64(std::string& out, std::uint64_t v) { PutBigEndian(out, v); }
 
 namespace {
 template <class Bytes>
