@@ -1,5 +1,7 @@
 #include "net/channel/LogLine.h"
 
+#include "net/codec/Utf16.h"
+
 namespace talver::net {
 namespace {
 
@@ -8,30 +10,8 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 // Returns the length of the valid UTF-8 sequence at `i` and its code point, or 0 when the
 // bytes there are not a valid sequence.
 size_t ValidSequence(std::string_view text, size_t i, char32_t& cp) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    size_t length = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
+    const char* why = nullptr;
+    return Utf8SequenceAt(text, i, cp, why);
 }
 
 bool IsControl(char32_t cp) {

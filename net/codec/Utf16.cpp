@@ -18,34 +18,11 @@ bool IsContinuation(unsigned char c) {
 
 // Decodes the sequence starting at `i`; returns the code point and advances `i` past it.
 char32_t DecodeUtf8(std::string_view text, size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t start = i;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    size_t length = 0;
     char32_t cp = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        ThrowBadUtf8(start, "invalid lead byte");
-    }
-    if (text.size() - start < length) ThrowBadUtf8(start, "truncated sequence");
-    for (size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[start + k]);
-        if (!IsContinuation(c)) ThrowBadUtf8(start + k, "expected a continuation byte");
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < minimum) ThrowBadUtf8(start, "overlong sequence");
-    if (cp > 0x10FFFF) ThrowBadUtf8(start, "code point above U+10FFFF");
-    if (cp >= 0xD800 && cp <= 0xDFFF) ThrowBadUtf8(start, "encoded surrogate");
-    i = start + length;
+    const char* why = "";
+    const size_t length = Utf8SequenceAt(text, i, cp, why);
+    if (length == 0) ThrowBadUtf8(i, why);
+    i += length;
     return cp;
 }
 
@@ -75,6 +52,43 @@ bool IsLowSurrogate(char16_t u) {
 }
 
 }  // namespace
+
+size_t Utf8SequenceAt(std::string_view text, size_t i, char32_t& cp, const char*& why) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    size_t length = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        why = "invalid lead byte";
+        return 0;
+    }
+    if (text.size() - i < length) {
+        why = "truncated sequence";
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if (!IsContinuation(c)) {
+            why = "expected a continuation byte";
+            return 0;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    why = cp < minimum                     ? "overlong sequence"
+          : cp > 0x10FFFF                  ? "code point above U+10FFFF"
+          : (cp >= 0xD800 && cp <= 0xDFFF) ? "encoded surrogate"
+                                           : nullptr;
+    return why ? 0 : length;
+}
 
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;

@@ -8,6 +8,11 @@
 
 namespace talver::net {
 
+// Reads the UTF-8 sequence at byte `i` of `text` (i < text.size()). Returns its length and sets
+// `cp` to its code point; returns 0 when the bytes there are no valid sequence (bad lead byte,
+// truncated, overlong, a surrogate, above U+10FFFF), then `why` says which.
+size_t Utf8SequenceAt(std::string_view text, size_t i, char32_t& cp, const char*& why);
+
 // Returns the UTF-16 code units of `text`. Throws std::invalid_argument naming the byte offset
 // when `text` is not valid UTF-8 (truncated or overlong sequences, encoded surrogates, code
 // points above U+10FFFF).
