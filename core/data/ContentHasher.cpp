@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "core/data/DbHashDetail.h"
 #include "core/db/DataError.h"
@@ -33,64 +35,138 @@ void PutRawBytes(std::string& out, const void* data, int size) {
     out.append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+// Appends the values of the current row of `stmt` from column `first` on, as the canonical
+// dump writes them.
+void AppendRow(sqlite3_stmt* stmt, int first, std::string& out) {
+    out += 'R';
+    const int count = sqlite3_column_count(stmt);
+    for (int i = first; i < count; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                out += 'I';
+                PutU64(out, static_cast<std::uint64_t>(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(stmt, i);
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                out += 'F';
+                PutU64(out, bits);
+                break;
+            }
+            case SQLITE_TEXT:
+                out += 'S';
+                PutRawBytes(out, sqlite3_column_text(stmt, i), sqlite3_column_bytes(stmt, i));
+                break;
+            case SQLITE_BLOB:
+                out += 'B';
+                PutRawBytes(out, sqlite3_column_blob(stmt, i), sqlite3_column_bytes(stmt, i));
+                break;
+            default:
+                out += 'N';
+        }
+    }
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+    sqlite3_stmt* Get(sqlite3* db, const std::string& sql, const std::string& table) {
+        if (!stmt && sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            throw DataError("Не удалось прочитать таблицу " + table + ": " + sqlite3_errmsg(db));
+        }
+        return stmt;
+    }
+};
+
+// Steps `stmt` to its end, handing every row to `row`; DataError when a step fails.
+template <class Row>
+void Each(sqlite3* db, sqlite3_stmt* stmt, const std::string& table, Row row) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+        throw DataError("Не удалось прочитать таблицу " + table + ": " + sqlite3_errmsg(db));
+    }
+}
+
 }  // namespace
 
+// One table's part of the dump. A table whose key order is its rowid order keeps each row's
+// bytes and re-reads only the rows the update hook named; any other table is read whole.
 struct ContentHasher::Table {
     std::string name;
-    std::string header;  // 'T', name, columns
-    std::string select;  // all rows in key order
-    sqlite3_stmt* stmt = nullptr;
-    std::string dump;   // the table's part of the canonical dump
-    bool dirty = true;  // changed since `dump` was read
-    MdCtx after;        // SHA-256 state after this table (and all before it)
+    std::string header;    // 'T', name, columns
+    std::string columns;   // the column list in declaration order
+    std::string select;    // all rows in key order ("" for a table without columns)
+    bool byRowid = false;  // rows are kept one by one, in rowid order
+    Statement all, allByRowid, one;
+    std::map<int64_t, std::string> rows;  // byRowid: each row's bytes
+    std::set<int64_t> changed;            // byRowid: rows changed since the last read
+    bool loaded = false;                  // read at least once
+    bool dirty = true;                    // changed since `dump` was made
+    std::string dump;                     // the table's part of the canonical dump
+    MdCtx after;                          // SHA-256 state after this table and all before it
 
-    ~Table() { sqlite3_finalize(stmt); }
-
-    void Read(sqlite3* db) {
-        if (!stmt && sqlite3_prepare_v2(db, select.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-            throw DataError("Не удалось прочитать таблицу " + name + ": " + sqlite3_errmsg(db));
+    std::string ReadWhole(sqlite3* db) {
+        std::string out = header;
+        if (!select.empty()) {
+            Each(db, all.Get(db, select, name), name,
+                 [&](sqlite3_stmt* s) { AppendRow(s, 0, out); });
         }
-        dump = header;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            dump += 'R';
-            const int count = sqlite3_column_count(stmt);
-            for (int i = 0; i < count; ++i) {
-                switch (sqlite3_column_type(stmt, i)) {
-                    case SQLITE_INTEGER:
-                        dump += 'I';
-                        PutU64(dump, static_cast<std::uint64_t>(sqlite3_column_int64(stmt, i)));
-                        break;
-                    case SQLITE_FLOAT: {
-                        const double v = sqlite3_column_double(stmt, i);
-                        std::uint64_t bits = 0;
-                        std::memcpy(&bits, &v, sizeof bits);
-                        dump += 'F';
-                        PutU64(dump, bits);
-                        break;
-                    }
-                    case SQLITE_TEXT: {
-                        const unsigned char* text = sqlite3_column_text(stmt, i);
-                        dump += 'S';
-                        PutRawBytes(dump, text, sqlite3_column_bytes(stmt, i));
-                        break;
-                    }
-                    case SQLITE_BLOB: {
-                        const void* blob = sqlite3_column_blob(stmt, i);
-                        dump += 'B';
-                        PutRawBytes(dump, blob, sqlite3_column_bytes(stmt, i));
-                        break;
-                    }
-                    default:
-                        dump += 'N';
+        return out + 'E';
+    }
+
+    std::string FromRows() const {
+        std::string out = header;
+        for (const auto& [rowid, bytes] : rows) out += bytes;
+        return out + 'E';
+    }
+
+    void ReadAllRows(sqlite3* db) {
+        rows.clear();
+        const std::string sql =
+            "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " ORDER BY rowid";
+        Each(db, allByRowid.Get(db, sql, name), name, [&](sqlite3_stmt* s) {
+            std::string bytes;
+            AppendRow(s, 1, bytes);
+            rows[sqlite3_column_int64(s, 0)] = std::move(bytes);
+        });
+    }
+
+    void ReadChangedRows(sqlite3* db) {
+        const std::string sql =
+            "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " WHERE rowid = ?1";
+        sqlite3_stmt* s = one.Get(db, sql, name);
+        for (int64_t rowid : changed) {
+            sqlite3_bind_int64(s, 1, rowid);
+            rows.erase(rowid);
+            Each(db, s, name, [&](sqlite3_stmt* row) { AppendRow(row, 1, rows[rowid]); });
+        }
+    }
+
+    void Refresh(sqlite3* db) {
+        if (!dirty) return;
+        if (!loaded) {
+            // Rows are kept one by one only where the rowid order gives exactly the key order.
+            dump = ReadWhole(db);
+            if (!select.empty()) {
+                try {
+                    ReadAllRows(db);
+                    byRowid = FromRows() == dump;
+                } catch (const DataError&) {
+                    byRowid = false;  // a table without rowid
                 }
             }
+        } else if (byRowid) {
+            ReadChangedRows(db);
+            dump = FromRows();
+        } else {
+            dump = ReadWhole(db);
         }
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE) {
-            throw DataError("Не удалось прочитать таблицу " + name + ": " + sqlite3_errmsg(db));
-        }
-        dump += 'E';
+        if (!byRowid) rows.clear();
+        changed.clear();
+        loaded = true;
         dirty = false;
     }
 };
@@ -103,13 +179,15 @@ ContentHasher::~ContentHasher() {
     sqlite3_update_hook(con_.Handle().getHandle(), nullptr, nullptr);
 }
 
-void ContentHasher::OnUpdate(void* self, int, const char*, const char* table, long long) {
-    static_cast<ContentHasher*>(self)->MarkDirty(table);
+void ContentHasher::OnUpdate(void* self, int, const char*, const char* table, long long rowid) {
+    static_cast<ContentHasher*>(self)->MarkDirty(table, rowid);
 }
 
-void ContentHasher::MarkDirty(const char* table) {
+void ContentHasher::MarkDirty(const char* table, int64_t rowid) {
     for (auto& t : tables_) {
-        if (t->name == table) t->dirty = true;
+        if (t->name != table) continue;
+        t->dirty = true;
+        if (t->byRowid) t->changed.insert(rowid);
     }
 }
 
@@ -123,6 +201,9 @@ void ContentHasher::Load() {
         table->name = names.Text(0);
         const std::vector<Column> columns = Columns(con_, table->name);
         table->header = TableHeader(table->name, columns);
+        for (const Column& c : columns) {
+            table->columns += (table->columns.empty() ? "" : ", ") + QuoteName(c.name);
+        }
         if (!columns.empty()) table->select = SelectInKeyOrder(table->name, columns);
         tables_.push_back(std::move(table));
     }
@@ -131,9 +212,13 @@ void ContentHasher::Load() {
 std::string ContentHasher::Hash() {
     const int64_t version = con_.ReadInt("PRAGMA schema_version");
     if (version != schemaVersion_) {
+        last_.clear();
         Load();
         schemaVersion_ = version;
     }
+    bool anyDirty = false;
+    for (const auto& t : tables_) anyDirty = anyDirty || t->dirty;
+    if (!anyDirty && !last_.empty()) return last_;
     sqlite3* db = con_.Handle().getHandle();
     MdCtx ctx = NewCtx();
     bool resumed = true;  // the state so far is that after the previous table
@@ -144,14 +229,7 @@ std::string ContentHasher::Hash() {
             continue;
         }
         resumed = false;
-        if (t.dirty) {
-            if (t.select.empty()) {
-                t.dump = t.header + "E";
-                t.dirty = false;
-            } else {
-                t.Read(db);
-            }
-        }
+        t.Refresh(db);
         if (EVP_DigestUpdate(ctx.get(), t.dump.data(), t.dump.size()) != 1)
             throw DataError("SHA-256");
         if (!t.after) t.after = NewCtx();
@@ -160,7 +238,8 @@ std::string ContentHasher::Hash() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw DataError("SHA-256");
-    return ToHex(digest, length);
+    last_ = ToHex(digest, length);
+    return last_;
 }
 
 }  // namespace talver

@@ -1,10 +1,11 @@
 #pragma once
 // The content hash of one open game database, kept up to date cheaply: it gives exactly what
-// DbHash::Of gives, but re-reads only the tables changed since the last call (SQLite's update
-// hook marks them) and resumes the SHA-256 after the unchanged tables that come first. For
-// comparing two devices after every order. Schema changes are noticed through the schema
-// version and start afresh. Changes that SQLite reports to no hook (a DELETE without WHERE,
-// tables without rowid) are not seen: use it on connections that the game's own orders change.
+// DbHash::Of gives, but re-reads only the rows changed since the last call (SQLite's update hook
+// names them; a table whose key order is not its rowid order is re-read whole) and resumes the
+// SHA-256 after the unchanged tables that come first. For comparing two devices after every
+// order. Schema changes are noticed through the schema version and start afresh. Changes that
+// SQLite reports to no hook (a DELETE without WHERE, a change of a row's rowid) are not seen:
+// use it on connections that the game's own orders change.
 
 #include <cstdint>
 #include <memory>
@@ -32,11 +33,12 @@ class ContentHasher {
     struct Digest;
 
     void Load();
-    void MarkDirty(const char* table);
+    void MarkDirty(const char* table, int64_t rowid);
     static void OnUpdate(void* self, int op, const char* db, const char* table, long long rowid);
 
     DbConnection& con_;
     int64_t schemaVersion_ = -1;
+    std::string last_;                            // the hash while nothing has changed since
     std::vector<std::unique_ptr<Table>> tables_;  // in name order
 };
 

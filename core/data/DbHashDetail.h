@@ -25,6 +25,8 @@ void PutValue(std::string& out, const DbValue& value);
 std::vector<Column> Columns(DbConnection& con, const std::string& table);
 // SELECT every column in declaration order, ordered by the primary key and then every column.
 std::string SelectInKeyOrder(const std::string& table, const std::vector<Column>& columns);
+// "name" with inner quotes doubled: a table or column name read from the file.
+std::string QuoteName(const std::string& name);
 // Lower-case hex digits of the bytes.
 std::string ToHex(const unsigned char* bytes, unsigned int length);
 // 'T', the table name, the column count and names, as the dump of a table begins.

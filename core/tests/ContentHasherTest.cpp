@@ -1,7 +1,6 @@
-#include "core/data/ContentHasher.h"
-
 #include <gtest/gtest.h>
 
+#include "core/data/ContentHasher.h"
 #include "core/data/DbHash.h"
 #include "core/db/DbConnection.h"
 #include "core/tests/GameFixture.h"
@@ -18,11 +17,18 @@ TEST_F(ContentHasherTest, FollowsEveryKindOfChangeAndAgreesWithTheFullHash) {
 
     const char* changes[] = {
         "UPDATE Tokens SET position = 31, was_move = 1 WHERE id = 101",  // last table
-        "UPDATE Game SET value = '3' WHERE key = 'Turn'",                 // a middle table
-        "UPDATE ForceTypes SET name = 'x' WHERE id = 'I'",                // the first table
+        "UPDATE Game SET value = '3' WHERE key = 'Turn'",                // a middle table
+        "UPDATE ForceTypes SET name = 'x' WHERE id = 'I'",               // the first table
+        "UPDATE Tokens SET selected = 3 WHERE side = 'RKKA'",            // many rows
+        "UPDATE Tokens SET selected = NULL",                             // every row
+        "INSERT INTO Hexes (id, fort, reinforcement, honor, owner) "
+        "VALUES (500, 'None', 'None', 0, 'None')",  // a new row at the end
+        "INSERT INTO Hexes (id, fort, reinforcement, honor, owner) "
+        "VALUES (-1, 'None', 'None', 0, 'None')",       // and at the front
+        "DELETE FROM Hexes WHERE id IN (500, -1, 17)",  // rows removed
         "INSERT INTO Sides VALUES ('Neutral', 'n')",
         "DELETE FROM Sides WHERE id = 'Neutral'",
-        "CREATE TABLE Extra (id INTEGER PRIMARY KEY, v TEXT)",            // a schema change
+        "CREATE TABLE Extra (id INTEGER PRIMARY KEY, v TEXT)",  // a schema change
         "INSERT INTO Extra VALUES (1, 'a')",
     };
     for (const char* sql : changes) {
