@@ -17,7 +17,8 @@ function(talver_add_tests name dir)
   endif()
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Parameterised cases are named by their index: some parameters print as raw bytes.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
 endfunction()
 
 # talver_add_bench(NAME DIR LIBS...): one Google Benchmark executable from DIR/bench/*.cpp.
