@@ -4,26 +4,15 @@
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/CliTestHelpers.cmake")
 
 function(session script expect_ok)
   file(WRITE "${WORK_DIR}/script.jsonl" "${script}")
-  execute_process(COMMAND "${CLI}" session --data-dir "${WORK_DIR}/pair" --seed 7
-                          --script "${WORK_DIR}/script.jsonl"
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect_ok AND NOT rc EQUAL 0)
-    message(FATAL_ERROR "session failed (${rc}): ${err}")
-  elseif(NOT expect_ok AND rc EQUAL 0)
-    message(FATAL_ERROR "session succeeded but should have failed")
-  endif()
+  run(${expect_ok} session --data-dir "${WORK_DIR}/pair" --seed 7 --script "${WORK_DIR}/script.jsonl")
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-function(expect what actual expected)
-  if(NOT "${actual}" STREQUAL "${expected}")
-    message(FATAL_ERROR "${what}: got '${actual}', expected '${expected}'")
-  endif()
-endfunction()
 
 # The Red Army moves piece 101 from 47 to 31 along the road, then passes.
 session([=[
