@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ class DbConnection {
 
     std::string path_;
     SQLite::Database db_;
-    std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;  // after db_: freed first
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;  // freed before db_
 };
 
 template <class Row>
