@@ -109,15 +109,18 @@ void ScreenMain::ShowSecondName(const std::string& name) {
 }
 
 void ScreenMain::ShowScore(int scoreRKKA, int scoreRKKAHex, int scoreGermany, int scoreGermanyHex) {
-    const bool rkka = game_.IsRKKA_OnPC;
-    Label* labels[4] = {
-        rkka ? &txtRKKA_RKKAStar : &txtGermany_RKKAStar,
-        rkka ? &txtRKKA_RKKAStarHex : &txtGermany_RKKAStarHex,
-        rkka ? &txtRKKA_GermanyStar : &txtGermany_GermanyStar,
-        rkka ? &txtRKKA_GermanyStarHex : &txtGermany_GermanyStarHex,
-    };
+    const std::array<Label*, 4> labels = ScoreLabels(game_.IsRKKA_OnPC);
     const int values[4] = {scoreRKKA, scoreRKKAHex, scoreGermany, scoreGermanyHex};
     for (int i = 0; i < 4; ++i) labels[i]->text = std::to_string(values[i]);
+}
+
+std::array<Label*, 4> ScreenMain::ScoreLabels(bool rkka) {
+    if (rkka) {
+        return {&txtRKKA_RKKAStar, &txtRKKA_RKKAStarHex, &txtRKKA_GermanyStar,
+                &txtRKKA_GermanyStarHex};
+    }
+    return {&txtGermany_RKKAStar, &txtGermany_RKKAStarHex, &txtGermany_GermanyStar,
+            &txtGermany_GermanyStarHex};
 }
 
 void ScreenMain::ShowWeather(Weather weather) {

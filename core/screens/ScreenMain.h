@@ -62,6 +62,8 @@ class ScreenMain {
     void ShowTurn(int turn);
     void ShowWeather(Weather weather);
     void ShowScore(int scoreRKKA, int scoreRKKAHex, int scoreGermany, int scoreGermanyHex);
+    // The four labels of one side's score panel, in the order ShowScore fills them.
+    std::array<Label*, 4> ScoreLabels(bool rkka);
     void ShowSecondName(const std::string& name);
     void SetInterfaceOnOff(bool isPass, bool isReady, bool isGo, bool isRegen, bool isAvia,
                            bool isFog, bool isFogSupport, bool isFogRegen, bool isMap);

@@ -135,7 +135,7 @@ json DumpHexes(Game& g) {
     return rows;
 }
 
-json DumpScreen(const ScreenMain& s) {
+json DumpScreen(ScreenMain& s) {
     json avia = json::array(), regen = json::array();
     for (const auto& chip : s.drags) {
         if (chip->chip.shown) avia.push_back(chip->Id);
@@ -143,13 +143,9 @@ json DumpScreen(const ScreenMain& s) {
     for (const auto& chip : s.regenButtons) {
         if (chip->chip.shown) regen.push_back(chip->id);
     }
-    const bool rkka = s.panStatRKKA.shown;
-    const Label* labels[4] = {rkka ? &s.txtRKKA_RKKAStar : &s.txtGermany_RKKAStar,
-                              rkka ? &s.txtRKKA_RKKAStarHex : &s.txtGermany_RKKAStarHex,
-                              rkka ? &s.txtRKKA_GermanyStar : &s.txtGermany_GermanyStar,
-                              rkka ? &s.txtRKKA_GermanyStarHex : &s.txtGermany_GermanyStarHex};
     json score = json::array();
-    for (const Label* l : labels) score.push_back(l->text.empty() ? 0 : std::stoi(l->text));
+    for (const Label* l : s.ScoreLabels(s.panStatRKKA.shown))
+        score.push_back(l->text.empty() ? 0 : std::stoi(l->text));
     std::string weather;
     for (size_t i = 0; i < s.panWeather.size(); ++i) {
         if (s.panWeather[i].shown) weather = std::string(Name(static_cast<Weather>(i)));
