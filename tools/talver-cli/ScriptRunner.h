@@ -21,8 +21,6 @@ class ScriptRunner {
     std::optional<std::string> Run(const nlohmann::json& line);
 
     nlohmann::json Dump();
-    LogCapture& HostCapture() { return hostLog_; }
-    LogCapture& ClientCapture() { return clientLog_; }
 
   private:
     std::optional<Device*> Target(const nlohmann::json& line, std::string& error);
