@@ -4,8 +4,8 @@
 // names of GameParams are the keys of the game parameters: Name() and Parse() convert between the
 // two forms, so both devices read back exactly what the other wrote.
 
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,9 +172,9 @@ struct TokensSelected {
 // A bombing: an aircraft standing on a hex together with an enemy piece.
 struct BomberPair {
     int Hex = 0;
-    int Goal = 0;    // the target piece
-    int Bomber = 0;  // the aircraft
-    std::string Goal_type;     // target's ForceType name
+    int Goal = 0;           // the target piece
+    int Bomber = 0;         // the aircraft
+    std::string Goal_type;  // target's ForceType name
     int Goal_star = 0;
     std::string Goal_state;    // target's TokenState name
     std::string Bomber_state;  // the aircraft's TokenState name

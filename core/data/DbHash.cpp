@@ -24,9 +24,13 @@ void PutBigEndian(std::string& out, U v) {
     out.append(bytes, sizeof(U));
 }
 
-void PutU32(std::string& out, std::uint32_t v) { PutBigEndian(out, v); }
+void PutU32(std::string& out, std::uint32_t v) {
+    PutBigEndian(out, v);
+}
 
-void PutU64(std::string& out, std::uint64_t v) { PutBigEndian(out, v); }
+void PutU64(std::string& out, std::uint64_t v) {
+    PutBigEndian(out, v);
+}
 
 namespace {
 template <class Bytes>

@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/db/DbQuery.h"
@@ -77,7 +77,8 @@ class DbConnection {
 
     std::string path_;
     SQLite::Database db_;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;  // freed before db_
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>>
+        statements_;  // freed before db_
 };
 
 template <class Row>

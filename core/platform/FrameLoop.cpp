@@ -13,22 +13,46 @@ FrameLoop::TimerId FrameLoop::Add(Entry entry) {
 }
 
 FrameLoop::TimerId FrameLoop::After(TimerOwner owner, double delayMs, Action action) {
-    return Add({owner, Kind::Once, nowMs_ + delayMs, 0, 0, 0,
-                std::make_shared<Action>(std::move(action)), {}});
+    return Add({owner,
+                Kind::Once,
+                nowMs_ + delayMs,
+                0,
+                0,
+                0,
+                std::make_shared<Action>(std::move(action)),
+                {}});
 }
 
 FrameLoop::TimerId FrameLoop::Every(TimerOwner owner, double periodMs, Action action, bool runNow) {
-    return Add({owner, Kind::Repeat, nowMs_ + (runNow ? 0 : periodMs), periodMs, 0, 0,
-                std::make_shared<Action>(std::move(action)), {}});
+    return Add({owner,
+                Kind::Repeat,
+                nowMs_ + (runNow ? 0 : periodMs),
+                periodMs,
+                0,
+                0,
+                std::make_shared<Action>(std::move(action)),
+                {}});
 }
 
 FrameLoop::TimerId FrameLoop::NextFrame(TimerOwner owner, Action action) {
-    return Add({owner, Kind::Once, nowMs_, 0, 0, frames_ + 1,
-                std::make_shared<Action>(std::move(action)), {}});
+    return Add({owner,
+                Kind::Once,
+                nowMs_,
+                0,
+                0,
+                frames_ + 1,
+                std::make_shared<Action>(std::move(action)),
+                {}});
 }
 
 FrameLoop::TimerId FrameLoop::OnFrame(TimerOwner owner, FrameAction action) {
-    return Add({owner, Kind::Frame, 0, 0, 0, frames_ + 1, {},
+    return Add({owner,
+                Kind::Frame,
+                0,
+                0,
+                0,
+                frames_ + 1,
+                {},
                 std::make_shared<FrameAction>(std::move(action))});
 }
 

@@ -57,12 +57,12 @@ class FrameLoop {
   private:
     enum class Kind { Once, Repeat, Frame };
     struct Entry {
-        TimerOwner owner;   // who started it
-        Kind kind;          // one-shot, periodic or per-frame
-        double dueMs;       // next due time (timers)
-        double periodMs;    // period (Repeat)
-        uint64_t order;     // start order, to break ties between equal due times
-        uint64_t minFrame;  // first frame in which it may run
+        TimerOwner owner;                    // who started it
+        Kind kind;                           // one-shot, periodic or per-frame
+        double dueMs;                        // next due time (timers)
+        double periodMs;                     // period (Repeat)
+        uint64_t order;                      // start order, to break ties between equal due times
+        uint64_t minFrame;                   // first frame in which it may run
         std::shared_ptr<Action> action;      // timers; shared so a running one keeps its state
         std::shared_ptr<FrameAction> frame;  // per-frame callbacks, likewise
     };

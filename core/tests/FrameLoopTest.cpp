@@ -1,8 +1,8 @@
-#include "core/platform/FrameLoop.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/platform/FrameLoop.h"
 
 namespace talver {
 namespace {
@@ -25,7 +25,8 @@ TEST(FrameLoopTest, EveryRunsOncePerPeriodAndAtOnceWhenAsked) {
     FrameLoop loop;
     int late = 0, now = 0;
     loop.Every(nullptr, 1000, [&] { ++late; });
-    loop.Every(nullptr, 1000, [&] { ++now; }, true);
+    loop.Every(
+        nullptr, 1000, [&] { ++now; }, true);
     loop.Tick(FRAME);
     EXPECT_EQ(late, 0);
     EXPECT_EQ(now, 1);

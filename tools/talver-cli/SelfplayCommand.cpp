@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <chrono>
-#include <filesystem>
-#include <iostream>
 
 #include "core/data/ContentHasher.h"
 #include "core/data/DbHash.h"
@@ -62,16 +62,17 @@ bool Finished(const Device& d) {
 
 // The content hash of a device's database, kept up to date after every order.
 class DeviceHash {
-public:
+  public:
     explicit DeviceHash(Device& device) : device_(device) {}
     std::string Now() {
         if (!device_.game.Data) return "";
         DbConnection& con = device_.game.Data->Con();
-        if (!hasher_ || &hasher_->Connection() != &con) hasher_ = std::make_unique<ContentHasher>(con);
+        if (!hasher_ || &hasher_->Connection() != &con)
+            hasher_ = std::make_unique<ContentHasher>(con);
         return hasher_->Hash();
     }
 
-private:
+  private:
     Device& device_;
     std::unique_ptr<ContentHasher> hasher_;
 };
@@ -148,7 +149,8 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
     }
     result.turns = pair.Host().game.Turn;
     // The kept hashes must be the full ones: the end of every match checks them afresh.
-    for (auto [device, kept] : {std::pair{&pair.Host(), &hostHash}, std::pair{&pair.Client(), &clientHash}}) {
+    for (auto [device, kept] :
+         {std::pair{&pair.Host(), &hostHash}, std::pair{&pair.Client(), &clientHash}}) {
         if (result.problem.empty() && device->game.Data &&
             kept->Now() != DbHash::Of(device->game.Data->Con())) {
             result.problem = "хеш, вычисленный по изменениям, разошёлся с полным";
