@@ -9,7 +9,6 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
-#include "core/game/NetConnection.h"
 #include "core/game/Random.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -25,6 +24,7 @@
 #include "core/screens/WindowDialog.h"
 #include "core/screens/WindowFinalDialog.h"
 #include "core/screens/WindowResult.h"
+#include "core/session/NetConnection.h"
 
 namespace talver {
 
