@@ -36,7 +36,6 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       exchange(game, netLayer),
       netConnection(game, netLayer, settings, logRef) {
     game.View = &screens;
-    game.ScreenMain = &screenMain;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {

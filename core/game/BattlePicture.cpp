@@ -1,7 +1,6 @@
 #include "core/game/BattlePicture.h"
 
 #include "core/game/Hex.h"
-#include "core/game/Token.h"
 
 namespace talver {
 
@@ -15,12 +14,10 @@ BattlePicture::BattlePicture(Game& game) : game_(game) {
     scoreHexRKKA_ = game.ScoreHexRKKA;
     scoreHexGermany_ = game.ScoreHexGermany;
     tokens_.reserve(game.Tokens.size());
-    for (const auto& [id, token] : game.Tokens) {
-        if (token == nullptr) continue;
-        tokens_.push_back({token, token->position, token->active, token->colliderOn, token->image,
-                           token->panMoveDone, token->panAttackDone, token->panCheck,
-                           token->panRegenHint, token->Distance, token->WasMove, token->IsCheck,
-                           token->route, token->tacticRoute});
+    for (const auto& [id, t] : game.Tokens) {
+        if (t == nullptr) continue;
+        tokens_.push_back({t, t->HexId, t->State, t->Distance, t->WasMove, t->IsCheck,
+                           t->AttackDone, t->CheckShown, t->Check, t->RegenHint});
     }
 }
 
@@ -33,22 +30,19 @@ void BattlePicture::Restore() const {
     game_.ScoreGermany = scoreGermany_;
     game_.ScoreHexRKKA = scoreHexRKKA_;
     game_.ScoreHexGermany = scoreHexGermany_;
-    for (const TokenPicture& p : tokens_) {
+    for (const PieceState& p : tokens_) {
         Token& t = *p.token;
-        t.position = p.position;
-        t.active = p.active;
-        t.colliderOn = p.colliderOn;
-        t.image = p.image;
-        t.panMoveDone = p.panMoveDone;
-        t.panAttackDone = p.panAttackDone;
-        t.panCheck = p.panCheck;
-        t.panRegenHint = p.panRegenHint;
+        t.HexId = p.HexId;
+        t.State = p.State;
         t.Distance = p.Distance;
         t.WasMove = p.WasMove;
         t.IsCheck = p.IsCheck;
-        t.route = p.route;
-        t.tacticRoute = p.tacticRoute;
+        t.AttackDone = p.AttackDone;
+        t.CheckShown = p.CheckShown;
+        t.Check = p.Check;
+        t.RegenHint = p.RegenHint;
     }
+    if (game_.View != nullptr) game_.View->Redraw();
 }
 
 }  // namespace talver
