@@ -116,11 +116,7 @@ bool Game::IsUnderAttackToken(const Token& token) const {
 }
 
 void Game::SetTokenPosition(int id, int pos) {
-    // The piece's position and the hex's new owner are one change of the saved game.
-    const bool own = !Data->Con().InTransaction();
-    if (own) Data->Begin();
     Data->SetTokenPosition(id, pos, false);
-    if (own) Data->End();
     RecomputeHexScores();
     ShowScores();
 }
