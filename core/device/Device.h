@@ -17,6 +17,7 @@
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
 #include "core/screens/AudioManager.h"
+#include "core/screens/GameScreens.h"
 #include "core/screens/MusicButton.h"
 #include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
@@ -61,6 +62,7 @@ class Device {
     ScreenName screenName;
     ScreenLobby lobby;
     ScreenMain screenMain;
+    GameScreens screens;  // the screens above as the rules' view
     talver::Exchange exchange;
     NetConnection netConnection;  // the match set-up; reports to the lobby screen
 };
