@@ -32,15 +32,11 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
+      screens({audio, screenName, lobby, screenMain, dialog, result}),
       exchange(game, netLayer),
       netConnection(game, netLayer, settings, logRef) {
-    game.Audio = &audio;
-    game.ScreenName = &screenName;
-    game.ScreenLobby = &lobby;
+    game.View = &screens;
     game.ScreenMain = &screenMain;
-    game.WinDialog = &dialog;
-    game.WinFinalDialog = &finalDialog;
-    game.WinResult = &result;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {

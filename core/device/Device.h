@@ -9,7 +9,6 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
-#include "core/game/NetConnection.h"
 #include "core/game/Random.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -17,6 +16,7 @@
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
 #include "core/screens/AudioManager.h"
+#include "core/screens/GameScreens.h"
 #include "core/screens/MusicButton.h"
 #include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
@@ -24,6 +24,7 @@
 #include "core/screens/WindowDialog.h"
 #include "core/screens/WindowFinalDialog.h"
 #include "core/screens/WindowResult.h"
+#include "core/session/NetConnection.h"
 
 namespace talver {
 
@@ -60,6 +61,7 @@ class Device {
     ScreenName screenName;
     ScreenLobby lobby;
     ScreenMain screenMain;
+    GameScreens screens;  // the screens above as the rules' view
     talver::Exchange exchange;
     NetConnection netConnection;  // the match set-up; reports to the lobby screen
 };
