@@ -76,8 +76,8 @@ void GameScreens::ScrollMap(Vector2 position, Vector2 pivot, float scale) {
     s_.main.ScrollMap(position, pivot, scale);
 }
 
-void GameScreens::OpenDialog(const std::string& text, bool isQuestion,
-                             std::function<void()> onYes, std::function<void()> onNo) {
+void GameScreens::OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
+                             std::function<void()> onNo) {
     s_.dialog.Open(text, isQuestion, std::move(onYes), std::move(onNo));
 }
 

@@ -15,6 +15,7 @@
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
+#include "core/device/HeadlessPlatform.h"
 #include "core/game/Token.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
@@ -123,7 +124,8 @@ class PlaySession {
         : o_(std::move(options)),
           errors_(errors),
           net_(log, o_.faults),
-          device_(o_.dataDir, net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2)) {
+          parts_(o_.dataDir),
+          device_(parts_.For(net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2))) {
         BotStyle style;
         style.endAfterTurn5 = o_.turns == 5;
         if (o_.bot)
@@ -239,6 +241,7 @@ class PlaySession {
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
     DirectNetwork net_;
+    HeadlessPlatform parts_;
     Device device_;
     std::unique_ptr<Bot> bot_;
     QElapsedTimer clock_;
