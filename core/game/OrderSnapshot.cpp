@@ -4,7 +4,6 @@
 
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
-#include "core/screens/ScreenMain.h"
 
 namespace talver {
 
@@ -78,9 +77,9 @@ void OrderSnapshot::RestoreView() const {
     // The screens show the restored state again; a screen that fails here is logged, as the
     // device must go on whatever a screen does.
     try {
-        if (game_.ScreenMain == nullptr) return;
-        game_.ScreenMain->ShowTurn(game_.Turn);
-        game_.ScreenMain->ShowWeather(game_.Weather);
+        if (game_.View == nullptr) return;
+        game_.View->ShowTurn(game_.Turn);
+        game_.View->ShowWeather(game_.Weather);
         game_.ShowScores();
         if (game_.Data) game_.ButtonsOnOff();
     } catch (const std::exception& e) {
