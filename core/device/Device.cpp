@@ -15,11 +15,14 @@ GamePlatform MakePlatform(Device& d) {
 
 }  // namespace
 
-Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef, uint32_t seed)
-    : folder(dataDir),
-      log(logRef),
-      net(netLayer),
-      rnd(seed),
+Device::Device(const DevicePlatform& platform)
+    : frames(platform.frames),
+      settings(platform.settings),
+      folder(platform.folder),
+      log(platform.log),
+      net(platform.net),
+      mailer(platform.mailer),
+      rnd(platform.seed),
       game(MakePlatform(*this)),
       audio(),
       music(frames, audio),
@@ -33,8 +36,8 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
       screens({audio, screenName, lobby, screenMain, dialog, result}),
-      exchange(game, netLayer),
-      netConnection(game, netLayer, settings, logRef) {
+      exchange(game, net),
+      netConnection(game, net, settings, log, platform.wallClock) {
     game.View = &screens;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };

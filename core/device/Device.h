@@ -1,12 +1,13 @@
 #pragma once
-// One headless device: the platform pieces it owns (frame loop, settings, data folder, mailer,
-// random generator) and the whole game on top of them (controller, message object, screens,
-// windows, sound). Two devices joined by a networking layer play a match in one process.
+// The composition root of one device: the whole game (controller, message object, screens,
+// windows, sound, match set-up) built on the platform parts its caller gives it. Two devices
+// joined by a networking layer play a match in one process.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/device/DevicePlatform.h"
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/game/Random.h"
@@ -32,8 +33,8 @@ class INetworkLayer;
 
 class Device {
   public:
-    // dataDir: the device's persistent data folder (created when missing).
-    Device(const std::string& dataDir, INetworkLayer& net, Log& log, uint32_t seed);
+    // Every part of `platform` outlives the device.
+    explicit Device(const DevicePlatform& platform);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -41,14 +42,14 @@ class Device {
     // Runs one frame of dtSeconds: timers, animations, fades, easing, sound.
     void Tick(float dtSeconds);
 
-    // Platform.
-    FrameLoop frames;
-    InMemorySettings settings;
-    DataFolder folder;
+    // Platform, from the caller.
+    FrameLoop& frames;
+    ISettings& settings;
+    DataFolder& folder;
     Log& log;
     INetworkLayer& net;
-    RecordingMailer mailer;
-    Random rnd;
+    IMailer& mailer;
+    Random rnd;           // this device's shared random generator, seeded by the caller
     bool closed = false;  // the program was closed (its player quit)
 
     // The game.

@@ -137,8 +137,9 @@ LobbyRecord* ScriptedServices::Find(const std::string& lobbyId) {
 LobbyRecord ScriptedServices::AsSeen(const LobbyRecord& lobby) const {
     if (store_->members[lobby.id].count(playerId_)) return lobby;
     LobbyRecord seen = lobby;
-    std::erase_if(seen.data,
-                  [](const auto& entry) { return entry.second.visibility != LobbyVisibility::Public; });
+    std::erase_if(seen.data, [](const auto& entry) {
+        return entry.second.visibility != LobbyVisibility::Public;
+    });
     return seen;
 }
 
@@ -162,9 +163,9 @@ void ScriptedServices::CreateLobby(const LobbyCreate& create, Reply<LobbyRecord>
                             lobby.name = create.name;
                             lobby.maxPlayers = create.maxPlayers;
                             lobby.availableSlots = create.maxPlayers - 1;
-                            lobby.created = store_->epoch +
-                                            std::chrono::milliseconds(
-                                                static_cast<long long>(frames_.NowMs()));
+                            lobby.created =
+                                store_->epoch +
+                                std::chrono::milliseconds(static_cast<long long>(frames_.NowMs()));
                             lobby.hostId = playerId_;
                             lobby.data = create.data;
                             store_->lobbies.push_back(lobby);
@@ -290,21 +291,19 @@ void ScriptedServices::GetJoinCode(const std::string& allocationId, Reply<std::s
                         });
 }
 
-void ScriptedServices::JoinAllocation(const std::string& joinCode,
-                                      Reply<JoinedAllocation> reply) {
-    Answer<JoinedAllocation>(
-        Op::JoinAllocation, joinCode, std::move(reply),
-        [this, joinCode]() -> ServiceResult<JoinedAllocation> {
-            const auto code = store_->joinCodes.find(joinCode);
-            if (code == store_->joinCodes.end()) return kNoAllocation;
-            int& slots = store_->allocationSlots[code->second];
-            if (slots <= 0) return kAllocationFull;
-            --slots;
-            const RelayAllocation& a = store_->allocations.at(code->second);
-            const std::string client = "client-" + NewId("");
-            return JoinedAllocation{a.endpoints, Bytes(client), a.key, Bytes(client),
-                                    a.connectionData};
-        });
+void ScriptedServices::JoinAllocation(const std::string& joinCode, Reply<JoinedAllocation> reply) {
+    Answer<JoinedAllocation>(Op::JoinAllocation, joinCode, std::move(reply),
+                             [this, joinCode]() -> ServiceResult<JoinedAllocation> {
+                                 const auto code = store_->joinCodes.find(joinCode);
+                                 if (code == store_->joinCodes.end()) return kNoAllocation;
+                                 int& slots = store_->allocationSlots[code->second];
+                                 if (slots <= 0) return kAllocationFull;
+                                 --slots;
+                                 const RelayAllocation& a = store_->allocations.at(code->second);
+                                 const std::string client = "client-" + NewId("");
+                                 return JoinedAllocation{a.endpoints, Bytes(client), a.key,
+                                                         Bytes(client), a.connectionData};
+                             });
 }
 
 }  // namespace talver

@@ -105,19 +105,18 @@ TEST(ScriptedServicesTest, OnlyTheHostUpdatesHeartbeatsAndDeletes) {
     const Case cases[] = {
         {"update",
          [&](ScriptedServices& s, auto done) {
-             s.UpdateLobbyData(id, code, [done](const auto& r) {
-                 done(r.Ok(), r.Ok() ? 0 : r.Error().code);
-             });
+             s.UpdateLobbyData(
+                 id, code, [done](const auto& r) { done(r.Ok(), r.Ok() ? 0 : r.Error().code); });
          }},
         {"heartbeat",
          [&](ScriptedServices& s, auto done) {
-             s.SendHeartbeat(id, [done](const auto& r) {
-                 done(r.Ok(), r.Ok() ? 0 : r.Error().code);
-             });
+             s.SendHeartbeat(id,
+                             [done](const auto& r) { done(r.Ok(), r.Ok() ? 0 : r.Error().code); });
          }},
         {"delete",
          [&](ScriptedServices& s, auto done) {
-             s.DeleteLobby(id, [done](const auto& r) { done(r.Ok(), r.Ok() ? 0 : r.Error().code); });
+             s.DeleteLobby(id,
+                           [done](const auto& r) { done(r.Ok(), r.Ok() ? 0 : r.Error().code); });
          }},
     };
     for (const Case& c : cases) {
@@ -156,8 +155,8 @@ TEST(ScriptedServicesTest, QueryFiltersOrdersAndCounts) {
         p.Create(std::to_string(100 + i) + " Анна");
         p.Frame();
     }
-    EXPECT_EQ(p.Listed(), (std::vector<std::string>{"100 Анна", "101 Анна", "102 Анна",
-                                                    "103 Анна", "104 Анна"}));
+    EXPECT_EQ(p.Listed(), (std::vector<std::string>{"100 Анна", "101 Анна", "102 Анна", "103 Анна",
+                                                    "104 Анна"}));
     LobbyQuery newest;
     newest.count = 2;
     newest.order = {{LobbyField::Created, false}};
