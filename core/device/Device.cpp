@@ -15,11 +15,14 @@ GamePlatform MakePlatform(Device& d) {
 
 }  // namespace
 
-Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef, uint32_t seed)
-    : folder(dataDir),
-      log(logRef),
-      net(netLayer),
-      rnd(seed),
+Device::Device(const DevicePlatform& platform)
+    : frames(platform.frames),
+      settings(platform.settings),
+      folder(platform.folder),
+      log(platform.log),
+      net(platform.net),
+      mailer(platform.mailer),
+      rnd(platform.seed),
       game(MakePlatform(*this)),
       audio(),
       music(frames, audio),
@@ -32,15 +35,11 @@ Device::Device(const std::string& dataDir, INetworkLayer& netLayer, Log& logRef,
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
       screenMain(game),
-      exchange(game, netLayer),
-      netConnection(game, netLayer, settings, logRef) {
-    game.Audio = &audio;
-    game.ScreenName = &screenName;
-    game.ScreenLobby = &lobby;
+      screens({audio, screenName, lobby, screenMain, dialog, result}),
+      exchange(game, net),
+      netConnection(game, net, settings, log, platform.wallClock) {
+    game.View = &screens;
     game.ScreenMain = &screenMain;
-    game.WinDialog = &dialog;
-    game.WinFinalDialog = &finalDialog;
-    game.WinResult = &result;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {

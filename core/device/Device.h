@@ -1,15 +1,15 @@
 #pragma once
-// One headless device: the platform pieces it owns (frame loop, settings, data folder, mailer,
-// random generator) and the whole game on top of them (controller, message object, screens,
-// windows, sound). Two devices joined by a networking layer play a match in one process.
+// The composition root of one device: the whole game (controller, message object, screens,
+// windows, sound, match set-up) built on the platform parts its caller gives it. Two devices
+// joined by a networking layer play a match in one process.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/device/DevicePlatform.h"
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
-#include "core/game/NetConnection.h"
 #include "core/game/Random.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -17,6 +17,7 @@
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
 #include "core/screens/AudioManager.h"
+#include "core/screens/GameScreens.h"
 #include "core/screens/MusicButton.h"
 #include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
@@ -24,6 +25,7 @@
 #include "core/screens/WindowDialog.h"
 #include "core/screens/WindowFinalDialog.h"
 #include "core/screens/WindowResult.h"
+#include "core/session/NetConnection.h"
 
 namespace talver {
 
@@ -31,8 +33,8 @@ class INetworkLayer;
 
 class Device {
   public:
-    // dataDir: the device's persistent data folder (created when missing).
-    Device(const std::string& dataDir, INetworkLayer& net, Log& log, uint32_t seed);
+    // Every part of `platform` outlives the device.
+    explicit Device(const DevicePlatform& platform);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -40,14 +42,14 @@ class Device {
     // Runs one frame of dtSeconds: timers, animations, fades, easing, sound.
     void Tick(float dtSeconds);
 
-    // Platform.
-    FrameLoop frames;
-    InMemorySettings settings;
-    DataFolder folder;
+    // Platform, from the caller.
+    FrameLoop& frames;
+    ISettings& settings;
+    DataFolder& folder;
     Log& log;
     INetworkLayer& net;
-    RecordingMailer mailer;
-    Random rnd;
+    IMailer& mailer;
+    Random rnd;           // this device's shared random generator, seeded by the caller
     bool closed = false;  // the program was closed (its player quit)
 
     // The game.
@@ -60,6 +62,7 @@ class Device {
     ScreenName screenName;
     ScreenLobby lobby;
     ScreenMain screenMain;
+    GameScreens screens;  // the screens above as the rules' view
     talver::Exchange exchange;
     NetConnection netConnection;  // the match set-up; reports to the lobby screen
 };

@@ -25,10 +25,12 @@ std::optional<std::string> DateOfStem(const std::string& stem) {
 DevicePair::DevicePair(PairOptions options) : options_(std::move(options)) {
     link_ = std::make_unique<InMemoryLink>([this] { return nowMs_; }, hostLog_, clientLog_,
                                            options_.latencyMs);
-    host_ = std::make_unique<Device>(options_.dataDir + "/host", link_->Host(), hostLog_,
-                                     options_.seed * 2 + 1);
-    client_ = std::make_unique<Device>(options_.dataDir + "/client", link_->Client(), clientLog_,
-                                       options_.seed * 2 + 2);
+    hostParts_ = std::make_unique<HeadlessPlatform>(options_.dataDir + "/host");
+    clientParts_ = std::make_unique<HeadlessPlatform>(options_.dataDir + "/client");
+    host_ =
+        std::make_unique<Device>(hostParts_->For(link_->Host(), hostLog_, options_.seed * 2 + 1));
+    client_ = std::make_unique<Device>(
+        clientParts_->For(link_->Client(), clientLog_, options_.seed * 2 + 2));
 }
 
 DevicePair::~DevicePair() = default;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/device/Device.h"
+#include "core/device/HeadlessPlatform.h"
 #include "core/platform/InMemoryNetwork.h"
 #include "core/platform/Log.h"
 
@@ -59,6 +60,7 @@ class DevicePair {
     Log hostLog_, clientLog_;
     double nowMs_ = 0;
     std::unique_ptr<InMemoryLink> link_;
+    std::unique_ptr<HeadlessPlatform> hostParts_, clientParts_;  // outlive the devices
     std::unique_ptr<Device> host_, client_;
 };
 

@@ -5,8 +5,6 @@
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/INetworkLayer.h"
-#include "core/screens/ScreenLobby.h"
-#include "core/screens/ScreenMain.h"
 #include "net/codec/DecodeError.h"
 #include "net/codec/MessageReader.h"
 #include "net/codec/MessageWriter.h"
@@ -251,8 +249,7 @@ void Exchange::ScrollMap(Vector2 position, Vector2 pivot, float scale) {
     out.WriteVector2(pivot.x, pivot.y);
     out.WriteFloat(scale);
     SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(out).Finish());
-    if (host)
-        Apply("ScrollMap", false, [&] { game_.ScreenMain->ScrollMap(position, pivot, scale); });
+    if (host) Apply("ScrollMap", false, [&] { game_.View->ScrollMap(position, pivot, scale); });
 }
 
 void Exchange::ShowFinalDialog() {
@@ -420,7 +417,7 @@ void Exchange::RegisterHandlers() {
         const float scale = in.ReadFloat();
         in.ExpectEnd();
         Apply("ScrollMap", true, [&] {
-            game_.ScreenMain->ScrollMap({position.x, position.y}, {pivot.x, pivot.y}, scale);
+            game_.View->ScrollMap({position.x, position.y}, {pivot.x, pivot.y}, scale);
         });
     });
     pair(ShowFinalDialogServerRpc, ShowFinalDialogClientRpc, "ShowFinalDialog",
@@ -502,8 +499,8 @@ void Exchange::ReceiveDbSecond(const std::string& dbName, const std::vector<uint
     if (auto problem = VerifyReceivedGameFile(part)) {
         folder.Delete(RECEIVED_PART);
         // A player waiting in the lobby is told, instead of waiting for a match that never starts.
-        if (!game_.ScreenMain->screen.shown) {
-            game_.ScreenLobby->PrintError("Сохранённая партия не получена: файл повреждён.");
+        if (!game_.View->IsMatchShown()) {
+            game_.View->LobbyNotice("Сохранённая партия не получена: файл повреждён.");
         }
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }

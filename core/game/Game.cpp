@@ -12,10 +12,7 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/Log.h"
 #include "core/platform/Version.h"
-#include "core/screens/AudioManager.h"
-#include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
-#include "core/screens/ScreenName.h"
 
 namespace talver {
 
@@ -40,9 +37,7 @@ void Game::StartUp() {
     platform_.Folder.Delete("log.txt");
     for (int i = 0; i < HEX_MAX; ++i) Hexes[i] = &ScreenMain->HexCreate();
     HostLog(std::string("Версия программы: ") + ProgramVersion());
-    Audio->StartRotation();
-    ScreenLobby->Hide();
-    ScreenMain->Hide();
+    View->StartUp();
 }
 
 void Game::StartLobby(const std::string& name) {
@@ -51,9 +46,7 @@ void Game::StartLobby(const std::string& name) {
 }
 
 void Game::Restart(bool isFast) {
-    ScreenName->Hide();
-    ScreenMain->Hide();
-    ScreenLobby->Open(isFast);
+    View->ShowLobby(isFast);
 }
 
 std::optional<std::string> Game::DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost) {
@@ -110,7 +103,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         Data.reset();
         LogError(e.what());
         Restart(true);
-        ScreenLobby->PrintError(std::string("Не удалось открыть партию: ") + e.what());
+        View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every
@@ -144,7 +137,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
 
     SecondPlayerName =
         Data->GetParam(isHost ? GameParams::ClientName : GameParams::HostName).value_or("");
-    ScreenMain->ShowSecondName(SecondPlayerName);
+    View->ShowSecondName(SecondPlayerName);
 
     SelectedToken = nullptr;
     UnderAttack = 0;
@@ -155,8 +148,8 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     StartMultiplayerGame();
 
     RecomputeHexScores();
-    ScreenMain->ShowTurn(Turn);
-    ScreenMain->ShowWeather(Weather);
+    View->ShowTurn(Turn);
+    View->ShowWeather(Weather);
     ShowScores();
     ButtonsOnOff();
     ResumePhase();
@@ -172,7 +165,7 @@ void Game::ResumePhase() {
             UnderAttack = Data->GetTokenSelected(0);
             Token* attacked = UnderAttack ? Tokens[UnderAttack] : nullptr;
             HexUnderAttack = attacked ? HexOf(*attacked) : -1;
-            if (attacked) ScreenMain->Map().CenteringMap(ToVector2(attacked->position));
+            if (attacked) View->CenterMap(ToVector2(attacked->position));
             if (Phase == Phases::PrepareDefender) {
                 HostLog("Обработка фазы обороны.");
                 std::swap(Aggressor, Defender);
@@ -208,8 +201,7 @@ void Game::StartMultiplayerGame() {
         }
     }
     BuildInfluence();
-    ScreenLobby->Hide();
-    ScreenMain->Open();
+    View->ShowMatch();
 }
 
 void Game::SendNameToHost(const std::string& clientName) {
@@ -217,7 +209,7 @@ void Game::SendNameToHost(const std::string& clientName) {
     Data->SetParam(GameParams::ClientName, clientName);
     SecondPlayerName = clientName;
     HostLog("Имя второго игрока = " + clientName);
-    ScreenMain->ShowSecondName(clientName);
+    View->ShowSecondName(clientName);
 }
 
 void Game::Quit() {
@@ -231,8 +223,7 @@ void Game::FullQuit(bool isRKKA) {
         return;
     }
     Restart(true);
-    ScreenLobby->PrintError(std::string("Игрок ") + (isRKKA ? "РККА" : "вермахта") +
-                            " вышел из игры.");
+    View->LobbyNotice(std::string("Игрок ") + (isRKKA ? "РККА" : "вермахта") + " вышел из игры.");
 }
 
 Token* Game::TokenOnHex(int hex) const {
@@ -251,7 +242,7 @@ void Game::RecomputeHexScores() {
 }
 
 void Game::ShowScores() {
-    ScreenMain->ShowScore(ScoreRKKA, ScoreHexRKKA, ScoreGermany, ScoreHexGermany);
+    View->ShowScores(ScoreRKKA, ScoreHexRKKA, ScoreGermany, ScoreHexGermany);
 }
 
 }  // namespace talver

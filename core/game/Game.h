@@ -1,8 +1,9 @@
 #pragma once
 // The controller of one device: the match as this device sees it, the turn and phase machine,
 // movement, attacks, aviation and replacement orders, and the end of a match. One instance per
-// device (a host and a client can live in one process); the screens and the message object are
-// reached through the references below, never through a global.
+// device (a host and a client can live in one process); the screens (through the view
+// interface) and the message object are reached through the references below, never through a
+// global.
 
 #include <array>
 #include <functional>
@@ -15,11 +16,11 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/data/Data.h"
+#include "core/game/GameView.h"
 #include "core/game/Geometry.h"
 
 namespace talver {
 
-class AudioManager;
 class DataFolder;
 class Exchange;
 class FrameLoop;
@@ -29,13 +30,8 @@ class INetworkLayer;
 class ISettings;
 class Log;
 class Random;
-class ScreenLobby;
 class ScreenMain;
-class ScreenName;
 class Token;
-class WindowDialog;
-class WindowFinalDialog;
-class WindowResult;
 
 // What the controller needs of the platform. All references outlive the controller.
 struct GamePlatform {
@@ -60,14 +56,9 @@ class Game {
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // ---- references to the screen objects, set by whoever builds the device ----
-    AudioManager* Audio = nullptr;
-    talver::ScreenName* ScreenName = nullptr;
-    talver::ScreenLobby* ScreenLobby = nullptr;
-    talver::ScreenMain* ScreenMain = nullptr;
-    WindowDialog* WinDialog = nullptr;
-    WindowFinalDialog* WinFinalDialog = nullptr;
-    WindowResult* WinResult = nullptr;
+    // ---- the screens and the message object, set by whoever builds the device ----
+    GameView* View = nullptr;
+    talver::ScreenMain* ScreenMain = nullptr;  // owns the cells and pieces for now
     talver::Exchange* Exchange = nullptr;
 
     GamePlatform& Platform() { return platform_; }
@@ -246,7 +237,7 @@ class Game {
     static int CubeRow(int cube);
     // The piece with that id; RulesError when there is none.
     Token& TokenById(int id) const;
-    // Report lines and sounds; nothing when the window or the sound manager is not set.
+    // Report lines and sounds; nothing when no view is set.
     void Report(const std::string& text);
     void Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                 const std::string& text);

@@ -5,8 +5,6 @@
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 #include "core/platform/FrameLoop.h"
-#include "core/screens/ScreenMain.h"
-#include "core/screens/WindowDialog.h"
 
 namespace talver {
 
@@ -44,14 +42,14 @@ void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
     HexUnderAttack = hex;
     HideAllHex();
     ButtonsOnOff();
-    ScreenMain->Map().CenteringMap(pixelPoint);
+    View->CenterMap(pixelPoint);
     platform_.Frames.After(this, 1000, [this, hex] { Exchange->ChangeControlToDefender(hex); });
 }
 
 void Game::SelectForBattle(Token& token) {
     if (token.Id == UnderAttack && Player_OnPC() == Aggressor) {
-        WinDialog->Open("<align=center>Отменить бой?</align>", true,
-                        [this] { CancelBattleOnAggressor(); }, {});
+        View->OpenDialog("<align=center>Отменить бой?</align>", true,
+                         [this] { CancelBattleOnAggressor(); }, {});
         return;
     }
     if (token.Side() == Player_OnPC() && token.IsVisibleCheck()) {
@@ -142,7 +140,7 @@ void Game::ResetAvia(Side side) {
     for (auto& [id, token] : Tokens) {
         if (token->IsAvia && token->Side() == side) token->VisualSetInHex(-1);
     }
-    if (ActiveSide == Player_OnPC()) ScreenMain->FillAviaPanel(Data->GetAllAvia(side));
+    if (ActiveSide == Player_OnPC()) View->FillAviaPanel(Data->GetAllAvia(side));
 }
 
 }  // namespace talver

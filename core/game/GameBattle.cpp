@@ -12,8 +12,6 @@
 #include "core/game/Game.h"
 #include "core/game/Random.h"
 #include "core/game/Token.h"
-#include "core/screens/AudioManager.h"
-#include "core/screens/WindowResult.h"
 
 namespace talver {
 
@@ -94,7 +92,7 @@ void Game::Battle(const std::vector<int>& cubes, const std::vector<int>& aggToke
         before.Restore();
         try {
             ShowScores();
-            if (WinResult != nullptr) WinResult->Rezzet();
+            if (View != nullptr) View->ClearReport();
             PlaySound(SoundEvents::StopTotal);
         } catch (const std::exception& screenError) {
             LogError(screenError.what());
@@ -114,7 +112,7 @@ void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& 
     const bool isArtImpact = Data->IsArtImpact(Aggressor);
     Data->SetAllTokensWasAttackAndDefense(Aggressor, Defender, isArtImpact);
     for (auto& [id, token] : Tokens) token->SetFlagWasMove();
-    if (WinResult != nullptr) WinResult->Rezzet();
+    if (View != nullptr) View->ClearReport();
     PlaySound(SoundEvents::TextPrint);
     Report(Cat(Player_OnPC() == Side::Germany ? "Мой генерал!" : "Товарищ командующий!",
                "\nРезультат боя:\n\n"));
@@ -166,22 +164,20 @@ Token& Game::TokenById(int id) const {
 }
 
 void Game::Report(const std::string& text) {
-    if (WinResult != nullptr) WinResult->Append(text);
+    if (View != nullptr) View->ReportLine(text);
 }
 
 void Game::Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                   const std::string& text) {
-    if (WinResult != nullptr) {
-        WinResult->Append(token, true, stateBefore, stateAfter, isEscape, text);
-    }
+    if (View != nullptr) View->ReportPiece(token, stateBefore, stateAfter, isEscape, text);
 }
 
 void Game::ReportGrid(const std::vector<TokensInfo>& tokens) {
-    if (WinResult != nullptr) WinResult->AppendGrid(tokens);
+    if (View != nullptr) View->ReportGrid(tokens);
 }
 
 void Game::PlaySound(SoundEvents event) {
-    if (Audio != nullptr) Audio->PlaySoundEvent(event);
+    if (View != nullptr) View->PlaySound(event);
 }
 
 }  // namespace talver

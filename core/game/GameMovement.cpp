@@ -7,8 +7,6 @@
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
-#include "core/screens/ScreenMain.h"
-#include "core/screens/WindowDialog.h"
 
 namespace talver {
 
@@ -28,14 +26,14 @@ void Game::SelectForMovement(Token& token, bool isMoved) {
     }
     if (!IsUnderAttackToken(token)) return;
     const int id = token.Id;
-    WinDialog->Open("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", true,
-                    [this, id] {
-                        auto it = Tokens.find(id);
-                        if (it == Tokens.end()) return;
-                        PrepareToAttackAsync(ToVector2(it->second->position), id,
-                                             HexOf(*it->second));
-                    },
-                    {});
+    View->OpenDialog("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", true,
+                     [this, id] {
+                         auto it = Tokens.find(id);
+                         if (it == Tokens.end()) return;
+                         PrepareToAttackAsync(ToVector2(it->second->position), id,
+                                              HexOf(*it->second));
+                     },
+                     {});
 }
 
 void Game::SpotGenerate(Token& go) {
@@ -93,9 +91,9 @@ void Game::AfterClickHex(Hex& hex) {
             return;
         }
         if (hex.IsRegenEnable) {
-            ScreenMain->FillRegenPanel(Data->GetAllRegen(Player_OnPC(), MyScore()), hex.Index);
+            View->FillRegenPanel(Data->GetAllRegen(Player_OnPC(), MyScore()), hex.Index);
         }
-        ScreenMain->ShowRegenPanelOnOff(hex.IsRegenEnable);
+        View->ShowRegenPanel(hex.IsRegenEnable);
         return;
     }
     if (Phase != Phases::Movement || !SelectedToken || hex.Token != 0) return;

@@ -6,8 +6,6 @@
 #include "core/game/Random.h"
 #include "core/game/Token.h"
 #include "core/platform/FrameLoop.h"
-#include "core/screens/ScreenMain.h"
-#include "core/screens/WindowDialog.h"
 
 namespace talver {
 
@@ -28,16 +26,17 @@ void Game::ButtonsOnOff() {
     const bool isArt = Data->IsArtImpact(Aggressor);
     const bool isMissing = Data->IsMissingTokens(Aggressor);
     const bool prep = Phase == Phases::PrepareDefender || Phase == Phases::PrepareAggressor;
-    ScreenMain->SetInterfaceOnOff(
-        Phase == Phases::Movement && mine,                                                  // pass
-        Phase == Phases::PrepareDefender && mine,                                           // ready
-        Phase == Phases::PrepareAggressor && mine && (!isMissing || isArt),                 // go
-        Phase == Phases::Regen && (mine || ActiveSide == Side::None),                       // regen
-        prep && !(isArt && Phase == Phases::PrepareAggressor) && Weather != Weather::Snow,  // avia
-        (Phase == Phases::Movement || Phase == Phases::PrepareAggressor) && !mine,          // fog
-        Phase == Phases::PrepareDefender && !mine,                    // support
-        Phase == Phases::Regen && !mine && ActiveSide != Side::None,  // regen fog
-        Phase == Phases::Regen || Phase == Phases::Movement);         // map
+    Controls c;
+    c.pass = Phase == Phases::Movement && mine;
+    c.ready = Phase == Phases::PrepareDefender && mine;
+    c.go = Phase == Phases::PrepareAggressor && mine && (!isMissing || isArt);
+    c.regen = Phase == Phases::Regen && (mine || ActiveSide == Side::None);
+    c.avia = prep && !(isArt && Phase == Phases::PrepareAggressor) && Weather != Weather::Snow;
+    c.fog = (Phase == Phases::Movement || Phase == Phases::PrepareAggressor) && !mine;
+    c.fogSupport = Phase == Phases::PrepareDefender && !mine;
+    c.fogRegen = Phase == Phases::Regen && !mine && ActiveSide != Side::None;
+    c.map = Phase == Phases::Regen || Phase == Phases::Movement;
+    View->ShowControls(c);
 }
 
 void Game::ChangeStep() {
@@ -98,7 +97,7 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
     }
     if (Player_OnPC() == Side::Germany) {
         HostLog("5 ходов!");
-        WinDialog->Open(
+        View->OpenDialog(
             "Было пройдено 5 ходов. Желаете закончить?", true,
             [this] { platform_.Frames.After(this, 500, [this] { Exchange->ShowFinalDialog(); }); },
             [this, weather] {
@@ -118,12 +117,12 @@ void Game::NewTurn(int weather) {
     Aggressor = ActiveSide = Side::RKKA;
     Defender = Side::Germany;
     Turn += 1;
-    ScreenMain->ShowTurn(Turn);
+    View->ShowTurn(Turn);
     const std::string turnText = std::to_string(Turn);
-    WinDialog->Open("<align=center>Начинается ход " + turnText + ".</align>", false, {}, {});
+    View->OpenDialog("<align=center>Начинается ход " + turnText + ".</align>", false, {}, {});
     HostLog("Начинается ход " + turnText + ".");
     Weather = static_cast<talver::Weather>(weather & 3);
-    ScreenMain->ShowWeather(Weather);
+    View->ShowWeather(Weather);
     HostLog("Смена погоды на " + std::string(Name(Weather)));
 
     Data->Begin();
@@ -203,7 +202,7 @@ void Game::VisualChangeControlToDefender() {
         it->second->SetCheck(art.Selected > 0, false);
     }
     if (ActiveSide == Player_OnPC() && Weather != Weather::Snow) {
-        ScreenMain->FillAviaPanel(Data->GetAllAvia(Defender));
+        View->FillAviaPanel(Data->GetAllAvia(Defender));
     }
 }
 
@@ -230,7 +229,7 @@ void Game::VisualChangeControlToAggressor() {
         it->second->ShowCheck(true);
         first = false;
     }
-    if (Weather != Weather::Snow) ScreenMain->FillAviaPanel(Data->GetAllAvia(Player_OnPC()));
+    if (Weather != Weather::Snow) View->FillAviaPanel(Data->GetAllAvia(Player_OnPC()));
 }
 
 }  // namespace talver

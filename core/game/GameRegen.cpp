@@ -3,8 +3,6 @@
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
-#include "core/screens/ScreenMain.h"
-#include "core/screens/WindowDialog.h"
 
 namespace talver {
 
@@ -36,10 +34,10 @@ void Game::SelectForRegen(Token& token) {
         SelectedToken = &token;
         if (const int hex = HexOf(token); hex >= 0) Hexes[hex]->Show(HexTypes::Selected, true);
         token.SetRegenHint(true);
-        ScreenMain->FillRegenPanel(
+        View->FillRegenPanel(
             Data->GetAllRegen(Player_OnPC(), token.Type, Data->GetTokenStar(token.Id), MyScore()),
             0);
-        ScreenMain->ShowRegenPanelOnOff(true);
+        View->ShowRegenPanel(true);
         return;
     }
     Token& selected = *SelectedToken;
@@ -51,7 +49,7 @@ void Game::SelectForRegen(Token& token) {
     if (!typeFits) return;
     if (Data->GetTokenStar(token.Id) < Data->GetTokenStar(selected.Id)) return;
     const int oldId = selected.Id, donorId = token.Id;
-    WinDialog->Open(
+    View->OpenDialog(
         "Пополнить фишку " + std::to_string(oldId) + " за счёт фишки " + std::to_string(donorId) +
             "?",
         true,
@@ -79,7 +77,7 @@ void Game::AfterClickRegenButton(int newTokenId, int star, int hex) {
 }
 
 void Game::CancelRegenSelect() {
-    ScreenMain->ShowRegenPanelOnOff(false);
+    View->ShowRegenPanel(false);
     if (!SelectedToken) return;
     if (const int hex = HexOf(*SelectedToken); hex >= 0) Hexes[hex]->Show(HexTypes::Off, true);
     SelectedToken->SetRegenHint(false);

@@ -3,7 +3,6 @@
 #include "core/game/Game.h"
 #include "core/platform/IMailer.h"
 #include "core/platform/ISettings.h"
-#include "core/screens/WindowDialog.h"
 
 namespace talver {
 
@@ -77,7 +76,7 @@ void Game::ShowFinalDialog(bool isShortGame) {
         std::to_string(shownRKKA) + "</color> " + Functions::LanguageScore(shownRKKA) + ".\n" +
         "Игрок вермахта набрал <color=red>" + std::to_string(shownGermany) + "</color> " +
         Functions::LanguageScore(shownGermany) + ".";
-    WinDialog->Open(text, false, [this] { FullQuit(true); }, {});
+    View->OpenDialog(text, false, [this] { FullQuit(true); }, {});
 }
 
 }  // namespace talver

@@ -6,7 +6,6 @@
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
 #include "core/platform/FrameLoop.h"
-#include "core/screens/AudioManager.h"
 #include "core/screens/ScreenMain.h"
 
 namespace talver {
@@ -154,16 +153,16 @@ void Token::MoveToken(int hexId, const std::vector<int>& routeIn, int routeLengt
 
     switch (Type) {
         case ForceType::A:
-            game_.Audio->PlaySoundEvent(SoundEvents::MoveA);
+            game_.View->PlaySound(SoundEvents::MoveA);
             break;
         case ForceType::C:
-            game_.Audio->PlaySoundEvent(SoundEvents::MoveC);
+            game_.View->PlaySound(SoundEvents::MoveC);
             break;
         case ForceType::I:
-            game_.Audio->PlaySoundEvent(SoundEvents::MoveI);
+            game_.View->PlaySound(SoundEvents::MoveI);
             break;
         default:
-            game_.Audio->PlaySoundEvent(SoundEvents::MoveT);
+            game_.View->PlaySound(SoundEvents::MoveT);
             break;
     }
 

@@ -312,9 +312,10 @@ TEST_F(WholeBattleTest, ExhaustedReportPoolUndoesTheBattle) {
     WindowResult small(
         D().frames, D().audio, [] { return true; }, {}, {}, ReportPools{2, 16, 6});
     small.delay = 0;
-    G().WinResult = &small;
+    GameScreens view({D().audio, D().screenName, D().lobby, D().screenMain, D().dialog, small});
+    G().View = &view;
     G().Battle({4, 1, 1, 1, 1, 1}, {101}, {152}, {});
-    G().WinResult = &D().result;
+    G().View = &D().screens;
 
     EXPECT_EQ(errors, Lines{"Закончился пул текстовых строк"});
     EXPECT_EQ(Hash(), before);

@@ -9,6 +9,7 @@
 #include "core/data/DbHash.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
+#include "core/device/HeadlessPlatform.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
@@ -21,8 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDate = "05.04.2023 09:03:07";
 constexpr const char* kStem = "202304050903070";
-const SimLinkConfig kLossy{
-    .latency = 25ms, .jitter = 10ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1};
+const SimLinkConfig kLossy{.latency = 25ms,
+                           .jitter = 10ms,
+                           .loss = 0.2,
+                           .duplicate = 0.05,
+                           .reorder = 0.1,
+                           .corrupt = 0.05};
 
 class DirectMatchTest : public ::testing::Test {
   protected:
@@ -34,15 +39,18 @@ class DirectMatchTest : public ::testing::Test {
     void TearDown() override {
         host.reset();
         client.reset();
+        hostParts.reset();
+        clientParts.reset();
         pair.reset();
         fs::remove_all(dir_);
     }
 
     void Build(SimLinkConfig link, uint64_t seed) {
         pair = std::make_unique<SimLayerPair>(link, seed);
-        host = std::make_unique<Device>((dir_ / "host").string(), pair->host, pair->hostLog, 11);
-        client =
-            std::make_unique<Device>((dir_ / "client").string(), pair->client, pair->clientLog, 12);
+        hostParts = std::make_unique<HeadlessPlatform>((dir_ / "host").string());
+        clientParts = std::make_unique<HeadlessPlatform>((dir_ / "client").string());
+        host = std::make_unique<Device>(hostParts->For(pair->host, pair->hostLog, 11));
+        client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 12));
         pair->onFrame = [this] {
             const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
             host->Tick(dt);
@@ -105,6 +113,7 @@ class DirectMatchTest : public ::testing::Test {
     }
 
     std::unique_ptr<SimLayerPair> pair;
+    std::unique_ptr<HeadlessPlatform> hostParts, clientParts;
     std::unique_ptr<Device> host, client;
     fs::path dir_;
     static inline int counter_ = 0;

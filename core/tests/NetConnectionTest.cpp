@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/device/Device.h"
+#include "core/device/HeadlessPlatform.h"
 #include "core/platform/INetworkLayer.h"
 
 namespace talver::testing {
@@ -59,12 +60,14 @@ class NetConnectionTest : public ::testing::Test {
         dir_ = fs::temp_directory_path() /
                ("talver-netconn-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::remove_all(dir_);
-        device = std::make_unique<Device>(dir_.string(), net, log, 1);
+        parts = std::make_unique<HeadlessPlatform>(dir_.string());
+        device = std::make_unique<Device>(parts->For(net, log, 1));
         device->game.StartUp();
         device->game.StartLobby("Анна");
     }
     void TearDown() override {
         device.reset();
+        parts.reset();
         fs::remove_all(dir_);
     }
     NetConnection& Conn() { return device->netConnection; }
@@ -74,6 +77,7 @@ class NetConnectionTest : public ::testing::Test {
 
     RecordingLayer net;
     Log log;
+    std::unique_ptr<HeadlessPlatform> parts;
     std::unique_ptr<Device> device;
     fs::path dir_;
     static inline int counter_ = 0;

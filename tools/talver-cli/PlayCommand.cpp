@@ -15,6 +15,7 @@
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
+#include "core/device/HeadlessPlatform.h"
 #include "core/game/Token.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
@@ -49,10 +50,11 @@ struct PlayOptions {
 };
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {
-    args.Allow({"role", "side", "address", "port", "continue", "bot", "seed", "data-dir", "loss",
-                "duplicate", "reorder", "delay-ms", "jitter-ms", "name", "host-name", "date",
-                "turns", "max-seconds", "speed"},
-               0);
+    args.Allow(
+        {"role",     "side",      "address",   "port",    "continue",    "bot",       "seed",
+         "data-dir", "loss",      "duplicate", "reorder", "delay-ms",    "jitter-ms", "corrupt",
+         "name",     "host-name", "date",      "turns",   "max-seconds", "speed"},
+        0);
     PlayOptions o;
     const std::string role = args.Require("role");
     if (role != "host" && role != "client") throw UsageError("--role is host or client");
@@ -73,6 +75,7 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     o.faults.reorder = args.Double("reorder", 0, 0, 1);
     o.faults.delayMs = static_cast<int>(args.Int("delay-ms", 0, 0, 10000));
     o.faults.jitterMs = static_cast<int>(args.Int("jitter-ms", 0, 0, 10000));
+    o.faults.corrupt = args.Double("corrupt", 0, 0, 1);
     o.faults.seed = uint64_t{o.seed} * 31 + (o.host ? 1 : 2);
     o.name = args.Option("name").value_or(o.host ? "Хост" : "Клиент");
     if (o.name.empty()) throw UsageError("--name must not be empty");
@@ -121,7 +124,8 @@ class PlaySession {
         : o_(std::move(options)),
           errors_(errors),
           net_(log, o_.faults),
-          device_(o_.dataDir, net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2)) {
+          parts_(o_.dataDir),
+          device_(parts_.For(net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2))) {
         BotStyle style;
         style.endAfterTurn5 = o_.turns == 5;
         if (o_.bot)
@@ -237,6 +241,7 @@ class PlaySession {
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
     DirectNetwork net_;
+    HeadlessPlatform parts_;
     Device device_;
     std::unique_ptr<Bot> bot_;
     QElapsedTimer clock_;

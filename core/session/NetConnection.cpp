@@ -1,4 +1,4 @@
-#include "core/game/NetConnection.h"
+#include "core/session/NetConnection.h"
 
 #include <ctime>
 

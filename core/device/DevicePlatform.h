@@ -1,0 +1,29 @@
+#pragma once
+// The platform parts of one device, made by whoever builds the device: the Qt adapters on a
+// phone or a desktop, HeadlessPlatform in tests and talver-cli. Each part outlives the device.
+
+#include <cstdint>
+
+#include "core/session/NetConnection.h"
+
+namespace talver {
+
+class DataFolder;
+class FrameLoop;
+class IMailer;
+class INetworkLayer;
+class ISettings;
+class Log;
+
+struct DevicePlatform {
+    FrameLoop& frames;    // the frame loop and its timers: the device's clock
+    ISettings& settings;  // user settings and mail settings
+    IMailer& mailer;      // e-mail
+    INetworkLayer& net;   // the host-client networking layer
+    Log& log;             // the platform log
+    DataFolder& folder;   // the persistent data folder
+    uint32_t seed;        // seeds the device's shared random generator
+    NetConnection::WallClock wallClock = std::chrono::system_clock::now;  // dates new matches
+};
+
+}  // namespace talver
