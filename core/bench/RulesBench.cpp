@@ -51,18 +51,21 @@ BENCHMARK(BM_RouteSearchOpening)->Unit(benchmark::kMicrosecond);
 // devices commit.
 class BareCommits {
   public:
-    BareCommits(DevicePair& pair) {
+    // `journal` overrides the pair's journal mode when given.
+    explicit BareCommits(DevicePair& pair, const std::string& journal = "") {
         DbConnection& like = pair.Host().game.Data->Con();
-        const std::string journal = like.ReadText("PRAGMA journal_mode").value_or("delete");
+        const std::string mode =
+            journal.empty() ? like.ReadText("PRAGMA journal_mode").value_or("delete") : journal;
         const int sync = like.ReadInt("PRAGMA synchronous");
         const std::string locking = like.ReadText("PRAGMA locking_mode").value_or("normal");
         for (int i = 0; i < 2; ++i) {
-            const std::string path = pair.Options().dataDir + "/bare" + std::to_string(i) + ".db";
+            const std::string path =
+                pair.Options().dataDir + "/bare-" + mode + std::to_string(i) + ".db";
             std::filesystem::remove(path);
             auto& con = files_.emplace_back(
                 std::make_unique<DbConnection>(path, DbOpenMode::ReadWriteCreate));
             con->ReadText("PRAGMA locking_mode = " + locking);
-            con->ReadText("PRAGMA journal_mode = " + journal);
+            con->ReadText("PRAGMA journal_mode = " + mode);
             con->Execute("PRAGMA synchronous = " + std::to_string(sync));
             con->Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER)");
             con->Execute("INSERT INTO t VALUES (1, 0)");
@@ -130,6 +133,25 @@ void BM_TwoBareCommitsOnDisk(benchmark::State& state) {
     for (auto _ : state) bare.RunUs();
 }
 BENCHMARK(BM_TwoBareCommitsOnDisk)->Unit(benchmark::kMicrosecond);
+
+// The choice of journal, measured: two bare commits in the rollback journal and in the
+// write-ahead log, both with synchronous=FULL and the exclusive lock, alternating in one loop.
+void BM_BareCommitsRollbackVsWal(benchmark::State& state) {
+    auto pair = StartedPair("journal", bench::Storage::Disk);
+    BareCommits rollback(*pair, "delete");
+    std::vector<double> rollbackUs, walUs;
+    {
+        BareCommits wal(*pair, "wal");
+        for (auto _ : state) {
+            rollbackUs.push_back(rollback.RunUs());
+            walUs.push_back(wal.RunUs());
+        }
+    }
+    state.counters["rollback_us"] = Median(rollbackUs);
+    state.counters["wal_us"] = Median(walUs);
+    state.counters["wal_to_rollback"] = Median(walUs) / Median(rollbackUs);
+}
+BENCHMARK(BM_BareCommitsRollbackVsWal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace talver
