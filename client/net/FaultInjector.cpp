@@ -8,6 +8,14 @@ bool FaultInjector::Chance(double p) {
     return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p;
 }
 
+bool FaultInjector::Damage(std::span<uint8_t> datagram) {
+    if (datagram.empty() || !Chance(config_.corrupt)) return false;
+    const auto bit = std::uniform_int_distribution<size_t>(0, datagram.size() * 8 - 1)(rng_);
+    datagram[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    ++damaged_;
+    return true;
+}
+
 std::vector<int> FaultInjector::Plan() {
     ++planned_;
     if (!config_.Active()) return {0};

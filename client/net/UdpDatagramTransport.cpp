@@ -74,8 +74,9 @@ uint16_t UdpDatagramTransport::LocalPort() const {
 
 void UdpDatagramTransport::Send(std::span<const uint8_t> datagram) {
     if (!socket_) return;
-    const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
-                           static_cast<qsizetype>(datagram.size()));
+    QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
+                     static_cast<qsizetype>(datagram.size()));
+    faults_.Damage({reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())});
     for (int delay : faults_.Plan()) {
         if (delay <= 0) {
             Write(bytes);

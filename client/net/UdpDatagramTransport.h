@@ -3,7 +3,8 @@
 // endpoint's address and port and answers the sender of the last datagram its owner accepted
 // (so a stray or forged datagram cannot steer its answers); the client binds an ephemeral port
 // and talks to the endpoint only, ignoring datagrams from anywhere else. Outgoing datagrams can
-// pass through seeded fault injection (loss, duplication, reordering, delay and jitter).
+// pass through seeded fault injection (loss, duplication, reordering, delay, jitter and
+// damage).
 //
 // Received datagrams go to OnDatagram one by one, then OnReceived once for the batch.
 

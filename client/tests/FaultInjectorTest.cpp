@@ -2,6 +2,8 @@
 // delays stay within delay plus jitter plus the hold-back.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "client/net/FaultInjector.h"
 
 namespace talver {
@@ -48,6 +50,25 @@ TEST(FaultInjectorTest, RatesFollowTheProbabilitiesAndDelaysStayInRange) {
     EXPECT_NEAR(static_cast<double>(faults.Duplicated()) / (n - faults.Lost()), 0.05, 0.01);
     EXPECT_NEAR(static_cast<double>(faults.Reordered()) / copies, 0.1, 0.015);
     EXPECT_EQ(copies, n - faults.Lost() + faults.Duplicated());
+}
+
+TEST(FaultInjectorTest, DamageFlipsOneBitAtTheConfiguredRate) {
+    FaultInjector faults({.corrupt = 0.3, .seed = 4});
+    const std::vector<uint8_t> clean(40, 0x5A);
+    const int n = 5000;
+    for (int k = 0; k < n; ++k) {
+        std::vector<uint8_t> d = clean;
+        const bool damaged = faults.Damage(d);
+        int flipped = 0;
+        for (size_t i = 0; i < d.size(); ++i)
+            flipped += std::popcount(static_cast<uint8_t>(d[i] ^ clean[i]));
+        EXPECT_EQ(flipped, damaged ? 1 : 0);
+    }
+    EXPECT_NEAR(static_cast<double>(faults.Damaged()) / n, 0.3, 0.03);
+    FaultInjector none{FaultConfig{}};
+    std::vector<uint8_t> d = clean;
+    EXPECT_FALSE(none.Damage(d));
+    EXPECT_EQ(d, clean);
 }
 
 TEST(FaultInjectorTest, CertainLossDropsEverything) {

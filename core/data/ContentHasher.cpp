@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -92,21 +93,24 @@ void Each(sqlite3* db, sqlite3_stmt* stmt, const std::string& table, Row row) {
 
 }  // namespace
 
-// One table's part of the dump. A table whose key order is its rowid order keeps each row's
-// bytes and re-reads only the rows the update hook named; any other table is read whole.
+// One table's part of the dump. A table whose key is its rowid keeps each row's bytes and
+// re-reads only the rows the update hook named; any other table is read whole.
 struct ContentHasher::Table {
     std::string name;
     std::string header;    // 'T', name, columns
     std::string columns;   // the column list in declaration order
     std::string select;    // all rows in key order ("" for a table without columns)
-    bool byRowid = false;  // rows are kept one by one, in rowid order
+    bool byRowid = false;  // the key is the rowid: rows are kept one by one, in rowid order
     Statement all, allByRowid, one;
     std::map<int64_t, std::string> rows;  // byRowid: each row's bytes
-    std::set<int64_t> changed;            // byRowid: rows changed since the last read
+    std::set<int64_t> pending;            // byRowid: rows changed since they were read
+    std::set<int64_t> touched;            // byRowid: rows changed since the last comparison
     bool loaded = false;                  // read at least once
-    bool dirty = true;                    // changed since `dump` was made
-    std::string dump;                     // the table's part of the canonical dump
-    MdCtx after;                          // SHA-256 state after this table and all before it
+    bool stale = true;                    // changed since it was read
+    bool dumpStale = true;                // changed since `dump` and `after` were made
+    bool changedWhole = true;             // not byRowid: changed since the last comparison
+    std::string dump;  // the table's part of the canonical dump (not byRowid: always read)
+    MdCtx after;       // SHA-256 state after this table and all before it
 
     std::string ReadWhole(sqlite3* db) {
         std::string out = header;
@@ -117,14 +121,7 @@ struct ContentHasher::Table {
         return out + 'E';
     }
 
-    std::string FromRows() const {
-        std::string out = header;
-        for (const auto& [rowid, bytes] : rows) out += bytes;
-        return out + 'E';
-    }
-
     void ReadAllRows(sqlite3* db) {
-        rows.clear();
         const std::string sql =
             "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " ORDER BY rowid";
         Each(db, allByRowid.Get(db, sql, name), name, [&](sqlite3_stmt* s) {
@@ -138,38 +135,97 @@ struct ContentHasher::Table {
         const std::string sql =
             "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " WHERE rowid = ?1";
         sqlite3_stmt* s = one.Get(db, sql, name);
-        for (int64_t rowid : changed) {
+        for (int64_t rowid : pending) {
             sqlite3_bind_int64(s, 1, rowid);
             rows.erase(rowid);
             Each(db, s, name, [&](sqlite3_stmt* row) { AppendRow(row, 1, rows[rowid]); });
         }
     }
 
-    void Refresh(sqlite3* db) {
-        if (!dirty) return;
-        if (!loaded) {
-            // Rows are kept one by one only where the rowid order gives exactly the key order.
-            dump = ReadWhole(db);
-            if (!select.empty()) {
-                try {
-                    ReadAllRows(db);
-                    byRowid = FromRows() == dump;
-                } catch (const DataError&) {
-                    byRowid = false;  // a table without rowid
-                }
-            }
-        } else if (byRowid) {
+    void Read(sqlite3* db) {
+        if (!stale) return;
+        if (byRowid && loaded) {
             ReadChangedRows(db);
-            dump = FromRows();
+        } else if (byRowid) {
+            try {
+                ReadAllRows(db);
+            } catch (const DataError&) {
+                byRowid = false;  // a table without rowid
+                rows.clear();
+                dump = ReadWhole(db);
+            }
         } else {
             dump = ReadWhole(db);
         }
-        if (!byRowid) rows.clear();
-        changed.clear();
+        pending.clear();
         loaded = true;
-        dirty = false;
+        stale = false;
+    }
+
+    const std::string& Dump() {
+        if (byRowid && dumpStale) {
+            dump = header;
+            for (const auto& [rowid, bytes] : rows) dump += bytes;
+            dump += 'E';
+        }
+        dumpStale = false;
+        return dump;
+    }
+
+    void MarkChanged(int64_t rowid) {
+        stale = dumpStale = true;
+        if (!byRowid) {
+            changedWhole = true;
+        } else if (loaded) {
+            pending.insert(rowid);
+            touched.insert(rowid);
+        }
+    }
+
+    // Whether the rows the two tables hold are the same; with `sinceEqual`, the tables held the
+    // same rows before their touched rows changed. Both are read.
+    bool SameAs(Table& other, bool sinceEqual) {
+        if (name != other.name || header != other.header || byRowid != other.byRowid) {
+            return false;
+        }
+        if (!byRowid)
+            return (sinceEqual && !changedWhole && !other.changedWhole) || dump == other.dump;
+        if (!sinceEqual) return rows == other.rows;
+        for (const std::set<int64_t>* keys : {&touched, &other.touched}) {
+            for (int64_t rowid : *keys) {
+                const auto mine = rows.find(rowid), theirs = other.rows.find(rowid);
+                const bool hereMine = mine != rows.end(), hereTheirs = theirs != other.rows.end();
+                if (hereMine != hereTheirs || (hereMine && mine->second != theirs->second)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    void ForgetChanges() {
+        touched.clear();
+        changedWhole = false;
     }
 };
+
+namespace {
+
+// SQLite makes an INTEGER PRIMARY KEY column the rowid itself.
+bool KeyIsRowid(const std::vector<Column>& columns) {
+    int keys = 0;
+    bool integer = false;
+    for (const Column& c : columns) {
+        if (c.pk == 0) continue;
+        ++keys;
+        std::string type = c.type;
+        for (char& ch : type) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        integer = type == "INTEGER";
+    }
+    return keys == 1 && integer;
+}
+
+}  // namespace
 
 ContentHasher::ContentHasher(DbConnection& con) : con_(con) {
     sqlite3_update_hook(con_.Handle().getHandle(), &ContentHasher::OnUpdate, this);
@@ -184,15 +240,22 @@ void ContentHasher::OnUpdate(void* self, int, const char*, const char* table, lo
 }
 
 void ContentHasher::MarkDirty(const char* table, int64_t rowid) {
+    last_.clear();
+    if (lastDirty_ && lastDirty_->name == table) {
+        lastDirty_->MarkChanged(rowid);
+        return;
+    }
     for (auto& t : tables_) {
         if (t->name != table) continue;
-        t->dirty = true;
-        if (t->byRowid) t->changed.insert(rowid);
+        t->MarkChanged(rowid);
+        lastDirty_ = t.get();
     }
 }
 
 void ContentHasher::Load() {
     tables_.clear();
+    lastDirty_ = nullptr;
+    equalTo_ = nullptr;
     DbQuery names = con_.Query(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) != 'sqlite_' "
         "ORDER BY name COLLATE BINARY");
@@ -205,33 +268,52 @@ void ContentHasher::Load() {
             table->columns += (table->columns.empty() ? "" : ", ") + QuoteName(c.name);
         }
         if (!columns.empty()) table->select = SelectInKeyOrder(table->name, columns);
+        table->byRowid = KeyIsRowid(columns);
         tables_.push_back(std::move(table));
     }
 }
 
-std::string ContentHasher::Hash() {
+void ContentHasher::Sync() {
     const int64_t version = con_.ReadInt("PRAGMA schema_version");
     if (version != schemaVersion_) {
         last_.clear();
         Load();
         schemaVersion_ = version;
     }
-    bool anyDirty = false;
-    for (const auto& t : tables_) anyDirty = anyDirty || t->dirty;
-    if (!anyDirty && !last_.empty()) return last_;
     sqlite3* db = con_.Handle().getHandle();
+    for (const auto& t : tables_) t->Read(db);
+}
+
+bool ContentHasher::SameContent(ContentHasher& other) {
+    Sync();
+    other.Sync();
+    const bool sinceEqual = equalTo_ == &other && other.equalTo_ == this;
+    bool same = tables_.size() == other.tables_.size();
+    for (size_t i = 0; same && i < tables_.size(); ++i) {
+        same = tables_[i]->SameAs(*other.tables_[i], sinceEqual);
+    }
+    for (ContentHasher* h : {this, &other}) {
+        for (const auto& t : h->tables_) t->ForgetChanges();
+    }
+    equalTo_ = same ? &other : nullptr;
+    other.equalTo_ = same ? this : nullptr;
+    return same;
+}
+
+std::string ContentHasher::Hash() {
+    Sync();
+    if (!last_.empty()) return last_;
     MdCtx ctx = NewCtx();
     bool resumed = true;  // the state so far is that after the previous table
     for (size_t i = 0; i < tables_.size(); ++i) {
         Table& t = *tables_[i];
-        if (!t.dirty && resumed && t.after) {
+        if (!t.dumpStale && resumed && t.after) {
             if (EVP_MD_CTX_copy_ex(ctx.get(), t.after.get()) != 1) throw DataError("SHA-256");
             continue;
         }
         resumed = false;
-        t.Refresh(db);
-        if (EVP_DigestUpdate(ctx.get(), t.dump.data(), t.dump.size()) != 1)
-            throw DataError("SHA-256");
+        const std::string& dump = t.Dump();
+        if (EVP_DigestUpdate(ctx.get(), dump.data(), dump.size()) != 1) throw DataError("SHA-256");
         if (!t.after) t.after = NewCtx();
         if (EVP_MD_CTX_copy_ex(t.after.get(), ctx.get()) != 1) throw DataError("SHA-256");
     }

@@ -29,7 +29,7 @@ void Data::SetTokenPosition(int id, int pos, bool isAvia) {
                       {Tb::Tokens, T::position, pos, T::was_move, isAvia ? 0 : 1, T::id, id}));
     if (isAvia) return;
     const Side side = id < 200 ? Side::RKKA : Side::Germany;
-    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = {2} WHERE {3} = {4}",
+    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = {2} WHERE {3} = {4} AND {1} IS NOT {2}",
                                 {Tb::Hexes, H::owner, Q(side), H::id, pos}));
 }
 
@@ -46,9 +46,12 @@ void Data::SetTokenSelected(int id, bool isOn) {
 }
 
 void Data::SetAllTokensWasAttackAndDefense(Side aggressor, Side defender, bool isArtImpact) {
-    constexpr SqlText::Template ticked = "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} >= 0";
+    // Only the rows not yet ticked are written.
+    constexpr SqlText::Template ticked =
+        "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} >= 0 AND {1} IS NOT 1";
     constexpr SqlText::Template placedAvia =
-        "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} IN ({5}, {6}, {7}) AND {8} IS NOT NULL";
+        "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} IN ({5}, {6}, {7}) AND {8} IS NOT NULL "
+        "AND {1} IS NOT 1";
     const auto avia = [&](T flag, Side side) {
         return SqlText::Fill(placedAvia,
                              {Tb::Tokens, flag, T::side, Q(side), T::type, Q(ForceType::F),
@@ -58,13 +61,13 @@ void Data::SetAllTokensWasAttackAndDefense(Side aggressor, Side defender, bool i
         SqlText::Fill(ticked, {Tb::Tokens, T::was_attack, T::side, Q(aggressor), T::selected}));
     con_->Execute(avia(T::was_attack, aggressor));
     con_->Execute(avia(T::was_defense, defender));
-    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = 1 WHERE {2} = {3}",
+    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {1} IS NOT 1",
                                 {Tb::Tokens, T::was_move, T::side, Q(aggressor)}));
     if (isArtImpact) return;  // an artillery strike leaves the attacked piece free
     con_->Execute(
         SqlText::Fill(ticked, {Tb::Tokens, T::was_defense, T::side, Q(defender), T::selected}));
     con_->Execute(SqlText::Fill(
-        "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} = {5} AND {6} > 0",
+        "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} = {5} AND {6} > 0 AND {1} IS NOT 1",
         {Tb::Tokens, T::was_attack, T::side, Q(defender), T::type, Q(ForceType::A), T::selected}));
 }
 

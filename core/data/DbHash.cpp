@@ -77,8 +77,8 @@ std::string QuoteName(const std::string& name) {
 
 std::vector<Column> Columns(DbConnection& con, const std::string& table) {
     std::vector<Column> columns;
-    DbQuery q = con.Query("SELECT name, pk FROM pragma_table_info(?1) ORDER BY cid", {table});
-    while (q.Next()) columns.push_back({q.Text(0), static_cast<int>(q.Int(1))});
+    DbQuery q = con.Query("SELECT name, pk, type FROM pragma_table_info(?1) ORDER BY cid", {table});
+    while (q.Next()) columns.push_back({q.Text(0), static_cast<int>(q.Int(1)), q.Text(2)});
     return columns;
 }
 

@@ -16,7 +16,8 @@ namespace dbhash_detail {
 
 struct Column {
     std::string name;
-    int pk;  // position in the primary key from 1; 0 when not part of it
+    int pk;            // position in the primary key from 1; 0 when not part of it
+    std::string type;  // the declared type, as written
 };
 
 void PutU32(std::string& out, std::uint32_t v);

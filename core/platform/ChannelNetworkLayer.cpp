@@ -12,12 +12,6 @@ namespace {
 
 constexpr const char* kDomain = "net";
 
-uint64_t RefusedTotal(const net::ChannelStats& stats) {
-    const net::RefusedCounts& r = stats.refused;
-    return r.malformed + r.truncated + r.oversized + r.duplicate + r.unknown_connection +
-           r.unexpected + r.bad_ack;
-}
-
 std::string Endpoint(const std::string& address, uint16_t port) {
     return address + ":" + std::to_string(port);
 }
@@ -124,9 +118,9 @@ void ChannelNetworkLayer::HostLog(const std::string& line) {
 
 bool ChannelNetworkLayer::Receive(std::span<const uint8_t> datagram, net::TimePoint now) {
     if (!channel_) return false;
-    const uint64_t refusedBefore = RefusedTotal(channel_->Stats());
+    const uint64_t refusedBefore = channel_->Stats().refused.Total();
     channel_->Receive(datagram, now);
-    return RefusedTotal(channel_->Stats()) == refusedBefore;
+    return channel_->Stats().refused.Total() == refusedBefore;
 }
 
 void ChannelNetworkLayer::Poll(net::TimePoint now) {

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"clean", {}},
         LinkCase{"lossy",
-                 {.latency = 20ms, .jitter = 5ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1}}),
+                 {.latency = 20ms, .jitter = 5ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1}},
+        LinkCase{"damaging", {.latency = 20ms, .jitter = 5ms, .loss = 0.1, .corrupt = 0.1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelLayerTest, ClientLogLinesReachTheHostLogAsSingleLines) {

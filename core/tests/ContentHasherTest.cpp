@@ -52,5 +52,61 @@ TEST_F(ContentHasherTest, UnchangedDatabaseKeepsItsHash) {
     EXPECT_EQ(hasher.Hash(), first);
 }
 
+// Two databases made the same way are compared after every change; the comparison must agree
+// with the full hashes whether it compares everything or only the rows changed since.
+TEST_F(ContentHasherTest, ComparesTwoDatabasesExactlyAfterEveryChange) {
+    test::TempDir otherDir;
+    auto other = std::make_unique<Data>("game", "game", "Хозяин", false,
+                                        DataContext{otherDir.Path(), [](const std::string&) {}});
+    DbConnection &a = data->Con(), &b = other->Con();
+    ContentHasher ha(a), hb(b);
+    EXPECT_TRUE(ha.SameContent(hb));
+
+    struct Step {
+        const char* onA;  // run on the first database ("" for nothing)
+        const char* onB;  // run on the second
+        bool same;        // whether they then hold the same content
+    };
+    const Step steps[] = {
+        {"UPDATE Tokens SET position = 31 WHERE id = 101", "", false},
+        {"", "UPDATE Tokens SET position = 31 WHERE id = 101", true},
+        {"UPDATE Tokens SET selected = 3 WHERE side = 'RKKA'", "", false},
+        {"", "UPDATE Tokens SET selected = 3 WHERE side = 'RKKA'", true},
+        {"UPDATE Hexes SET owner = 'RKKA' WHERE id = 5",
+         "UPDATE Hexes SET owner = 'Germany' WHERE id = 5", false},
+        {"", "UPDATE Hexes SET owner = 'RKKA' WHERE id = 5", true},
+        {"UPDATE Game SET value = '3' WHERE key = 'Turn'", "", false},  // a table read whole
+        {"", "UPDATE Game SET value = '3' WHERE key = 'Turn'", true},
+        {"INSERT INTO Hexes (id, fort, reinforcement, honor, owner) "
+         "VALUES (500, 'None', 'None', 0, 'None')",
+         "", false},
+        {"",
+         "INSERT INTO Hexes (id, fort, reinforcement, honor, owner) "
+         "VALUES (500, 'None', 'None', 0, 'None')",
+         true},
+        {"DELETE FROM Hexes WHERE id = 500", "", false},
+        {"UPDATE Tokens SET star = star + 1 WHERE id = 102", "DELETE FROM Hexes WHERE id = 500",
+         false},
+        {"", "UPDATE Tokens SET star = star + 1 WHERE id = 102", true},
+        {"UPDATE Tokens SET star = 2 WHERE id = 103", "UPDATE Tokens SET star = 2 WHERE id = 103",
+         true},  // the same change on both sides
+        {"CREATE TABLE Extra (id INTEGER PRIMARY KEY, v TEXT)", "", false},  // a schema change
+        {"", "CREATE TABLE Extra (id INTEGER PRIMARY KEY, v TEXT)", true},
+    };
+    for (const Step& step : steps) {
+        if (*step.onA) a.Execute(step.onA);
+        if (*step.onB) b.Execute(step.onB);
+        EXPECT_EQ(ha.SameContent(hb), step.same) << step.onA << " / " << step.onB;
+        EXPECT_EQ(DbHash::Of(a) == DbHash::Of(b), step.same) << step.onA << " / " << step.onB;
+        EXPECT_EQ(ha.Hash(), DbHash::Of(a));
+        EXPECT_EQ(hb.Hash(), DbHash::Of(b));
+    }
+    // A change rolled back on one side leaves the two equal.
+    b.Begin();
+    b.Execute("UPDATE Tokens SET state = 'Half' WHERE id = 104");
+    b.Rollback();
+    EXPECT_TRUE(ha.SameContent(hb));
+}
+
 }  // namespace
 }  // namespace talver

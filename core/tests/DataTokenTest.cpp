@@ -1,5 +1,8 @@
 // Single reads, tests and writes of one piece or hex on a new game.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "core/data/Data.h"
 #include "core/db/DataError.h"
@@ -148,6 +151,36 @@ TEST_F(DataTokenTest, ResetsClearSectorsFlagsAndAircraft) {
     data->ResetAllAvia();
     EXPECT_EQ(data->GetTokenPosition(252), 0);
     EXPECT_EQ(data->Con().ReadInt("SELECT COUNT(*) FROM Tokens WHERE position IS NOT NULL"), 54);
+}
+
+// A bulk update writes only the rows whose values it changes: run again, it writes none (a
+// piece's move writes its own row again, but not its hex's).
+TEST_F(DataTokenTest, BulkUpdatesWriteOnlyTheRowsTheyChange) {
+    data->SetTokenSelected(101, 2);
+    data->SetTokenSelected(205, 0);
+    data->SetTokenPosition(151, 10, true);
+    data->SetTokenPosition(101, 12, false);
+    struct Update {
+        const char* name;
+        std::function<void()> run;
+        int rowsAgain;  // rows written by the second run
+    };
+    const Update updates[] = {
+        {"ResetAllTokenSelect", [&] { data->ResetAllTokenSelect(); }, 0},
+        {"ResetAllTokenMoves", [&] { data->ResetAllTokenMoves(); }, 0},
+        {"ResetAllAvia(RKKA)", [&] { data->ResetAllAvia(Side::RKKA); }, 0},
+        {"ResetAllAvia", [&] { data->ResetAllAvia(); }, 0},
+        {"SetAllTokensWasAttackAndDefense",
+         [&] { data->SetAllTokensWasAttackAndDefense(Side::RKKA, Side::Germany, false); }, 0},
+        {"SetTokenPosition", [&] { data->SetTokenPosition(101, 12, false); }, 1},
+    };
+    sqlite3* db = data->Con().Handle().getHandle();
+    for (const Update& u : updates) {
+        u.run();
+        const int before = sqlite3_total_changes(db);
+        u.run();
+        EXPECT_EQ(sqlite3_total_changes(db) - before, u.rowsAgain) << u.name;
+    }
 }
 
 class DataBattleMarksTest : public GameFixture {

@@ -22,8 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDate = "05.04.2023 09:03:07";
 constexpr const char* kStem = "202304050903070";
-const SimLinkConfig kLossy{
-    .latency = 25ms, .jitter = 10ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1};
+const SimLinkConfig kLossy{.latency = 25ms,
+                           .jitter = 10ms,
+                           .loss = 0.2,
+                           .duplicate = 0.05,
+                           .reorder = 0.1,
+                           .corrupt = 0.05};
 
 class DirectMatchTest : public ::testing::Test {
   protected:

@@ -20,7 +20,8 @@ using Duration = ChannelClock::duration;
 using RandomBytes = std::function<void(std::span<uint8_t> out)>;
 
 // The wire protocol this implementation speaks; a peer speaking another is refused.
-inline constexpr uint32_t kChannelProtocolVersion = 1;
+// 2: every datagram carries a CRC-32C.
+inline constexpr uint32_t kChannelProtocolVersion = 2;
 
 // Which end of the connection this channel is.
 enum class Role {

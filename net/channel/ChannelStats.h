@@ -16,6 +16,13 @@ struct RefusedCounts {
     uint64_t unknown_connection = 0;  // addressed to another connection id
     uint64_t unexpected = 0;          // valid, but not in this state (data before the handshake)
     uint64_t bad_ack = 0;             // acknowledges a packet never sent
+    uint64_t bad_crc = 0;             // damaged on the way: the check value does not match
+
+    // Returns the datagrams refused for any reason.
+    uint64_t Total() const {
+        return malformed + truncated + oversized + duplicate + unknown_connection + unexpected +
+               bad_ack + bad_crc;
+    }
 };
 
 struct ChannelStats {

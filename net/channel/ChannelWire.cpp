@@ -4,11 +4,27 @@
 
 #include "net/channel/LogLine.h"
 #include "net/codec/ByteReader.h"
+#include "net/codec/Crc32c.h"
 #include "net/codec/DecodeError.h"
 #include "net/codec/Utf16.h"
 
 namespace talver::net {
-namespace {}  // namespace
+
+std::vector<uint8_t> Seal(std::vector<uint8_t> body) {
+    const uint32_t crc = Crc32c(body);
+    for (int k = 0; k < 4; ++k) body.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+    return body;
+}
+
+std::optional<std::span<const uint8_t>> Unseal(std::span<const uint8_t> datagram) {
+    if (datagram.size() < kSealSize) return std::nullopt;
+    const auto body = datagram.first(datagram.size() - kSealSize);
+    const auto seal = datagram.last(kSealSize);
+    uint32_t stored = 0;
+    for (size_t k = 0; k < kSealSize; ++k) stored |= uint32_t{seal[k]} << (8 * k);
+    if (stored != Crc32c(body)) return std::nullopt;
+    return body;
+}
 
 void WriteWireText(ByteWriter& out, const std::string& text) {
     const std::string cut = CutUtf8(text, kMaxWireText);

@@ -2,9 +2,13 @@
 // The reliable channel's datagram formats. Every integer is little-endian; "varint" is an
 // unsigned LEB128 in its shortest form; "text" is a varint byte count then UTF-8 bytes.
 //
+// On the wire every datagram is a body (one of the forms below) followed by the u32 CRC-32C of
+// the body (Seal / Unseal), so that a datagram damaged on the way is dropped whole and sent
+// again instead of being applied. The encoders and the decoder below deal in bodies.
+//
 //   Connect   u8 1, u32 protocol, u64 client id, text program version (<= 255 bytes),
 //             then, for this protocol: varint receive window (segments), zero padding;
-//             the whole datagram is at least kMinConnectSize bytes
+//             the whole body is at least kMinConnectSize bytes
 //   Accept    u8 2, u32 protocol, u64 client id, u64 host id, text program version,
 //             varint receive window
 //   Refuse    u8 3, u32 protocol, u64 client id, u8 reason, text program version
@@ -20,7 +24,9 @@
 // The first fields of Connect (up to the program version) and its minimum size never change
 // between protocol versions, so a host can always tell a client what it speaks; and since no
 // answer (Accept or Refuse) is longer than the shortest Connect, a forged request cannot make
-// the host send more bytes than it received. Ack ranges follow QUIC: the
+// the host send more bytes than it received (answers are sealed like the request). A Connect
+// of another protocol may lack the check value of this one; its prefix is still read, to tell
+// the client what this end speaks. Ack ranges follow QUIC: the
 // first range covers [largest - length, largest]; each extra range ends `gap + 2` below the
 // previous range's start.
 
@@ -38,7 +44,8 @@ namespace talver::net {
 
 inline constexpr size_t kMaxWireText = 255;             // longest handshake or reset text, bytes
 inline constexpr uint64_t kMaxWireNumber = 1ull << 62;  // packet numbers and sequences stay below
-inline constexpr size_t kMinConnectSize = 300;          // shortest Connect answered, bytes
+inline constexpr size_t kMinConnectSize = 300;          // shortest Connect body answered, bytes
+inline constexpr size_t kSealSize = 4;                  // the CRC-32C after every body, bytes
 
 enum class DatagramType : uint8_t {
     Connect = 1,  // client asks to connect
@@ -133,6 +140,12 @@ std::vector<uint8_t> EncodeConnect(uint32_t protocol, uint64_t client_id,
                                    const std::string& version_text, uint32_t receive_window);
 std::vector<uint8_t> EncodeAccept(const AcceptDatagram& accept);
 std::vector<uint8_t> EncodeRefuse(const RefuseDatagram& refuse);
+
+// Returns `body` followed by its CRC-32C: the datagram as it goes on the wire.
+std::vector<uint8_t> Seal(std::vector<uint8_t> body);
+// Returns the body of a sealed datagram (a view into `datagram`), std::nullopt when it is
+// shorter than the seal or its check value does not match its body.
+std::optional<std::span<const uint8_t>> Unseal(std::span<const uint8_t> datagram);
 
 // Appends `text` in the wire's text form (cut to kMaxWireText at a character boundary).
 void WriteWireText(ByteWriter& out, const std::string& text);

@@ -17,7 +17,8 @@ size_t MaxPayload(const ChannelConfig& config) {
     if (config.max_datagram < 128) {
         throw std::invalid_argument("ReliableChannel: max_datagram below 128 bytes");
     }
-    return config.max_datagram - PacketWriter::kMaxHeader - kAckBudget - kMaxSegmentHeader;
+    return config.max_datagram - kSealSize - PacketWriter::kMaxHeader - kAckBudget -
+           kMaxSegmentHeader;
 }
 
 const ChannelConfig& Checked(const ChannelConfig& config) {
@@ -124,9 +125,16 @@ void ReliableChannel::Receive(std::span<const uint8_t> datagram, TimePoint now) 
                                              std::to_string(config_.max_datagram));
         return;
     }
+    auto body = Unseal(datagram);
+    if (!body && IsForeignConnect(datagram)) body = datagram;  // only told what this end speaks
+    if (!body) {
+        Refuse(stats_.refused.bad_crc, "datagram of " + std::to_string(datagram.size()) +
+                                           " bytes damaged: its check value does not match");
+        return;
+    }
     Datagram decoded;
     try {
-        decoded = DecodeDatagram(datagram);
+        decoded = DecodeDatagram(*body);
     } catch (const DecodeError& e) {
         Refuse(e.kind() == DecodeError::Kind::Truncated ? stats_.refused.truncated
                                                         : stats_.refused.malformed,
@@ -146,6 +154,14 @@ void ReliableChannel::Receive(std::span<const uint8_t> datagram, TimePoint now) 
             if constexpr (std::is_same_v<T, PacketDatagram>) OnPacket(d, now);
         },
         decoded);
+}
+
+bool ReliableChannel::IsForeignConnect(std::span<const uint8_t> datagram) const {
+    if (role_ != Role::Host || datagram.size() < 5) return false;
+    if (datagram[0] != static_cast<uint8_t>(DatagramType::Connect)) return false;
+    uint32_t protocol = 0;
+    for (int k = 0; k < 4; ++k) protocol |= uint32_t{datagram[1 + k]} << (8 * k);
+    return protocol != config_.protocol_version;
 }
 
 void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
@@ -237,6 +253,12 @@ void ReliableChannel::OnRefuse(const RefuseDatagram& refuse) {
     }
     if (state_ != ChannelState::Connecting) {
         Refuse(stats_.refused.unexpected, "refusal after the handshake");
+        return;
+    }
+    if (refuse.reason == RefuseCode::ProtocolVersion &&
+        refuse.protocol == config_.protocol_version) {
+        // The host read another protocol in a request damaged on the way: ask again.
+        Refuse(stats_.refused.unexpected, "refusal of a damaged connect request");
         return;
     }
     if (refuse.reason == RefuseCode::Busy) {
@@ -411,7 +433,8 @@ void ReliableChannel::Close(TimePoint) {
     AdvanceClose();
 }
 
-std::vector<uint8_t> ReliableChannel::Count(std::vector<uint8_t> datagram, TimePoint now) {
+std::vector<uint8_t> ReliableChannel::Count(std::vector<uint8_t> body, TimePoint now) {
+    std::vector<uint8_t> datagram = Seal(std::move(body));
     ++stats_.datagrams_out;
     stats_.bytes_out += datagram.size();
     last_sent_ = now;
@@ -426,7 +449,7 @@ std::optional<std::vector<uint8_t>> ReliableChannel::PollDatagram(TimePoint now)
     }
     if (state_ == ChannelState::Disconnected) {
         if (!reset_pending_ || peer_id_ == 0) return std::nullopt;
-        PacketWriter writer(peer_id_, next_number_++, config_.max_datagram);
+        PacketWriter writer(peer_id_, next_number_++, config_.max_datagram - kSealSize);
         writer.Reset(ResetCode::ProtocolViolation, *reset_pending_);
         reset_pending_.reset();
         return Count(std::move(writer).Finish(), now);
@@ -462,7 +485,7 @@ bool ReliableChannel::WriteAck(PacketWriter& writer, size_t budget, TimePoint no
 std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) {
     const bool eliciting_work = HasElicitingWork();
     if (!eliciting_work && acks_owed_ == 0) return std::nullopt;
-    PacketWriter writer(peer_id_, next_number_, config_.max_datagram);
+    PacketWriter writer(peer_id_, next_number_, config_.max_datagram - kSealSize);
     const bool acked = WriteAck(writer, eliciting_work ? kAckBudget : writer.Room(), now);
     SentPacket sent;
     sent.number = next_number_;
@@ -500,7 +523,7 @@ std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) 
 
 std::optional<std::vector<uint8_t>> ReliableChannel::BuildLingerPacket(TimePoint now) {
     if (!close_ack_pending_ && acks_owed_ == 0) return std::nullopt;
-    PacketWriter writer(peer_id_, next_number_++, config_.max_datagram);
+    PacketWriter writer(peer_id_, next_number_++, config_.max_datagram - kSealSize);
     WriteAck(writer, writer.Room(), now);
     if (close_ack_pending_) writer.CloseAck();
     close_ack_pending_ = false;

@@ -17,7 +17,8 @@
 // (ack ranges), retransmitted on loss (RTT estimate, retransmit timeout with backoff), paced by
 // a congestion window and the peer's receive window; keep-alive pings when idle; a disconnect
 // after the idle timeout of silence; and a close handshake that first delivers what was queued.
-// Every datagram is decoded totally; refused ones are counted in Stats() and change nothing.
+// Every datagram carries a CRC-32C (a damaged one is refused and its data sent again) and is
+// decoded totally; refused ones are counted in Stats() and change nothing.
 
 #include <deque>
 #include <optional>
@@ -58,9 +59,9 @@ class ReliableChannel {
     // Throws std::logic_error on a host or when called twice.
     void Connect(TimePoint now);
 
-    // Takes one received datagram. Never throws for its content: a datagram that is
-    // malformed, truncated, oversized, replayed, misaddressed or unexpected is refused,
-    // counted in Stats().refused and described by LastRefusal().
+    // Takes one received datagram. Never throws for its content: a datagram that is damaged
+    // (bad check value), malformed, truncated, oversized, replayed, misaddressed or unexpected is
+    // refused, counted in Stats().refused and described by LastRefusal().
     void Receive(std::span<const uint8_t> datagram, TimePoint now);
 
     // Queues a message for the peer; before the handshake completes it waits. Returns false
@@ -101,6 +102,7 @@ class ReliableChannel {
     const std::string& PeerVersion() const { return peer_version_; }
 
   private:
+    bool IsForeignConnect(std::span<const uint8_t> datagram) const;
     void OnConnect(const ConnectDatagram& connect, TimePoint now);
     void OnAccept(const AcceptDatagram& accept, TimePoint now);
     void OnRefuse(const RefuseDatagram& refuse);
@@ -118,7 +120,7 @@ class ReliableChannel {
     std::optional<std::vector<uint8_t>> BuildLingerPacket(TimePoint now);
     bool HasElicitingWork() const;
     bool WriteAck(PacketWriter& writer, size_t budget, TimePoint now);
-    std::vector<uint8_t> Count(std::vector<uint8_t> datagram, TimePoint now);
+    std::vector<uint8_t> Count(std::vector<uint8_t> body, TimePoint now);
     uint64_t NewId();
     bool Terminal() const;
     bool CloseComplete() const;

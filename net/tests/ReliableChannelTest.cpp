@@ -60,13 +60,52 @@ TEST(ReliableChannelHandshake, MismatchedProtocolIsRefusedWithReason) {
         ChannelPair::Find(pair.client_events, ChannelEventKind::Disconnected);
     EXPECT_EQ(client->reason, DisconnectReason::ProtocolMismatch);
     EXPECT_THAT(client->text, testing::HasSubstr("host 1.0"));
-    EXPECT_THAT(client->text, testing::HasSubstr("speaks protocol 1"));
+    EXPECT_THAT(client->text,
+                testing::HasSubstr("speaks protocol " + std::to_string(kChannelProtocolVersion)));
     const ChannelEvent* host = ChannelPair::Find(pair.host_events, ChannelEventKind::Refused);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->reason, DisconnectReason::ProtocolMismatch);
     EXPECT_THAT(host->text, testing::HasSubstr("client 2.0"));
     EXPECT_FALSE(ChannelPair::Has(pair.host_events, ChannelEventKind::Connected));
     EXPECT_EQ(pair.host.State(), ChannelState::Idle);  // still waiting for a proper client
+}
+
+// A program of an older protocol sends its request without this protocol's check value; the
+// host still reads the fixed prefix and tells it what it speaks.
+TEST(ReliableChannelHandshake, UnsealedRequestOfAnotherProtocolIsToldWhatTheHostSpeaks) {
+    ReliableChannel host(Role::Host, test::TestConfig("host 1.0"), test::SeededRandom(1));
+    const TimePoint now{};
+    host.Receive(EncodeConnect(kChannelProtocolVersion - 1, 77, "old 0.9", 16), now);
+    const auto answer = host.PollDatagram(now);
+    ASSERT_TRUE(answer);
+    const auto body = Unseal(*answer);
+    ASSERT_TRUE(body);
+    const auto refuse = std::get<RefuseDatagram>(DecodeDatagram(*body));
+    EXPECT_EQ(refuse.protocol, kChannelProtocolVersion);
+    EXPECT_EQ(refuse.client_id, 77u);
+    EXPECT_EQ(refuse.reason, RefuseCode::ProtocolVersion);
+    const auto event = host.PollEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, ChannelEventKind::Refused);
+    EXPECT_THAT(event->text, testing::HasSubstr("old 0.9"));
+}
+
+// The first requests arrive damaged: one in its protocol field (the host reads another protocol
+// and refuses it, naming the client's own), one elsewhere (refused for its check value). The
+// client asks again and connects.
+TEST(ReliableChannelHandshake, DamagedRequestsAreAskedAgain) {
+    ChannelPair pair;
+    int connects = 0;
+    pair.net.TapAtoB([&](std::vector<uint8_t>& d) {
+        if (d[0] != static_cast<uint8_t>(DatagramType::Connect)) return;
+        if (++connects == 1) d[1] ^= 0x04;
+        if (connects == 2) d[100] ^= 0x01;
+    });
+    ASSERT_TRUE(pair.Connect());
+    EXPECT_EQ(connects, 3);
+    EXPECT_EQ(pair.host.Stats().refused.bad_crc, 1u);
+    EXPECT_TRUE(ChannelPair::Has(pair.host_events, ChannelEventKind::Refused));
+    EXPECT_FALSE(ChannelPair::Has(pair.client_events, ChannelEventKind::Disconnected));
 }
 
 TEST(ReliableChannelHandshake, GivesUpWhenNoHostAnswers) {
@@ -109,8 +148,10 @@ void PrintTo(const LinkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-SimLinkConfig Link(double loss, double duplicate, double reorder, Duration jitter) {
+SimLinkConfig Link(double loss, double duplicate, double reorder, Duration jitter,
+                   double corrupt = 0) {
     SimLinkConfig link;
+    link.corrupt = corrupt;
     link.loss = loss;
     link.duplicate = duplicate;
     link.reorder = reorder;
@@ -163,8 +204,38 @@ INSTANTIATE_TEST_SUITE_P(Links, ReliableChannelDelivery,
                                          LinkCase{"Loss30", Link(0.30, 0, 0, 0ms)},
                                          LinkCase{"Duplicates", Link(0, 0.3, 0, 0ms)},
                                          LinkCase{"Reordering", Link(0, 0, 0.3, 8ms)},
-                                         LinkCase{"Everything", Link(0.15, 0.1, 0.2, 5ms)}),
+                                         LinkCase{"Everything", Link(0.15, 0.1, 0.2, 5ms)},
+                                         LinkCase{"BitFlips", Link(0, 0, 0, 0ms, 0.2)},
+                                         LinkCase{"EverythingAndBitFlips",
+                                                  Link(0.15, 0.1, 0.2, 5ms, 0.1)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One flipped bit anywhere in a datagram: the check value catches it, the datagram is refused
+// whole (nothing of it reaches the decoder) and what it carried is sent again.
+TEST(ReliableChannelDelivery, DamagedDatagramsAreRefusedAndSentAgain) {
+    ChannelPair pair(Link(0, 0, 0, 1ms, 0.25), 4);
+    ASSERT_TRUE(pair.Connect());
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint32_t i = 0; i < 40; ++i) {
+        sent.push_back(Pattern(50 + i * 97, i));
+        ASSERT_TRUE(pair.client.Send(sent.back(), pair.Now()));
+        ASSERT_TRUE(pair.host.Send(sent.back(), pair.Now()));
+    }
+    ASSERT_TRUE(pair.Run([&] {
+        return ChannelPair::Messages(pair.host_events).size() == sent.size() &&
+               ChannelPair::Messages(pair.client_events).size() == sent.size();
+    }));
+    EXPECT_EQ(ChannelPair::Messages(pair.host_events), sent);
+    EXPECT_EQ(ChannelPair::Messages(pair.client_events), sent);
+    for (const ReliableChannel* end : {&pair.host, &pair.client}) {
+        const ChannelStats stats = end->Stats();
+        EXPECT_GT(stats.refused.bad_crc, 0u);
+        EXPECT_EQ(stats.refused.malformed + stats.refused.truncated, 0u);
+        EXPECT_GT(stats.retransmits, 0u);
+    }
+    EXPECT_EQ(pair.host.Stats().refused.bad_crc, pair.net.AtoB().Corrupted());
+    EXPECT_EQ(pair.client.Stats().refused.bad_crc, pair.net.BtoA().Corrupted());
+}
 
 TEST(ReliableChannelDelivery, BigMessageCrossesTwentyPercentLoss) {
     SimLinkConfig lossy;

@@ -1,8 +1,8 @@
 #pragma once
 // Test helper: one direction of a simulated network link on simulated time, deterministic for
 // a given seed (after picoquic's sim_link). Datagrams are delayed by a base latency plus
-// jitter, may be lost, duplicated or held back (reordered), and may queue behind a bandwidth
-// limit with a tail-drop queue.
+// jitter, may be lost, duplicated, held back (reordered) or damaged (one bit flipped), and may
+// queue behind a bandwidth limit with a tail-drop queue.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +23,7 @@ struct SimLinkConfig {
     double duplicate = 0;                                   // probability it arrives twice
     double reorder = 0;                                     // probability it is held back
     Duration reorder_delay = std::chrono::milliseconds(7);  // how long a held datagram waits
+    double corrupt = 0;                                     // probability one bit is flipped
     uint64_t bytes_per_second = 0;                          // bandwidth; 0 is unlimited
     uint64_t queue_bytes = 0;                               // bottleneck queue; 0 is unlimited
 };
@@ -52,6 +53,12 @@ class SimLink {
                                      static_cast<double>(datagram.size()) /
                                      static_cast<double>(config_.bytes_per_second)));
             leave = link_free_;
+        }
+        if (!datagram.empty() && Chance(config_.corrupt)) {
+            const auto bit =
+                std::uniform_int_distribution<size_t>(0, datagram.size() * 8 - 1)(rng_);
+            datagram[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            ++corrupted_;
         }
         const int copies = Chance(config_.duplicate) ? 2 : 1;
         duplicated_ += copies - 1;
@@ -85,6 +92,7 @@ class SimLink {
     uint64_t QueueDrops() const { return queue_drops_; }
     uint64_t Duplicated() const { return duplicated_; }
     uint64_t Delivered() const { return delivered_; }
+    uint64_t Corrupted() const { return corrupted_; }
 
   private:
     bool Chance(double p) {
@@ -105,6 +113,7 @@ class SimLink {
     uint64_t queue_drops_ = 0;  // dropped at the full queue
     uint64_t duplicated_ = 0;   // extra copies made
     uint64_t delivered_ = 0;    // datagrams handed out
+    uint64_t corrupted_ = 0;    // datagrams with a bit flipped
 };
 
 }  // namespace talver::net::test

@@ -26,7 +26,8 @@ constexpr Command kCommands[] = {
     {"play",
      "--role host|client --side rkka|germany [--address A] [--port P] [--continue FILE] [--bot] "
      "[--seed S] [--data-dir D] [--loss P] [--duplicate P] [--reorder P] [--delay-ms N] "
-     "[--jitter-ms N] [--name NAME] [--host-name NAME] [--date \"dd.MM.yyyy HH:mm:ss\"] "
+     "[--jitter-ms N] [--corrupt P] [--name NAME] [--host-name NAME] [--date \"dd.MM.yyyy "
+     "HH:mm:ss\"] "
      "[--turns 5|10] [--speed N] [--max-seconds N]",
      "one device of a direct match with another process over UDP; prints its log, db_hash and "
      "a summary",

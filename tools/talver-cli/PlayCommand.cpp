@@ -50,10 +50,11 @@ struct PlayOptions {
 };
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {
-    args.Allow({"role", "side", "address", "port", "continue", "bot", "seed", "data-dir", "loss",
-                "duplicate", "reorder", "delay-ms", "jitter-ms", "name", "host-name", "date",
-                "turns", "max-seconds", "speed"},
-               0);
+    args.Allow(
+        {"role",     "side",      "address",   "port",    "continue",    "bot",       "seed",
+         "data-dir", "loss",      "duplicate", "reorder", "delay-ms",    "jitter-ms", "corrupt",
+         "name",     "host-name", "date",      "turns",   "max-seconds", "speed"},
+        0);
     PlayOptions o;
     const std::string role = args.Require("role");
     if (role != "host" && role != "client") throw UsageError("--role is host or client");
@@ -74,6 +75,7 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     o.faults.reorder = args.Double("reorder", 0, 0, 1);
     o.faults.delayMs = static_cast<int>(args.Int("delay-ms", 0, 0, 10000));
     o.faults.jitterMs = static_cast<int>(args.Int("jitter-ms", 0, 0, 10000));
+    o.faults.corrupt = args.Double("corrupt", 0, 0, 1);
     o.faults.seed = uint64_t{o.seed} * 31 + (o.host ? 1 : 2);
     o.name = args.Option("name").value_or(o.host ? "Хост" : "Клиент");
     if (o.name.empty()) throw UsageError("--name must not be empty");

@@ -60,16 +60,21 @@ bool Finished(const Device& d) {
     return d.closed || d.lobby.screen.shown;
 }
 
-// The content hash of a device's database, kept up to date after every order.
+// The content of a device's database, followed after every order.
 class DeviceHash {
   public:
     explicit DeviceHash(Device& device) : device_(device) {}
-    std::string Now() {
-        if (!device_.game.Data) return "";
+    // The hasher of the device's current database; nullptr when it has none.
+    ContentHasher* Get() {
+        if (!device_.game.Data) return nullptr;
         DbConnection& con = device_.game.Data->Con();
         if (!hasher_ || &hasher_->Connection() != &con)
             hasher_ = std::make_unique<ContentHasher>(con);
-        return hasher_->Hash();
+        return hasher_.get();
+    }
+    std::string Now() {
+        ContentHasher* hasher = Get();
+        return hasher ? hasher->Hash() : "";
     }
 
   private:
@@ -119,7 +124,7 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
         hostLog.Take();
         clientLog.Take();
         if (!pair.Host().game.Data || !pair.Client().game.Data) return true;
-        if (hostHash.Now() != clientHash.Now()) {
+        if (!hostHash.Get()->SameContent(*clientHash.Get())) {
             result.problem = "рассинхронизация: базы данных различаются";
             return false;
         }

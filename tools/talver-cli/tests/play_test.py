@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Two `talver-cli play` processes on 127.0.0.1 playing a direct match with bots.
 
-  lossy     a whole match with 20 % loss, 5 % duplication and 10 % reordering on both sides'
-            outgoing datagrams ends normally with the same database hash on both devices;
+  lossy     a whole match with 20 % loss, 5 % duplication, 10 % reordering and 5 % of datagrams
+            with a bit flipped on both sides' outgoing datagrams ends normally with the same
+            database hash on both devices;
   continue  a saved match (made by `talver-cli session`, larger than 60000 bytes) is carried to
             the client, both devices resume at the stored turn, phase and side, play on to the
             end and agree;
@@ -26,7 +27,7 @@ import threading
 import time
 
 DATE = "05.04.2023 09:03:07"
-FAULTS = ["--loss", "0.2", "--duplicate", "0.05", "--reorder", "0.1"]
+FAULTS = ["--loss", "0.2", "--duplicate", "0.05", "--reorder", "0.1", "--corrupt", "0.05"]
 PHASES = {0: "Movement", 1: "PrepareDefender", 2: "PrepareAggressor", 3: "Regen"}
 SIDES = {0: "None", 1: "RKKA", 2: "Germany"}
 WAIT_SECONDS = 150

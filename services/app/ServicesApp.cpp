@@ -1,0 +1,137 @@
+#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
+
+#include "services/app/ServicesApp.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "services/api/Api.h"
+#include "services/app/StoreFactory.h"
+#include "services/app/TlsFiles.h"
+#include "services/http/HttpServer.h"
+#include "services/metrics/Metrics.h"
+#include "services/relay/RelayService.h"
+
+namespace talver::services {
+namespace {
+
+namespace asio = boost::asio;
+
+std::string HostForUrl(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+bool IsLoopback(const std::string& host) {
+    return host == "::1" || host.rfind("127.", 0) == 0 || host == "localhost";
+}
+
+}  // namespace
+
+int ServicesApp::Run(std::ostream& out, std::ostream& log) {
+    if (config_.plain_http && !IsLoopback(config_.api.host)) {
+        throw ConfigError("--plain-http is allowed on a loopback address only, not on " +
+                          config_.api.host);
+    }
+    TlsFiles tls = config_.plain_http && config_.tls_cert.empty() &&
+                           config_.self_signed_dir.empty()
+                       ? TlsFiles{}
+                       : PrepareTlsFiles(config_);
+
+    Metrics metrics;
+    std::unique_ptr<Store> store = MakeStore(config_);
+    std::string public_host =
+        config_.relay_host.empty() ? config_.relay.host : config_.relay_host;
+
+    asio::io_context relay_io(1);
+    auto relay = MakeRelayService();
+    RelayContext relay_context;
+    relay_context.io = &relay_io;
+    relay_context.listen_address = config_.relay.host;
+    relay_context.listen_port = config_.relay.port;
+    relay_context.public_host = public_host;
+    relay_context.certificate_file = tls.cert_file;
+    relay_context.private_key_file = tls.key_file;
+    relay_context.store = store.get();
+    relay_context.metrics = &metrics;
+    relay_context.node_id = config_.node_id;
+    std::uint16_t relay_port = relay->Start(relay_context);
+    if (relay_context.node_id.empty()) {
+        relay_context.node_id = public_host + ":" + std::to_string(relay_port);
+    }
+
+    ApiSettings settings;
+    settings.config = config_;
+    settings.relay_node = relay_context.node_id;
+    settings.relay_host = public_host;
+    settings.relay_port = relay_port;
+    Api api(settings, *store, metrics, log);
+
+    asio::io_context api_io(config_.threads);
+    HttpServerOptions http;
+    http.address = config_.api;
+    http.plain = config_.plain_http;
+    http.cert_file = tls.cert_file;
+    http.key_file = tls.key_file;
+    http.body_limit = config_.body_limit;
+    HttpServer server(api_io, http,
+                      [&api](const HttpRequest& request) { return api.Handle(request); });
+
+    out << "talver-services: api " << (config_.plain_http ? "http" : "https") << "://"
+        << HostForUrl(config_.api.host) << ":" << server.Port() << " relay dtls "
+        << HostForUrl(config_.relay.host) << ":" << relay_port << std::endl;
+
+    // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
+    // connection gets a few seconds before the io_context is stopped for good.
+    auto relay_work = asio::make_work_guard(relay_io);
+    asio::signal_set signals(api_io, SIGTERM, SIGINT);
+    asio::steady_timer poll(api_io);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::function<void()> wait_for_connections = [&] {
+        if (server.ActiveConnections() == 0 || std::chrono::steady_clock::now() > give_up) {
+            return api_io.stop();
+        }
+        poll.expires_after(std::chrono::milliseconds(20));
+        poll.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec) {
+                wait_for_connections();
+            }
+        });
+    };
+    signals.async_wait([&](const boost::system::error_code& ec, int signal) {
+        if (ec) {
+            return;
+        }
+        log << "{\"event\":\"shutdown\",\"signal\":" << signal << "}" << std::endl;
+        server.Stop();
+        asio::post(relay_io, [&relay] { relay->Stop(); });
+        relay_work.reset();
+        give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        wait_for_connections();
+    });
+
+    std::thread relay_thread([&relay_io] { relay_io.run(); });
+    std::vector<std::thread> api_threads;
+    for (int i = 1; i < config_.threads; ++i) {
+        api_threads.emplace_back([&api_io] { api_io.run(); });
+    }
+    // Returns when the acceptor and every connection are closed, or at the deadline.
+    api_io.run();
+    for (auto& thread : api_threads) {
+        thread.join();
+    }
+    relay_work.reset();
+    for (int i = 0; i < 300 && !relay_io.stopped(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    relay_io.stop();  // a relay that did not finish its goodbye in 3 s is cut short
+    relay_thread.join();
+    log << "{\"event\":\"stopped\"}" << std::endl;
+    return 0;
+}
+
+}  // namespace talver::services

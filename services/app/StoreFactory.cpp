@@ -1,0 +1,17 @@
+#include "services/app/StoreFactory.h"
+
+#include "services/store/MemoryStore.h"
+
+namespace talver::services {
+
+std::unique_ptr<Store> MakeStore(const ServicesConfig& config) {
+    StoreTimes times;
+    times.lobby_ttl = std::chrono::seconds(config.lobby_expiry_s);
+    times.allocation_ttl = std::chrono::seconds(config.allocation_expiry_s);
+    if (auto redis = config.RedisAddress()) {
+        throw StoreError("the Redis store is not built yet");
+    }
+    return std::make_unique<MemoryStore>(times);
+}
+
+}  // namespace talver::services

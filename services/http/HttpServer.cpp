@@ -1,0 +1,262 @@
+#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
+
+#include "services/http/HttpServer.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <list>
+#include <mutex>
+
+namespace talver::services {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+
+// What a connection needs of the server it belongs to.
+struct ServerShared {
+    HttpHandler handler;
+    std::size_t body_limit = 0;
+    std::atomic<bool> stopping{false};
+};
+
+// Cancels whatever a connection waits for; the server calls it at shutdown.
+class Closable {
+  public:
+    virtual ~Closable() = default;
+    virtual void CloseIfIdle() = 0;
+};
+
+// One connection: reads requests one after another and answers each. Stream is a
+// beast::tcp_stream or a beast::ssl_stream<beast::tcp_stream>.
+template <typename Stream>
+class Session : public Closable, public std::enable_shared_from_this<Session<Stream>> {
+  public:
+    Session(Stream stream, std::shared_ptr<ServerShared> shared, std::string remote)
+        : stream_(std::move(stream)), shared_(std::move(shared)), remote_(std::move(remote)) {}
+
+    void Start() {
+        if constexpr (kTls) {
+            beast::get_lowest_layer(stream_).expires_after(kHandshakeTimeout);
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec) {
+                                            self->Read();
+                                        }
+                                    });
+        } else {
+            Read();
+        }
+    }
+
+    void CloseIfIdle() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (self->idle_) {
+                beast::get_lowest_layer(self->stream_).cancel();
+            }
+        });
+    }
+
+  private:
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    void Read() {
+        if (shared_->stopping) {
+            return Close();
+        }
+        parser_.emplace();
+        parser_->header_limit(kHeaderLimit);
+        parser_->body_limit(shared_->body_limit);
+        idle_ = true;
+        beast::get_lowest_layer(stream_).expires_after(kIdleTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->OnRead(ec);
+                         });
+    }
+
+    void OnRead(beast::error_code ec) {
+        idle_ = false;
+        HttpRequest request;
+        if (ec == http::error::body_limit) {
+            request.body_too_large = true;
+        } else if (ec) {
+            return Close();  // the peer left, timed out or sent something that is not HTTP
+        }
+        auto& message = parser_->get();
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        request.authorization = std::string(message[http::field::authorization]);
+        request.remote_address = remote_;
+        if (!request.body_too_large) {
+            request.body = std::move(message.body());
+        }
+        HttpResponse answer = shared_->handler(request);
+        bool keep_alive = !request.body_too_large && message.keep_alive() && !shared_->stopping;
+        Write(answer, message.version(), keep_alive);
+    }
+
+    void Write(const HttpResponse& answer, unsigned version, bool keep_alive) {
+        response_.emplace();
+        response_->version(version);
+        response_->result(static_cast<unsigned>(answer.status));
+        response_->set(http::field::server, "talver-services");
+        if (!answer.body.empty()) {
+            response_->set(http::field::content_type, answer.content_type);
+        }
+        response_->body() = answer.body;
+        response_->keep_alive(keep_alive);
+        response_->prepare_payload();
+        http::async_write(stream_, *response_,
+                          [self = this->shared_from_this(), keep_alive](beast::error_code ec,
+                                                                        std::size_t) {
+                              if (ec || !keep_alive) {
+                                  return self->Close();
+                              }
+                              self->Read();
+                          });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        if constexpr (kTls) {
+            // A bounded TLS close: the peer may be gone already.
+            beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+                beast::error_code ignored_too;
+                beast::get_lowest_layer(self->stream_).socket().close(ignored_too);
+            });
+        } else {
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            stream_.socket().close(ignored);
+        }
+    }
+
+    Stream stream_;
+    std::shared_ptr<ServerShared> shared_;
+    std::string remote_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::string_body>> response_;
+    bool idle_ = false;
+};
+
+}  // namespace
+
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    Impl(asio::io_context& io, const HttpServerOptions& options, HttpHandler handler)
+        : io_(io), acceptor_(asio::make_strand(io)), tls_(ssl::context::tls_server) {
+        shared_ = std::make_shared<ServerShared>();
+        shared_->handler = std::move(handler);
+        shared_->body_limit = options.body_limit;
+        plain_ = options.plain;
+        if (!plain_) {
+            tls_.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                             ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+            tls_.use_certificate_chain_file(options.cert_file);
+            tls_.use_private_key_file(options.key_file, ssl::context::pem);
+        }
+        tcp::endpoint endpoint(asio::ip::make_address(options.address.host),
+                               options.address.port);
+        acceptor_.open(endpoint.protocol());
+        acceptor_.set_option(asio::socket_base::reuse_address(true));
+        acceptor_.bind(endpoint);
+        acceptor_.listen(asio::socket_base::max_listen_connections);
+        port_ = acceptor_.local_endpoint().port();
+    }
+
+    void Accept() {
+        acceptor_.async_accept(asio::make_strand(io_),
+                               [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+                                   if (ec == asio::error::operation_aborted ||
+                                       self->shared_->stopping) {
+                                       return;
+                                   }
+                                   if (!ec) {
+                                       self->StartSession(std::move(s));
+                                   }
+                                   self->Accept();
+                               });
+    }
+
+    void StartSession(tcp::socket socket) {
+        beast::error_code ec;
+        auto remote = socket.remote_endpoint(ec);
+        if (ec) {
+            return;
+        }
+        std::string address = remote.address().to_string();
+        std::shared_ptr<Closable> session;
+        if (plain_) {
+            auto s = std::make_shared<Session<beast::tcp_stream>>(
+                beast::tcp_stream(std::move(socket)), shared_, address);
+            s->Start();
+            session = s;
+        } else {
+            auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), tls_),
+                shared_, address);
+            s->Start();
+            session = s;
+        }
+        std::lock_guard lock(mutex_);
+        sessions_.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+        sessions_.push_back(session);
+    }
+
+    void Stop() {
+        shared_->stopping = true;
+        asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
+            beast::error_code ignored;
+            self->acceptor_.close(ignored);
+        });
+        std::lock_guard lock(mutex_);
+        for (auto& weak : sessions_) {
+            if (auto session = weak.lock()) {
+                session->CloseIfIdle();
+            }
+        }
+    }
+
+    asio::io_context& io_;
+    tcp::acceptor acceptor_;
+    ssl::context tls_;
+    bool plain_ = false;
+    std::uint16_t port_ = 0;
+    std::shared_ptr<ServerShared> shared_;
+    mutable std::mutex mutex_;
+    mutable std::list<std::weak_ptr<Closable>> sessions_;
+};
+
+HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options,
+                       HttpHandler handler)
+    : impl_(std::make_shared<Impl>(io, options, std::move(handler))) {
+    impl_->Accept();
+}
+
+HttpServer::~HttpServer() { impl_->Stop(); }
+
+std::uint16_t HttpServer::Port() const { return impl_->port_; }
+
+void HttpServer::Stop() { impl_->Stop(); }
+
+std::size_t HttpServer::ActiveConnections() const {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->sessions_.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+    return impl_->sessions_.size();
+}
+
+}  // namespace talver::services

@@ -1,0 +1,54 @@
+#pragma once
+// The HTTP/1.1 server of the API (Boost.Beast, the only file pair that includes it): keep-alive
+// connections over TLS, or plain TCP when asked. It reads one request at a time per
+// connection, hands it to the handler and writes the answer. A body over the limit is not read:
+// the handler sees body_too_large and the connection closes after the answer.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "services/config/ServicesConfig.h"
+#include "services/http/HttpExchange.h"
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace talver::services {
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+struct HttpServerOptions {
+    ListenAddress address;       // where to listen
+    bool plain = false;          // plain HTTP instead of TLS
+    std::string cert_file;       // PEM certificate chain (TLS)
+    std::string key_file;        // PEM private key (TLS)
+    std::size_t body_limit = 0;  // largest body read, in bytes
+};
+
+class HttpServer {
+  public:
+    // Listens at once. Throws std::exception when the address cannot be bound or the
+    // certificate or key cannot be loaded. `handler` is called on the io_context's threads,
+    // possibly on several at once.
+    HttpServer(boost::asio::io_context& io, const HttpServerOptions& options, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Returns the bound TCP port.
+    std::uint16_t Port() const;
+    // Stops accepting and closes idle connections; requests being served are answered first
+    // (with Connection: close). Safe from any thread.
+    void Stop();
+    // Returns how many connections are open.
+    std::size_t ActiveConnections() const;
+
+  private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace talver::services

@@ -1,0 +1,54 @@
+#pragma once
+// The counters /metrics shows, in the Prometheus text format (through prometheus-cpp). Safe to
+// use from any thread: the API and the relay count into one Metrics.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace prometheus {
+class Registry;
+template <typename T>
+class Family;
+class Counter;
+class Gauge;
+class Histogram;
+}  // namespace prometheus
+
+namespace talver::services {
+
+class Metrics {
+  public:
+    Metrics();
+    ~Metrics();
+    Metrics(const Metrics&) = delete;
+    Metrics& operator=(const Metrics&) = delete;
+
+    // Counts one API request answered on `route` (its pattern, "/v1/lobbies/{id}") with
+    // `status`, served in `seconds`.
+    void CountRequest(std::string_view route, int status, double seconds);
+    // Counts one relay datagram of `bytes` bytes; `direction` is "in" or "out".
+    void CountRelayDatagram(std::string_view direction, std::size_t bytes);
+    // Counts one refused request or datagram; `cause` is a short snake_case word
+    // ("rate_limited", "bad_token", "body_too_large", "wrong_hmac", "replayed_bind", ...).
+    void CountRefusal(std::string_view cause);
+    // Sets how many relay sessions are bound now.
+    void SetRelaySessions(std::size_t sessions);
+    // Returns the Prometheus text of every metric, with the store's current `lobbies` and
+    // `allocations` counts.
+    std::string Render(std::size_t lobbies, std::size_t allocations);
+
+  private:
+    std::shared_ptr<prometheus::Registry> registry_;
+    prometheus::Family<prometheus::Counter>* requests_;
+    prometheus::Family<prometheus::Histogram>* request_seconds_;
+    prometheus::Family<prometheus::Counter>* relay_datagrams_;
+    prometheus::Family<prometheus::Counter>* relay_bytes_;
+    prometheus::Family<prometheus::Counter>* refusals_;
+    prometheus::Gauge* relay_sessions_;
+    prometheus::Gauge* lobbies_;
+    prometheus::Gauge* allocations_;
+};
+
+}  // namespace talver::services

@@ -1,0 +1,74 @@
+#pragma once
+// The embedded store of one process: nothing to install or start. Records expire lazily: an
+// expired record is dropped when it is next looked at. One mutex guards everything.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include "services/store/Store.h"
+
+namespace talver::services {
+
+class MemoryStore : public Store {
+  public:
+    // `now_ms` returns the current time in ms (a steady clock by default; tests pass a fake).
+    explicit MemoryStore(StoreTimes times, std::function<std::int64_t()> now_ms = {});
+
+    void PutToken(const std::string& token, const std::string& player_id,
+                  std::chrono::seconds ttl) override;
+    std::optional<std::string> PlayerForToken(const std::string& token) override;
+
+    LobbyRecord CreateLobby(const LobbyRecord& lobby) override;
+    LobbyResult JoinLobby(const std::string& id, const std::string& player_id) override;
+    std::optional<LobbyRecord> GetLobby(const std::string& id) override;
+    LobbyResult UpdateLobby(const std::string& id, const std::string& player_id,
+                            const std::map<std::string, LobbyEntry>& changes) override;
+    LobbyStatus DeleteLobby(const std::string& id, const std::string& player_id) override;
+    LobbyStatus HeartbeatLobby(const std::string& id, const std::string& player_id) override;
+    std::vector<LobbyRecord> ListLobbies() override;
+
+    void CreateAllocation(const AllocationRecord& allocation) override;
+    std::optional<AllocationRecord> GetAllocation(const std::string& allocation_id) override;
+    std::optional<AllocationRecord> FindAllocationByIdBytes(const std::string& id_bytes) override;
+    std::optional<std::string> SetJoinCode(const std::string& allocation_id,
+                                           const std::string& proposed) override;
+    std::optional<AllocationRecord> JoinAllocation(
+        const std::string& join_code, const std::string& client_id,
+        const std::string& client_key, const std::string& client_connection_data) override;
+    void TouchAllocation(const std::string& allocation_id) override;
+    void DeleteAllocation(const std::string& allocation_id) override;
+
+    std::size_t CountLobbies() override;
+    std::size_t CountAllocations() override;
+
+  private:
+    template <typename T>
+    struct Expiring {
+        T record;                    // the record
+        std::int64_t expires_ms = 0; // when it goes, in now_ms() time
+    };
+
+    // Each returns the live record or null, dropping it when it has expired. Mutex held.
+    LobbyRecord* LiveLobby(const std::string& id);
+    AllocationRecord* LiveAllocation(const std::string& allocation_id);
+    // Takes `player_id` out of the lobby it is in, if any; a host leaving deletes its lobby.
+    // Mutex held.
+    void LeaveLobby(const std::string& player_id);
+    void RemoveLobby(const std::string& id);
+    void PurgeExpired();
+
+    StoreTimes times_;
+    std::function<std::int64_t()> now_ms_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Expiring<std::string>> tokens_;
+    std::unordered_map<std::string, Expiring<LobbyRecord>> lobbies_;
+    std::unordered_map<std::string, std::string> lobby_of_player_;
+    std::unordered_map<std::string, Expiring<AllocationRecord>> allocations_;
+    std::unordered_map<std::string, std::string> allocation_of_id_bytes_;
+    std::unordered_map<std::string, std::string> allocation_of_join_code_;
+    std::int64_t next_purge_ms_ = 0;
+};
+
+}  // namespace talver::services
