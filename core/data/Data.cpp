@@ -59,8 +59,11 @@ void Data::Fail(const std::string& message) {
 }
 
 void Data::CheckFile(bool isContinue) {
-    GameFileCheck::CheckSound(*con_);
-    if (isContinue) GameFileCheck::CheckGameTables(*con_);
+    if (isContinue) {
+        GameFileCheck::CheckSavedGame(*con_);
+    } else {
+        GameFileCheck::CheckSound(*con_);
+    }
     GameFileCheck::UseRollbackJournal(*con_);
 }
 
@@ -74,8 +77,8 @@ void Data::End() {
 
 void Data::UpdateVersionDB() {
     const int version = con_->UserVersion();
-    if (version >= DB_VERSION) return;
-    if (version < 0) {
+    if (version == DB_VERSION) return;
+    if (version < 0 || version > DB_VERSION) {
         throw DataError("Неизвестная версия структуры БД " + std::to_string(version) +
                         " в файле «" + Path() + "»");
     }

@@ -2,6 +2,7 @@
 
 #include "core/data/ReceivedGameFile.h"
 #include "core/game/Game.h"
+#include "core/game/OrderScope.h"
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/INetworkLayer.h"
@@ -99,7 +100,10 @@ void Exchange::Issue(const char* name, uint32_t toHostId, uint32_t toAllId,
 
 void Exchange::Apply(const char* name, bool remote, const std::function<void()>& apply) {
     try {
+        // One order, one scope: a failure part-way leaves the file and the memory as before.
+        OrderScope scope(game_);
         apply();
+        scope.Commit();
     } catch (const std::exception& e) {
         game_.LogError(std::string(name) + ": " + e.what());
     }

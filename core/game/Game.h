@@ -29,6 +29,7 @@ class IMailer;
 class INetworkLayer;
 class ISettings;
 class Log;
+class OrderScope;
 class Random;
 class ScreenMain;
 class Token;
@@ -89,6 +90,7 @@ class Game {
     std::vector<int> UnderAttackTokens;         // local: opponent's pieces attackable now
     std::optional<int> WehrmachtWeather;  // weather drawn by the Wehrmacht's replacement-done press
     std::vector<int> FixedDice;  // local: dice for the next battle issued here (tests, scripts)
+    OrderScope* OpenOrder = nullptr;  // local: the scope of the order being applied, if any
 
     Side Player_OnPC() const { return IsRKKA_OnPC ? Side::RKKA : Side::Germany; }
     // The glory score of this device's side.

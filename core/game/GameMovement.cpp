@@ -114,11 +114,7 @@ bool Game::IsUnderAttackToken(const Token& token) const {
 }
 
 void Game::SetTokenPosition(int id, int pos) {
-    // The piece's position and the hex's new owner are one change of the saved game.
-    const bool own = !Data->Con().InTransaction();
-    if (own) Data->Begin();
     Data->SetTokenPosition(id, pos, false);
-    if (own) Data->End();
     RecomputeHexScores();
     ShowScores();
 }
@@ -140,6 +136,14 @@ int Game::GetFreeHex(int hex) const {
         int m = -1;
         if (Functions::GetNeiPos(n, static_cast<Direct>(d), m) && isFree(m)) return m;
         if (Functions::GetNeiPos(n, static_cast<Direct>((d + 1) % 6), m) && isFree(m)) return m;
+    }
+    // Both rings taken: the nearest free hex further out, ring by ring in the same sector
+    // order, so that both devices choose the same one. Ring 2 is walked again for the hexes
+    // whose sector starts off the map.
+    for (int ring = 2; ring <= 2 * Functions::ROW_MAX; ++ring) {
+        for (int h : Functions::GetRing(hex, ring)) {
+            if (isFree(h)) return h;
+        }
     }
     throw RulesError("Не найден ни один свободный гекс вокруг " + std::to_string(hex) + ".");
 }

@@ -199,7 +199,7 @@ struct FreeHexCase {
 
 class FreeHexTest : public PositionTest, public ::testing::WithParamInterface<FreeHexCase> {};
 
-TEST_P(FreeHexTest, SearchesBothRingsInSectorOrder) {
+TEST_P(FreeHexTest, SearchesRingByRingInSectorOrder) {
     const FreeHexCase& c = GetParam();
     Game& game = pair->Host().game;
     for (int h : c.occupied) game.Hexes[h]->Token = 999;
@@ -235,8 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
         FreeHexCase{"SecondOfTheEastSector", 90, AreaBut(90, 2, {107, 122, 121}), 107},
         FreeHexCase{"SouthEastSector", 90, AreaBut(90, 2, {122, 121}), 122},
         FreeHexCase{"CornerOfTheMap", 0, {1, 15, 16}, 2},
-        FreeHexCase{"AllTaken", 90, AreaBut(90, 2), -1},
-        FreeHexCase{"AllTakenInTheCorner", 0, AreaBut(0, 2), -1}),
+        // Both rings taken: the first free hex of the third ring in sector order (its east
+        // sector lies off the map), and so on outwards.
+        FreeHexCase{"AllTaken", 90, AreaBut(90, 2), 123},
+        FreeHexCase{"AllTakenInTheCorner", 0, AreaBut(0, 2), 3},
+        FreeHexCase{"ThreeRingsTaken", 0, AreaBut(0, 3), 4},
+        FreeHexCase{"WholeMapTaken", 90, AreaBut(90, 50), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
