@@ -468,9 +468,12 @@ void Exchange::RegisterHandlers() {
         terms.hostName = in.ReadString().value_or("");
         terms.isRKKA_PlayerOnHost = in.ReadBool();
         in.ExpectEnd();
-        Apply("MatchTerms", true, [&] {
+        // Not an order: it opens the match file, so it runs outside any order's scope.
+        try {
             if (OnMatchTerms) OnMatchTerms(terms);
-        });
+        } catch (const std::exception& e) {
+            game_.LogError(std::string("MatchTerms: ") + e.what());
+        }
     });
 }
 
