@@ -217,9 +217,7 @@ class PlaySession {
         const Game& g = device_.game;
         if (now - lastActMs_ < kFrameMs * 2) return false;
         if (device_.frames.HasTimersOf(&g)) return false;
-        for (const auto& [id, token] : g.Tokens) {
-            if (token->IsMoving()) return false;
-        }
+        if (device_.screenMain.AnyPieceWalks()) return false;
         if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
         return true;
     }
