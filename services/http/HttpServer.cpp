@@ -1,5 +1,3 @@
-#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
-
 #include "services/http/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +9,7 @@
 #include <chrono>
 #include <list>
 #include <mutex>
+#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
 
 namespace talver::services {
 namespace {
@@ -23,6 +22,8 @@ using tcp = asio::ip::tcp;
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
+constexpr auto kDrainTimeout = std::chrono::seconds(2);
+constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 // What a connection needs of the server it belongs to.
@@ -105,10 +106,10 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         }
         HttpResponse answer = shared_->handler(request);
         bool keep_alive = !request.body_too_large && message.keep_alive() && !shared_->stopping;
-        Write(answer, message.version(), keep_alive);
+        Write(answer, message.version(), keep_alive, request.body_too_large);
     }
 
-    void Write(const HttpResponse& answer, unsigned version, bool keep_alive) {
+    void Write(const HttpResponse& answer, unsigned version, bool keep_alive, bool drain) {
         response_.emplace();
         response_->version(version);
         response_->result(static_cast<unsigned>(answer.status));
@@ -120,13 +121,33 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         response_->keep_alive(keep_alive);
         response_->prepare_payload();
         http::async_write(stream_, *response_,
-                          [self = this->shared_from_this(), keep_alive](beast::error_code ec,
-                                                                        std::size_t) {
+                          [self = this->shared_from_this(), keep_alive, drain](beast::error_code ec,
+                                                                               std::size_t) {
                               if (ec || !keep_alive) {
-                                  return self->Close();
+                                  return drain && !ec ? self->Drain(0) : self->Close();
                               }
                               self->Read();
                           });
+    }
+
+    // Reads and drops what the peer still sends of a refused body (a bounded amount, for a
+    // bounded time) before closing, so that it reads the answer instead of a reset.
+    void Drain(std::size_t drained) {
+        if (drained == 0) {
+            beast::get_lowest_layer(stream_).expires_after(kDrainTimeout);
+        }
+        if (drained > kDrainLimit) {
+            return Close();
+        }
+        drain_buffer_.resize(16 * 1024);
+        stream_.async_read_some(
+            asio::buffer(drain_buffer_),
+            [self = this->shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                if (ec) {
+                    return self->Close();
+                }
+                self->Drain(drained + n);
+            });
     }
 
     void Close() {
@@ -150,6 +171,7 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> response_;
+    std::vector<char> drain_buffer_;
     bool idle_ = false;
 };
 
@@ -169,8 +191,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             tls_.use_certificate_chain_file(options.cert_file);
             tls_.use_private_key_file(options.key_file, ssl::context::pem);
         }
-        tcp::endpoint endpoint(asio::ip::make_address(options.address.host),
-                               options.address.port);
+        tcp::endpoint endpoint(asio::ip::make_address(options.address.host), options.address.port);
         acceptor_.open(endpoint.protocol());
         acceptor_.set_option(asio::socket_base::reuse_address(true));
         acceptor_.bind(endpoint);
@@ -179,17 +200,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     void Accept() {
-        acceptor_.async_accept(asio::make_strand(io_),
-                               [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
-                                   if (ec == asio::error::operation_aborted ||
-                                       self->shared_->stopping) {
-                                       return;
-                                   }
-                                   if (!ec) {
-                                       self->StartSession(std::move(s));
-                                   }
-                                   self->Accept();
-                               });
+        acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](
+                                                           beast::error_code ec, tcp::socket s) {
+            if (ec == asio::error::operation_aborted || self->shared_->stopping) {
+                return;
+            }
+            if (!ec) {
+                self->StartSession(std::move(s));
+            }
+            self->Accept();
+        });
     }
 
     void StartSession(tcp::socket socket) {
@@ -241,17 +261,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     mutable std::list<std::weak_ptr<Closable>> sessions_;
 };
 
-HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options,
-                       HttpHandler handler)
+HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options, HttpHandler handler)
     : impl_(std::make_shared<Impl>(io, options, std::move(handler))) {
     impl_->Accept();
 }
 
-HttpServer::~HttpServer() { impl_->Stop(); }
+HttpServer::~HttpServer() {
+    impl_->Stop();
+}
 
-std::uint16_t HttpServer::Port() const { return impl_->port_; }
+std::uint16_t HttpServer::Port() const {
+    return impl_->port_;
+}
 
-void HttpServer::Stop() { impl_->Stop(); }
+void HttpServer::Stop() {
+    impl_->Stop();
+}
 
 std::size_t HttpServer::ActiveConnections() const {
     std::lock_guard lock(impl_->mutex_);
