@@ -1,7 +1,9 @@
 #include "core/game/Exchange.h"
 
 #include "core/data/ReceivedGameFile.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Game.h"
+#include "core/game/OrderScope.h"
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/INetworkLayer.h"
@@ -98,7 +100,10 @@ void Exchange::Issue(const char* name, uint32_t toHostId, uint32_t toAllId,
 
 void Exchange::Apply(const char* name, bool remote, const std::function<void()>& apply) {
     try {
+        // One order, one scope: a failure part-way leaves the file and the memory as before.
+        OrderScope scope(game_);
         apply();
+        scope.Commit();
     } catch (const std::exception& e) {
         game_.LogError(std::string(name) + ": " + e.what());
     }
@@ -275,7 +280,16 @@ void Exchange::SendDB(const std::string& name) {
     if (!net_.IsRunning() || !net_.IsServer()) return;
     std::vector<uint8_t> file;
     try {
+        // The file is sent as one file: a write-ahead log is taken into it first.
+        const std::string path = game_.Platform().Folder.FullPath(name + ".db");
+        const bool open = game_.Data && game_.Data->Path() == path;
+        if (open) {
+            DbJournal::ToOneFile(game_.Data->Con());
+        } else {
+            DbJournal::JoinClosedFile(path);
+        }
         file = game_.Platform().Folder.ReadAll(name + ".db");
+        if (open) DbJournal::HoldForPlay(game_.Data->Con());
     } catch (const std::exception& e) {
         game_.LogError(e.what());
         return;

@@ -41,6 +41,28 @@ int RowLength(int row) {
     return IsOddRow(row) ? 16 : 15;
 }
 
+// Doubled coordinates of the grid: x counts half hexes (an odd row starts half a hex further
+// left, so its hexes sit on even x and an even row's on odd x), y is the row. They go on past
+// the map's edges, so a ring can be walked through hexes off the map.
+struct Doubled {
+    int x = 0, y = 0;
+};
+constexpr Doubled kStep[6] = {{2, 0}, {1, 1}, {-1, 1}, {-2, 0}, {-1, -1}, {1, -1}};
+
+Doubled ToDoubled(int hex) {
+    const int row = Functions::IntToVector2(hex).y;
+    const int column = hex - RowStart(row);
+    return {2 * column + (IsOddRow(row) ? 0 : 1), row};
+}
+
+// The map hex at p; -1 off the map.
+int FromDoubled(Doubled p) {
+    if (p.y < 0 || p.y >= Functions::ROW_MAX) return -1;
+    const int column = (p.x - (IsOddRow(p.y) ? 0 : 1)) / 2;
+    if (p.x < 0 || column >= RowLength(p.y)) return -1;
+    return RowStart(p.y) + column;
+}
+
 }  // namespace
 
 bool Functions::GetNeiPos(int hex, Direct dir, int& nei) {
@@ -95,6 +117,20 @@ HexNeighbours Functions::GetNeighbours(int hex) {
         if (GetNeiPos(hex, dir, nei)) result.Add(nei);
     }
     return result;
+}
+
+std::vector<int> Functions::GetRing(int hex, int ring) {
+    std::vector<int> hexes;
+    if (!IsHex(hex) || ring < 1) return hexes;
+    const Doubled centre = ToDoubled(hex);
+    for (int d = 0; d < 6; ++d) {
+        Doubled p{centre.x + ring * kStep[d].x, centre.y + ring * kStep[d].y};
+        const Doubled along = kStep[(d + 2) % 6];
+        for (int i = 0; i < ring; ++i, p.x += along.x, p.y += along.y) {
+            if (const int h = FromDoubled(p); h >= 0) hexes.push_back(h);
+        }
+    }
+    return hexes;
 }
 
 Vector2 Functions::HexToPixel(int hex) {

@@ -51,6 +51,11 @@ class Functions {
     // The neighbours of hex that lie on the map, in direction order; none for a non-map hex.
     static HexNeighbours GetNeighbours(int hex);
 
+    // The map hexes at distance ring (1 or more) from hex, sector by sector in direction order:
+    // sector d starts at the hex ring steps away in direction d and goes on towards direction
+    // d + 2. Ring 1 is GetNeighbours. Hexes off the map are left out; none for a non-map hex.
+    static std::vector<int> GetRing(int hex, int ring);
+
     // The centre of hex on the map picture.
     static Vector2 HexToPixel(int hex);
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/game/BattlePicture.h"
 #include "core/game/BattleTexts.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
+#include "core/game/OrderScope.h"
 #include "core/game/Random.h"
 #include "core/game/Token.h"
 
@@ -77,21 +77,17 @@ void Game::Battle(const std::vector<int>& cubes, const std::vector<int>& aggToke
         LogError(e.what());
         return;
     }
-    const BattlePicture before(*this);
+    // Nothing of a battle that failed part-way stays: not in the database, not on the map, not
+    // in the scores, not in the report. The battle is its own order, or part of the order that
+    // brought it.
+    OrderScope scope(*this);
     try {
         ResolveBattle(cubes, aggTokens, aggAviaTokens, defAviaTokens);
+        scope.Commit();
     } catch (const std::exception& e) {
-        // Nothing of a battle that failed part-way stays: not in the database, not on the map,
-        // not in the scores, not in the report.
         LogError(e.what());
+        scope.Abandon();
         try {
-            Data->Con().Rollback();
-        } catch (const std::exception& rollbackError) {
-            LogError(rollbackError.what());
-        }
-        before.Restore();
-        try {
-            ShowScores();
             if (View != nullptr) View->ClearReport();
             PlaySound(SoundEvents::StopTotal);
         } catch (const std::exception& screenError) {
@@ -104,7 +100,6 @@ void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& 
                          const std::vector<int>& aggAviaTokens,
                          const std::vector<int>& defAviaTokens) {
     PlaySound(SoundEvents::BattleReport);
-    Data->Begin();
     HostLog(Cat("aggTokens: ", aggTokens.size(), ", aggAviaTokens: ", aggAviaTokens.size(),
                 ", defAviaTokens: ", defAviaTokens.size()));
     int deltaRKKA = 0;
@@ -140,7 +135,6 @@ void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& 
     Data->SetParam(GameParams::ScoreRKKA, std::to_string(ScoreRKKA));
     Data->SetParam(GameParams::ScoreGermany, std::to_string(ScoreGermany));
     ShowScores();
-    Data->End();
 }
 
 int Game::GetSacrifice(const std::vector<int>& array) {

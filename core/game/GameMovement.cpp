@@ -12,8 +12,7 @@ namespace talver {
 
 void Game::SelectForMovement(Token& token, bool isMoved) {
     if (token.Side() == Player_OnPC()) {
-        if (isMoved || token.IsMoving()) {
-            // A piece still walking its route has been ordered already: it moves once a phase.
+        if (isMoved) {
             SpotHide();
         } else {
             SpotGenerate(token);
@@ -30,8 +29,7 @@ void Game::SelectForMovement(Token& token, bool isMoved) {
                      [this, id] {
                          auto it = Tokens.find(id);
                          if (it == Tokens.end()) return;
-                         PrepareToAttackAsync(ToVector2(it->second->position), id,
-                                              HexOf(*it->second));
+                         PrepareToAttackAsync(PixelOf(*it->second), id, HexOf(*it->second));
                      },
                      {});
 }
@@ -114,11 +112,7 @@ bool Game::IsUnderAttackToken(const Token& token) const {
 }
 
 void Game::SetTokenPosition(int id, int pos) {
-    // The piece's position and the hex's new owner are one change of the saved game.
-    const bool own = !Data->Con().InTransaction();
-    if (own) Data->Begin();
     Data->SetTokenPosition(id, pos, false);
-    if (own) Data->End();
     RecomputeHexScores();
     ShowScores();
 }
@@ -140,6 +134,14 @@ int Game::GetFreeHex(int hex) const {
         int m = -1;
         if (Functions::GetNeiPos(n, static_cast<Direct>(d), m) && isFree(m)) return m;
         if (Functions::GetNeiPos(n, static_cast<Direct>((d + 1) % 6), m) && isFree(m)) return m;
+    }
+    // Both rings taken: the nearest free hex further out, ring by ring in the same sector
+    // order, so that both devices choose the same one. Ring 2 is walked again for the hexes
+    // whose sector starts off the map.
+    for (int ring = 2; ring <= 2 * Functions::ROW_MAX; ++ring) {
+        for (int h : Functions::GetRing(hex, ring)) {
+            if (isFree(h)) return h;
+        }
     }
     throw RulesError("Не найден ни один свободный гекс вокруг " + std::to_string(hex) + ".");
 }

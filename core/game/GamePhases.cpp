@@ -62,11 +62,9 @@ void Game::ChangeStep() {
     ShowScores();
     Phase = Phases::Regen;
     Defender = Aggressor = ActiveSide = Side::None;
-    Data->Begin();
     Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
     Data->SetParam(GameParams::Phase, std::to_string(static_cast<int>(Phase)));
     Data->SetParam(GameParams::ScoreGermany, std::to_string(ScoreGermany));
-    Data->End();
     ButtonsOnOff();
     HideAllHex();
     ShowRegenHexes();
@@ -125,14 +123,12 @@ void Game::NewTurn(int weather) {
     View->ShowWeather(Weather);
     HostLog("Смена погоды на " + std::string(Name(Weather)));
 
-    Data->Begin();
     if (Turn == 6) Deploy_6();
     Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
     Data->SetParam(GameParams::Phase, std::to_string(static_cast<int>(Phase)));
     Data->SetParam(GameParams::Turn, turnText);
     Data->SetParam(GameParams::Weather, std::string(Name(Weather)));
     Data->ResetAllTokenMoves();
-    Data->End();
 
     HostLog("Передача хода к " + SideName(Aggressor));
     UnderAttack = 0;
@@ -152,11 +148,9 @@ void Game::ChangeControlToDefender(int hex) {
     ActiveSide = OtherSide(ActiveSide);
     HexUnderAttack = hex;
     UnderAttack = (hex >= 0 && hex < HEX_MAX) ? Hexes[hex]->Token : 0;
-    Data->Begin();
     Data->SetParam(GameParams::Phase, std::to_string(static_cast<int>(Phase)));
     Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
     BuildDaisyInDB();
-    Data->End();
     VisualChangeControlToDefender();
 }
 
@@ -210,10 +204,8 @@ void Game::ChangeControlToAggressor() {
     HostLog("Управление передано А.");
     Phase = Phases::PrepareAggressor;
     ActiveSide = OtherSide(ActiveSide);
-    Data->Begin();
     Data->SetParam(GameParams::Phase, std::to_string(static_cast<int>(Phase)));
     Data->SetParam(GameParams::ActiveSide, std::to_string(static_cast<int>(ActiveSide)));
-    Data->End();
     VisualChangeControlToAggressor();
 }
 

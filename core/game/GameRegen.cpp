@@ -86,11 +86,9 @@ void Game::CancelRegenSelect() {
 
 void Game::DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score) {
     SetScore(*this, side, score);
-    Data->Begin();
     StoreScores(*this);
     Data->SetTokenState(oldTokenId, TokenState::Strong);
     Data->SetTokenState(newTokenId, TokenState::Empty);
-    Data->End();
     if (auto it = Tokens.find(oldTokenId); it != Tokens.end()) {
         it->second->SetVisualState(TokenState::Strong);
     }
@@ -98,10 +96,8 @@ void Game::DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score
 
 void Game::DoRegenFromHex(Side side, int newTokenId, int score, int hex) {
     SetScore(*this, side, score);
-    Data->Begin();
     StoreScores(*this);
     Data->SetTokenPosition(newTokenId, hex, false);
-    Data->End();
     RecomputeHexScores();
     if (auto it = Tokens.find(newTokenId); it != Tokens.end()) it->second->VisualSetInHex(hex);
     if (hex >= 0 && hex < HEX_MAX) {
@@ -114,7 +110,6 @@ void Game::DoRegenFromHex(Side side, int newTokenId, int score, int hex) {
 
 void Game::DoRegenFromMap(int oldTokenId, int newTokenId) {
     auto donor = Tokens.find(newTokenId);
-    Data->Begin();
     Data->SetTokenState(oldTokenId, TokenState::Strong);
     if (Data->GetTokenState(newTokenId) == TokenState::Strong) {
         Data->SetTokenState(newTokenId, TokenState::Half);
@@ -127,7 +122,6 @@ void Game::DoRegenFromMap(int oldTokenId, int newTokenId) {
         Data->SetTokenState(newTokenId, TokenState::Empty);
         if (donor != Tokens.end()) donor->second->SetVisualState(TokenState::Empty);
     }
-    Data->End();
     if (auto it = Tokens.find(oldTokenId); it != Tokens.end()) {
         it->second->SetVisualState(TokenState::Strong);
     }

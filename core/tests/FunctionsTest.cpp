@@ -390,5 +390,56 @@ TEST(Shuffle, ReachesEveryOrderOfThreeEvenly) {
     for (const auto& [order, count] : seen) EXPECT_NEAR(count, kRuns / 6, 100);
 }
 
+// Distances on the map by breadth-first search over GetNeighbours.
+std::vector<int> DistancesFrom(int hex) {
+    std::vector<int> dist(Functions::HEX_MAX, -1);
+    std::vector<int> queue{hex};
+    dist[hex] = 0;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        for (int n : Functions::GetNeighbours(queue[i])) {
+            if (dist[n] >= 0) continue;
+            dist[n] = dist[queue[i]] + 1;
+            queue.push_back(n);
+        }
+    }
+    return dist;
+}
+
+TEST(GetRing, HoldsEveryMapHexAtThatDistanceOnce) {
+    for (int centre : {0, 14, 15, 30, 186, 200, 356, 371}) {
+        const std::vector<int> dist = DistancesFrom(centre);
+        for (int ring = 1; ring <= 40; ++ring) {
+            std::vector<int> expected;
+            for (int h = 0; h < Functions::HEX_MAX; ++h) {
+                if (dist[h] == ring) expected.push_back(h);
+            }
+            std::vector<int> got = Functions::GetRing(centre, ring);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << "centre " << centre << ", ring " << ring;
+        }
+    }
+}
+
+TEST(GetRing, GoesSectorBySectorInDirectionOrder) {
+    const int centre = 190;
+    std::vector<int> first;
+    for (int n : Functions::GetNeighbours(centre)) first.push_back(n);
+    EXPECT_EQ(Functions::GetRing(centre, 1), first);
+    // Sector d of ring 2: two steps in direction d, then one step on towards d + 2.
+    std::vector<int> second;
+    for (int d = 0; d < 6; ++d) {
+        int n = -1, m = -1;
+        ASSERT_TRUE(Functions::GetNeiPos(centre, d, n));
+        ASSERT_TRUE(Functions::GetNeiPos(n, d, m));
+        second.push_back(m);
+        ASSERT_TRUE(Functions::GetNeiPos(n, (d + 1) % 6, m));
+        second.push_back(m);
+    }
+    EXPECT_EQ(Functions::GetRing(centre, 2), second);
+    EXPECT_EQ(Functions::GetRing(centre, 3).size(), 18u);
+    EXPECT_TRUE(Functions::GetRing(-1, 1).empty());
+    EXPECT_TRUE(Functions::GetRing(centre, 0).empty());
+}
+
 }  // namespace
 }  // namespace talver

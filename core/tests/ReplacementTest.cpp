@@ -1,5 +1,6 @@
 // The replacement phase: the three ways of replacement, the turn-6 reinforcements, the turn-5
 // question and the end of a match.
+#include "core/game/Functions.h"
 #include "core/tests/PairFixture.h"
 
 namespace talver::testing {
@@ -47,7 +48,7 @@ TEST_F(ReplacementTest, FromThePanelUsesUpAReservePiece) {
         EXPECT_EQ(d->game.Data->GetTokenState(130), TokenState::Empty);
         EXPECT_EQ(d->game.ScoreRKKA, 1);
         EXPECT_EQ(d->game.Data->GetParam(GameParams::ScoreRKKA), "1");
-        EXPECT_EQ(TokenOf(*d, 101).image.sprite, "101");
+        EXPECT_EQ(PictureOf(*d, 101).image.sprite, "101");
     }
     EXPECT_FALSE(Rkka().screenMain.panRegen.shown);
     EXPECT_EQ(Rkka().game.SelectedToken, nullptr);
@@ -68,7 +69,7 @@ TEST_F(ReplacementTest, OntoAFreeReinforcementHex) {
         EXPECT_EQ(d->game.Data->GetTokenPosition(130), 33);
         EXPECT_EQ(HexAt(*d, 33).Token, 130);
         EXPECT_EQ(d->game.ScoreRKKA, 1);
-        EXPECT_TRUE(TokenOf(*d, 130).active);
+        EXPECT_TRUE(PictureOf(*d, 130).active);
     }
     EXPECT_FALSE(HexAt(Rkka(), 33).IsRegenEnable);
     // A tap on a cell that is not a free reinforcement hex hides the panel.
@@ -97,7 +98,7 @@ TEST_F(ReplacementTest, FromTheMapWeakensOrDestroysTheDonor) {
         EXPECT_EQ(d->game.Data->GetTokenState(104), TokenState::Strong);
         EXPECT_EQ(d->game.Data->GetTokenState(103), TokenState::Empty);
         EXPECT_EQ(HexAt(*d, 65).Token, 0);
-        EXPECT_FALSE(TokenOf(*d, 103).active);
+        EXPECT_FALSE(PictureOf(*d, 103).active);
     }
 }
 
@@ -121,12 +122,62 @@ TEST_F(ReplacementTest, TurnSixBringsTheReinforcements) {
             const int pos = d->game.Data->GetTokenPosition(id);
             EXPECT_GT(pos, 0) << id;
             EXPECT_EQ(HexAt(*d, pos).Token, id) << id;
-            EXPECT_TRUE(TokenOf(*d, id).active) << id;
+            EXPECT_TRUE(PictureOf(*d, id).active) << id;
             EXPECT_FALSE(d->game.Data->Con().ReadInt("SELECT was_move FROM Tokens WHERE id = " +
                                                      std::to_string(id)))
                 << id;
         }
     }
+    ExpectInSync();
+}
+
+// A reinforcement whose start hex and both rings around it are taken goes to the nearest free
+// hex further out, the same on both devices, and the match plays on.
+TEST_F(ReplacementTest, TurnSixReinforcementWithoutRoomNearbyGoesFurtherOut) {
+    EndReplacement(0);
+    PlayUntilTurn(5);
+    const int start =
+        Rkka().game.Data->Con().ReadInt("SELECT start_position FROM Tokens WHERE id = 137");
+    std::vector<int> taken{start};
+    for (int ring : {1, 2}) {
+        for (int h : Functions::GetRing(start, ring)) taken.push_back(h);
+    }
+    // Ground pieces from elsewhere (not reinforcements) fill every free hex of the area.
+    std::vector<int> spare;
+    for (const auto& [id, token] : Rkka().game.Tokens) {
+        const bool reinforcement = Rkka().game.Data->Con().ReadInt(
+            "SELECT is_6 FROM Tokens WHERE id = " + std::to_string(id));
+        const int hex = Rkka().game.HexOf(*token);
+        const bool inArea = std::find(taken.begin(), taken.end(), hex) != taken.end();
+        if (!token->IsAvia && !reinforcement && !inArea) spare.push_back(id);
+    }
+    for (int h : taken) {
+        if (HexAt(Rkka(), h).Token != 0) continue;
+        ASSERT_FALSE(spare.empty());
+        const int id = spare.back();
+        spare.pop_back();
+        OnBoth([id, h](Device& d) {
+            const int from = d.game.HexOf(*d.game.Tokens.at(id));
+            if (from >= 0) d.game.Hexes[from]->Token = 0;
+            d.game.Data->SetTokenPosition(id, h, false);
+            d.game.Tokens.at(id)->VisualSetInHex(h);
+            d.game.Hexes[h]->Token = id;
+        });
+    }
+    PlayUntilTurn(6);
+
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(d->game.Turn, 6);
+        EXPECT_EQ(d->game.Data->GetParam(GameParams::Turn), "6");
+        const int pos = d->game.Data->GetTokenPosition(137);
+        EXPECT_EQ(HexAt(*d, pos).Token, 137);
+        const std::vector<int> ring3 = Functions::GetRing(start, 3);
+        EXPECT_NE(std::find(ring3.begin(), ring3.end(), pos), ring3.end()) << pos;
+    }
+    EXPECT_TRUE(Rkka().screenMain.btnPass.shown);
+    ExpectInSync();
+    PassBothPhases();
+    EXPECT_EQ(Rkka().game.Phase, Phases::Regen);
     ExpectInSync();
 }
 

@@ -174,7 +174,7 @@ TEST_F(RouteSearchTest, MovedPieceIsSelectedWithNothingLit) {
 
     // While it walks, the piece cannot be given a second move.
     pair->Advance(50);
-    ASSERT_TRUE(TokenOf(rkka, TANK).IsMoving());
+    ASSERT_TRUE(PictureOf(rkka, TANK).IsMoving());
     ASSERT_TRUE(PlayerInput::TapToken(rkka, TANK));
     EXPECT_TRUE(Reachable(rkka).empty());
     ASSERT_TRUE(pair->Settle());
@@ -190,6 +190,27 @@ TEST_F(RouteSearchTest, MovedPieceIsSelectedWithNothingLit) {
     EXPECT_EQ(Germany().game.Data->GetTokenPosition(TANK), 91);
 }
 
+TEST_F(RouteSearchTest, AttackTargetsFollowTheMoveAtOnce) {
+    Place(TANK, 90);
+    Place(ENEMY, 92);  // next to 91, two steps from 90
+    Refresh();
+    Device& rkka = Rkka();
+    ASSERT_EQ(HexAt(rkka, 92).shownState, HexTypes::Off);
+    ASSERT_TRUE(PlayerInput::TapToken(rkka, TANK));
+    ASSERT_TRUE(PlayerInput::TapHex(rkka, 91));
+
+    // The piece stands on 91 for the rules as soon as it is ordered there, while its picture
+    // still walks: the enemy next to 91 is a target, before the walk is over.
+    ASSERT_TRUE(PictureOf(rkka, TANK).IsMoving());
+    EXPECT_EQ(rkka.game.HexOf(TokenOf(rkka, TANK)), 91);
+    EXPECT_EQ(PictureOf(rkka, TANK).ShownHex(), 90);
+    EXPECT_TRUE(rkka.game.IsUnderAttackToken(TokenOf(rkka, ENEMY)));
+    EXPECT_EQ(HexAt(rkka, 92).shownState, HexTypes::Attacked);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_EQ(PictureOf(rkka, TANK).ShownHex(), 91);
+    EXPECT_TRUE(TokenOf(rkka, TANK).WasMove);
+}
+
 struct FreeHexCase {
     const char* name;
     int hex;
@@ -199,7 +220,7 @@ struct FreeHexCase {
 
 class FreeHexTest : public PositionTest, public ::testing::WithParamInterface<FreeHexCase> {};
 
-TEST_P(FreeHexTest, SearchesBothRingsInSectorOrder) {
+TEST_P(FreeHexTest, SearchesRingByRingInSectorOrder) {
     const FreeHexCase& c = GetParam();
     Game& game = pair->Host().game;
     for (int h : c.occupied) game.Hexes[h]->Token = 999;
@@ -235,8 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
         FreeHexCase{"SecondOfTheEastSector", 90, AreaBut(90, 2, {107, 122, 121}), 107},
         FreeHexCase{"SouthEastSector", 90, AreaBut(90, 2, {122, 121}), 122},
         FreeHexCase{"CornerOfTheMap", 0, {1, 15, 16}, 2},
-        FreeHexCase{"AllTaken", 90, AreaBut(90, 2), -1},
-        FreeHexCase{"AllTakenInTheCorner", 0, AreaBut(0, 2), -1}),
+        // Both rings taken: the first free hex of the third ring in sector order (its east
+        // sector lies off the map), and so on outwards.
+        FreeHexCase{"AllTaken", 90, AreaBut(90, 2), 123},
+        FreeHexCase{"AllTakenInTheCorner", 0, AreaBut(0, 2), 3},
+        FreeHexCase{"ThreeRingsTaken", 0, AreaBut(0, 3), 4},
+        FreeHexCase{"WholeMapTaken", 90, AreaBut(90, 50), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

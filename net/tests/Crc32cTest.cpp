@@ -1,9 +1,9 @@
-#include "net/codec/Crc32c.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "net/codec/Crc32c.h"
 
 namespace talver::net {
 namespace {

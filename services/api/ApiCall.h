@@ -22,7 +22,9 @@ inline HttpResponse JsonReply(int status, const nlohmann::json& body) {
 }
 
 // Returns an answer with no body.
-inline HttpResponse EmptyReply(int status) { return {status, "", ""}; }
+inline HttpResponse EmptyReply(int status) {
+    return {status, "", ""};
+}
 
 // Returns {"error": {"message", "code"}} under `status`.
 inline HttpResponse ErrorReply(int status, const std::string& message) {

@@ -13,12 +13,12 @@
 namespace talver::services {
 
 // Limits of what a lobby may hold.
-inline constexpr std::size_t kMaxLobbyName = 256;       // bytes of a lobby's name
-inline constexpr int kMaxLobbyPlayers = 16;             // largest maxPlayers
-inline constexpr std::size_t kMaxDataEntries = 16;      // data entries of one lobby
-inline constexpr std::size_t kMaxDataKey = 64;          // bytes of a data key
-inline constexpr std::size_t kMaxDataValue = 4096;      // bytes of a data value
-inline constexpr int kMaxQueryCount = 100;              // largest "count" of a query
+inline constexpr std::size_t kMaxLobbyName = 256;   // bytes of a lobby's name
+inline constexpr int kMaxLobbyPlayers = 16;         // largest maxPlayers
+inline constexpr std::size_t kMaxDataEntries = 16;  // data entries of one lobby
+inline constexpr std::size_t kMaxDataKey = 64;      // bytes of a data key
+inline constexpr std::size_t kMaxDataValue = 4096;  // bytes of a data value
+inline constexpr int kMaxQueryCount = 100;          // largest "count" of a query
 
 // Returns `body` parsed; throws ApiError 400 when it is not JSON or not an object.
 nlohmann::json ParseBodyObject(const std::string& body);

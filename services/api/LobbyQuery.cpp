@@ -130,12 +130,24 @@ bool LobbyQuery::Passes(const LobbyRecord& lobby) const {
         }
         bool pass = false;
         switch (filter.op) {
-            case Op::kEq: pass = c == 0; break;
-            case Op::kNe: pass = c != 0; break;
-            case Op::kLt: pass = c < 0; break;
-            case Op::kLe: pass = c <= 0; break;
-            case Op::kGt: pass = c > 0; break;
-            case Op::kGe: pass = c >= 0; break;
+            case Op::kEq:
+                pass = c == 0;
+                break;
+            case Op::kNe:
+                pass = c != 0;
+                break;
+            case Op::kLt:
+                pass = c < 0;
+                break;
+            case Op::kLe:
+                pass = c <= 0;
+                break;
+            case Op::kGt:
+                pass = c > 0;
+                break;
+            case Op::kGe:
+                pass = c >= 0;
+                break;
         }
         if (!pass) {
             return false;

@@ -23,14 +23,14 @@ class LobbyQuery {
   private:
     enum class Op { kEq, kNe, kLt, kLe, kGt, kGe };
     struct Filter {
-        std::string field;   // as named in the query
-        Op op = Op::kEq;     // the comparison
-        std::string text;    // the value as text
-        long number = 0;     // the value as a number, for the number fields
+        std::string field;  // as named in the query
+        Op op = Op::kEq;    // the comparison
+        std::string text;   // the value as text
+        long number = 0;    // the value as a number, for the number fields
     };
     struct Order {
-        std::string field;   // as named in the query
-        bool asc = true;     // ascending
+        std::string field;  // as named in the query
+        bool asc = true;    // ascending
     };
 
     bool Passes(const LobbyRecord& lobby) const;

@@ -14,16 +14,18 @@ namespace {
 using nlohmann::json;
 
 bool IsMember(const LobbyRecord& lobby, const std::string& player_id) {
-    return std::find(lobby.players.begin(), lobby.players.end(), player_id) !=
-           lobby.players.end();
+    return std::find(lobby.players.begin(), lobby.players.end(), player_id) != lobby.players.end();
 }
 
 // Turns a refused store result into its ApiError.
 void Refuse(LobbyStatus status) {
     switch (status) {
-        case LobbyStatus::kOk: return;
-        case LobbyStatus::kNotFound: throw ApiError(404, "unknown_lobby", "no such lobby");
-        case LobbyStatus::kFull: throw ApiError(409, "lobby_full", "the lobby is full");
+        case LobbyStatus::kOk:
+            return;
+        case LobbyStatus::kNotFound:
+            throw ApiError(404, "unknown_lobby", "no such lobby");
+        case LobbyStatus::kFull:
+            throw ApiError(409, "lobby_full", "the lobby is full");
         case LobbyStatus::kNotHost:
             throw ApiError(403, "not_host", "only the lobby's host may do that");
     }

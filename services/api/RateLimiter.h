@@ -22,8 +22,8 @@ class RateLimiter {
 
   private:
     struct Bucket {
-        double tokens = 0;           // requests it may make now
-        std::int64_t updated_ms = 0; // when `tokens` was last refilled
+        double tokens = 0;            // requests it may make now
+        std::int64_t updated_ms = 0;  // when `tokens` was last refilled
     };
     void Refill(Bucket& bucket, std::int64_t now) const;
 

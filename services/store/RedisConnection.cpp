@@ -10,12 +10,24 @@ namespace {
 RedisReply Copy(const redisReply* reply) {
     RedisReply out;
     switch (reply->type) {
-        case REDIS_REPLY_STATUS: out.type = RedisReply::Type::kStatus; break;
-        case REDIS_REPLY_ERROR: out.type = RedisReply::Type::kError; break;
-        case REDIS_REPLY_INTEGER: out.type = RedisReply::Type::kInteger; break;
-        case REDIS_REPLY_STRING: out.type = RedisReply::Type::kString; break;
-        case REDIS_REPLY_ARRAY: out.type = RedisReply::Type::kArray; break;
-        default: out.type = RedisReply::Type::kNil; break;
+        case REDIS_REPLY_STATUS:
+            out.type = RedisReply::Type::kStatus;
+            break;
+        case REDIS_REPLY_ERROR:
+            out.type = RedisReply::Type::kError;
+            break;
+        case REDIS_REPLY_INTEGER:
+            out.type = RedisReply::Type::kInteger;
+            break;
+        case REDIS_REPLY_STRING:
+            out.type = RedisReply::Type::kString;
+            break;
+        case REDIS_REPLY_ARRAY:
+            out.type = RedisReply::Type::kArray;
+            break;
+        default:
+            out.type = RedisReply::Type::kNil;
+            break;
     }
     if (reply->str != nullptr) {
         out.text.assign(reply->str, reply->len);
@@ -40,7 +52,9 @@ RedisConnection::RedisConnection(std::string host, std::uint16_t port,
                                  std::chrono::milliseconds timeout)
     : host_(std::move(host)), port_(port), timeout_(timeout) {}
 
-RedisConnection::~RedisConnection() { Drop(); }
+RedisConnection::~RedisConnection() {
+    Drop();
+}
 
 void RedisConnection::Drop() {
     if (context_ != nullptr) {
@@ -70,8 +84,8 @@ RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
         argv.push_back(arg.data());
         lengths.push_back(arg.size());
     }
-    auto* reply = static_cast<redisReply*>(redisCommandArgv(
-        context_, static_cast<int>(args.size()), argv.data(), lengths.data()));
+    auto* reply = static_cast<redisReply*>(
+        redisCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data()));
     if (reply == nullptr) {
         std::string why = context_->errstr;
         Drop();

@@ -11,12 +11,24 @@ const std::string kPrefix = "talver:";
 constexpr int kMaxAttempts = 32;
 constexpr auto kRedisTimeout = std::chrono::milliseconds(2000);
 
-std::string TokenKey(const std::string& token) { return kPrefix + "token:" + token; }
-std::string LobbyKey(const std::string& id) { return kPrefix + "lobby:" + id; }
-std::string PlayerKey(const std::string& player) { return kPrefix + "player:" + player; }
-std::string AllocKey(const std::string& id) { return kPrefix + "alloc:" + id; }
-std::string BytesKey(const std::string& bytes) { return kPrefix + "allocbytes:" + Hex(bytes); }
-std::string CodeKey(const std::string& code) { return kPrefix + "joincode:" + code; }
+std::string TokenKey(const std::string& token) {
+    return kPrefix + "token:" + token;
+}
+std::string LobbyKey(const std::string& id) {
+    return kPrefix + "lobby:" + id;
+}
+std::string PlayerKey(const std::string& player) {
+    return kPrefix + "player:" + player;
+}
+std::string AllocKey(const std::string& id) {
+    return kPrefix + "alloc:" + id;
+}
+std::string BytesKey(const std::string& bytes) {
+    return kPrefix + "allocbytes:" + Hex(bytes);
+}
+std::string CodeKey(const std::string& code) {
+    return kPrefix + "joincode:" + code;
+}
 const std::string kLobbiesKey = kPrefix + "lobbies";
 const std::string kAllocsKey = kPrefix + "allocs";
 
@@ -27,8 +39,7 @@ std::int64_t WallNowMs() {
 }
 
 bool IsMember(const LobbyRecord& lobby, const std::string& player_id) {
-    return std::find(lobby.players.begin(), lobby.players.end(), player_id) !=
-           lobby.players.end();
+    return std::find(lobby.players.begin(), lobby.players.end(), player_id) != lobby.players.end();
 }
 
 }  // namespace
@@ -92,8 +103,7 @@ LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
         return Commands{
             {"SET", LobbyKey(lobby.id), EncodeLobby(lobby), "PX", Ms(times_.lobby_ttl)},
             {"ZADD", kLobbiesKey, std::to_string(lobby.created_ms), lobby.id},
-            {"SET", PlayerKey(lobby.host_id), lobby.id, "EX",
-             std::to_string(player_ttl_.count())}};
+            {"SET", PlayerKey(lobby.host_id), lobby.id, "EX", std::to_string(player_ttl_.count())}};
     });
     return lobby;
 }
@@ -261,10 +271,8 @@ void RedisStore::CreateAllocation(const AllocationRecord& allocation) {
     Transact(AllocKey(id), [&](const std::optional<std::string>&) {
         return Commands{
             {"SET", AllocKey(id), EncodeAllocation(allocation), "PX", Ms(times_.allocation_ttl)},
-            {"SET", BytesKey(allocation.allocation_id_bytes), id, "PX",
-             Ms(times_.allocation_ttl)},
-            {"ZADD", kAllocsKey, std::to_string(WallNowMs() + times_.allocation_ttl.count()),
-             id}};
+            {"SET", BytesKey(allocation.allocation_id_bytes), id, "PX", Ms(times_.allocation_ttl)},
+            {"ZADD", kAllocsKey, std::to_string(WallNowMs() + times_.allocation_ttl.count()), id}};
     });
 }
 
@@ -379,7 +387,9 @@ void RedisStore::DeleteAllocation(const std::string& allocation_id) {
     redis_.Command({"ZREM", kAllocsKey, allocation_id});
 }
 
-std::size_t RedisStore::CountLobbies() { return ListLobbies().size(); }
+std::size_t RedisStore::CountLobbies() {
+    return ListLobbies().size();
+}
 
 std::size_t RedisStore::CountAllocations() {
     std::lock_guard lock(mutex_);

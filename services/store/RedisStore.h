@@ -43,8 +43,8 @@ class RedisStore : public Store {
     std::optional<std::string> SetJoinCode(const std::string& allocation_id,
                                            const std::string& proposed) override;
     std::optional<AllocationRecord> JoinAllocation(
-        const std::string& join_code, const std::string& client_id,
-        const std::string& client_key, const std::string& client_connection_data) override;
+        const std::string& join_code, const std::string& client_id, const std::string& client_key,
+        const std::string& client_connection_data) override;
     void TouchAllocation(const std::string& allocation_id) override;
     void DeleteAllocation(const std::string& allocation_id) override;
 
