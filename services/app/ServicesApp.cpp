@@ -76,10 +76,6 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     HttpServer server(api_io, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
 
-    out << "talver-services: api " << (config_.plain_http ? "http" : "https") << "://"
-        << HostForUrl(config_.api.host) << ":" << server.Port() << " relay dtls "
-        << HostForUrl(config_.relay.host) << ":" << relay_port << std::endl;
-
     // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
     // connection gets a few seconds before the io_context is stopped for good.
     auto relay_work = asio::make_work_guard(relay_io);
@@ -108,6 +104,11 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
         give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         wait_for_connections();
     });
+
+    // The signals are caught from here on, so the line is a promise that SIGTERM is clean.
+    out << "talver-services: api " << (config_.plain_http ? "http" : "https") << "://"
+        << HostForUrl(config_.api.host) << ":" << server.Port() << " relay dtls "
+        << HostForUrl(config_.relay.host) << ":" << relay_port << std::endl;
 
     std::thread relay_thread([&relay_io] { relay_io.run(); });
     std::vector<std::thread> api_threads;
