@@ -13,6 +13,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Version.h"
 #include "core/screens/ScreenMain.h"
+#include "net/channel/LogLine.h"
 
 namespace talver {
 
@@ -137,7 +138,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
 
     SecondPlayerName =
         Data->GetParam(isHost ? GameParams::ClientName : GameParams::HostName).value_or("");
-    View->ShowSecondName(SecondPlayerName);
+    View->ShowSecondName(net::EscapeControls(SecondPlayerName));
 
     SelectedToken = nullptr;
     UnderAttack = 0;
@@ -208,8 +209,9 @@ void Game::SendNameToHost(const std::string& clientName) {
     if (!Data) return;
     Data->SetParam(GameParams::ClientName, clientName);
     SecondPlayerName = clientName;
-    HostLog("Имя второго игрока = " + clientName);
-    View->ShowSecondName(clientName);
+    // The name is stored as it came; shown and logged with its control characters escaped.
+    HostLog("Имя второго игрока = " + net::EscapeControls(clientName));
+    View->ShowSecondName(net::EscapeControls(clientName));
 }
 
 void Game::Quit() {
