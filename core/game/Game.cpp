@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/db/DataError.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
@@ -108,8 +109,9 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every
-    // statement of the rules the locking and journal checks of a shared file.
-    Data->Con().Execute("PRAGMA locking_mode = EXCLUSIVE");
+    // statement of the rules the locking and journal checks of a shared file, and the
+    // write-ahead log makes each order's commit one fsync.
+    DbJournal::HoldForPlay(Data->Con());
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);
