@@ -297,11 +297,15 @@ void Exchange::SendDB(const std::string& name) {
             DbJournal::ToOneFile(game_.Data->Con());
         } else {
             DbJournal::JoinClosedFile(path);
+            // What the client would refuse is not sent: the host's own start would fail too.
+            if (auto problem = VerifyReceivedGameFile(path)) throw RulesError(*problem);
         }
         file = game_.Platform().Folder.ReadAll(name + ".db");
         if (open) DbJournal::HoldForPlay(game_.Data->Con());
     } catch (const std::exception& e) {
-        game_.LogError(e.what());
+        game_.LogError(std::string("сохранённая партия не отправлена: ") + e.what());
+        game_.View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+        EndRefusedMatch(e.what());
         return;
     }
     const size_t first = std::min(file.size(), DB_FIRST_PART);
@@ -520,6 +524,13 @@ namespace {
 constexpr const char* RECEIVED_PART = "second.db.part";
 }
 
+void Exchange::EndRefusedMatch(const std::string& reason) {
+    refusedSavedMatch_ = reason;
+    // Without a match to go on with, the connection ends: the other device does not wait for
+    // this one, nor play on alone.
+    if (!game_.View->IsMatchShown()) net_.Shutdown();
+}
+
 void Exchange::ReceiveDbFirst(const std::vector<uint8_t>& bytes) {
     if (net_.IsServer()) return;
     game_.Platform().Folder.WriteAll(RECEIVED_PART, bytes);
@@ -540,6 +551,7 @@ void Exchange::ReceiveDbSecond(const std::string& dbName, const std::vector<uint
         if (!game_.View->IsMatchShown()) {
             game_.View->LobbyNotice("Сохранённая партия не получена: файл повреждён.");
         }
+        EndRefusedMatch(*problem);
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }
     folder.Rename(RECEIVED_PART, "second.db");

@@ -113,6 +113,12 @@ class Exchange {
     size_t HandlerCount() const { return handlers_.size(); }
     // Messages refused (malformed, unknown, wrong sender) since start.
     uint64_t Refused() const { return refused_; }
+    // A saved match that could not be started on this device (the host's file before it is
+    // sent, the file the client received, or its opening): the reason is kept and, when no
+    // match is shown, the networking layer is shut down.
+    void EndRefusedMatch(const std::string& reason);
+    // The reason of the last refused saved match; nullopt when none was refused.
+    const std::optional<std::string>& RefusedSavedMatch() const { return refusedSavedMatch_; }
 
     // Observer of every order applied on this device: the operation name and whether it came
     // from the other device. For tests and diagnostics.
@@ -147,6 +153,7 @@ class Exchange {
     INetworkLayer& net_;
     std::map<uint32_t, Handler> handlers_;
     uint64_t refused_ = 0;
+    std::optional<std::string> refusedSavedMatch_;
 };
 
 }  // namespace talver

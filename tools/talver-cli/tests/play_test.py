@@ -12,8 +12,9 @@
             and `play --continue` copy it; the match resumes from there;
   terms     a client told neither the host's name nor the date takes both from the host's
             match terms: both files agree and the client's records the host's name and stem;
-  refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
-            malformed command line are refused with a message, before any match starts.
+  refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
+            saved match that is not a game and a malformed command line are refused with a
+            message, before any match starts.
 
 Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|refusals
 """
@@ -273,6 +274,7 @@ def refusals_case(cli, work):
          "--side contradicts the saved match"),
         (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
          "--continue names a saved match"),
+        (["--role", "host", "--continue", saved], 1, "play: сохранённая партия отклонена"),
         (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
         (["--role", "host"], 2, "missing --side"),
         (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
