@@ -4,6 +4,7 @@
 // order. Each order is tried with the failure at every write it makes.
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "core/tests/ExchangeFixture.h"
@@ -25,7 +26,7 @@ std::string MemoryOf(Device& d) {
         << static_cast<int>(g.Defender) << " attack " << g.UnderAttack << "@" << g.HexUnderAttack
         << " weather " << static_cast<int>(g.Weather) << " scores " << g.ScoreRKKA << " "
         << g.ScoreGermany << " " << g.ScoreHexRKKA << " " << g.ScoreHexGermany << " drawn "
-        << g.WehrmachtWeather.value_or(-1) << "\n";
+        << g.WehrmachtWeather.value_or(-1) << " second " << g.SecondPlayerName << "\n";
     for (const Hex* cell : g.Hexes) out << cell->Token << (cell->IsRegenEnable ? "r " : " ");
     out << "\n";
     for (const auto& [id, t] : g.Tokens) {
@@ -176,6 +177,11 @@ std::vector<OrderCase> Cases() {
                  w.WriteInt(92);
              });
          }},
+        {"SendNameToHost", Stage::Movement, true,
+         [](Device&) {
+             return Written(Exchange::SendNameToHostServerRpc,
+                            [](W& w) { w.WriteString(std::string("Пётр")); });
+         }},
         {"DoRegenFromMap", Stage::Replacement, false,
          [](Device&) {
              return Written(Exchange::DoRegenFromMapClientRpc, [](W& w) {
@@ -239,6 +245,20 @@ TEST_P(OrderFailureTest, FailingAtAnyWriteLeavesFileAndMemoryAsBefore) {
     EXPECT_FALSE(failed) << c.order << " still fails";
     // Without the failure the same order goes through.
     EXPECT_TRUE(FileOf(d) != file) << c.order;
+}
+
+// The orders that write nothing to the match file; every other order of the table has a case
+// above, so that a new order cannot escape this test.
+const char* const kWritesNothing[] = {"ScrollMap", "ShowFinalDialog", "FullQuit", "SendDB_0",
+                                      "SendDB_1"};
+
+TEST_F(PositionTest, EveryOrderOfTheTableThatWritesIsTriedByTheFailureTest) {
+    std::set<std::string> tried;
+    for (const OrderCase& c : Cases()) tried.insert(c.order);
+    for (const char* name : kWritesNothing) tried.insert(name);
+    for (const Exchange::Order& order : pair->Host().exchange.Orders()) {
+        EXPECT_TRUE(tried.count(order.name)) << order.name << " is not tried";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderFailureTest, ::testing::ValuesIn(Cases()),
