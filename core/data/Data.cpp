@@ -3,6 +3,7 @@
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
 #include "core/db/DataError.h"
+#include "core/db/DbJournal.h"
 
 namespace talver {
 
@@ -46,7 +47,13 @@ Data::Data(std::unique_ptr<DbConnection> con, DataContext ctx)
 }
 
 Data::~Data() {
-    if (con_) con_->RollbackAfterFailure();
+    if (!con_) return;
+    con_->RollbackAfterFailure();
+    try {
+        DbJournal::ToOneFile(*con_);  // the file at rest is the whole saved game
+    } catch (const std::exception&) {
+        // The log stays beside the file; the next open takes it in.
+    }
 }
 
 void Data::Log(const std::string& line) const {
@@ -59,8 +66,11 @@ void Data::Fail(const std::string& message) {
 }
 
 void Data::CheckFile(bool isContinue) {
-    GameFileCheck::CheckSound(*con_);
-    if (isContinue) GameFileCheck::CheckGameTables(*con_);
+    if (isContinue) {
+        GameFileCheck::CheckSavedGame(*con_);
+    } else {
+        GameFileCheck::CheckSound(*con_);
+    }
     GameFileCheck::UseRollbackJournal(*con_);
 }
 
@@ -74,8 +84,8 @@ void Data::End() {
 
 void Data::UpdateVersionDB() {
     const int version = con_->UserVersion();
-    if (version >= DB_VERSION) return;
-    if (version < 0) {
+    if (version == DB_VERSION) return;
+    if (version < 0 || version > DB_VERSION) {
         throw DataError("Неизвестная версия структуры БД " + std::to_string(version) +
                         " в файле «" + Path() + "»");
     }

@@ -65,9 +65,10 @@ class Data {
     // Opens DBPath + DBName + ".db". A new game (isContinue false) fills the file from the
     // scenario, replacing any game in it; a continued game brings the file up to DB_VERSION.
     // DBHost is stored under "DBHost" and hostName under "HostName" (new game only). Fails with
-    // DataError naming the file when it cannot be opened or is not a sound game database (the
-    // file is then left as it was), with "Пустое имя хоста" for a new game without a host name,
-    // and for a continued game whose file does not exist (no file is created).
+    // DataError naming the file when it cannot be opened or is not a sound game database, or,
+    // continued, holds anything this program does not write (GameFileCheck::CheckSavedGame;
+    // the file is then left as it was), with "Пустое имя хоста" for a new game without a host
+    // name, and for a continued game whose file does not exist (no file is created).
     Data(const std::string& DBName, const std::string& DBHost, const std::string& hostName,
          bool isContinue, DataContext ctx);
     // Wraps a connection opened elsewhere (for example read-only by a tool) as is: nothing is

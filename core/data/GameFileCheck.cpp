@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "core/data/Data.h"
+#include "core/data/GameContentCheck.h"
+#include "core/data/GameLayout.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 
@@ -41,6 +43,31 @@ void GameFileCheck::CheckGameTables(DbConnection& con) {
             throw DataError("Файл " + Quote(con.Path()) +
                             " не является базой данных игры: нет таблицы " + std::string(table));
         }
+    }
+}
+
+int GameFileCheck::CheckVersion(DbConnection& con) {
+    const int version = con.UserVersion();
+    if (version < 0 || version > Data::DB_VERSION) {
+        throw DataError("Неизвестная версия структуры БД " + std::to_string(version) + " в файле " +
+                        Quote(con.Path()));
+    }
+    return version;
+}
+
+void GameFileCheck::CheckSavedGame(DbConnection& con) {
+    // Nothing the file declares may run code or write the schema on this connection.
+    sqlite3* handle = con.Handle().getHandle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    CheckSound(con);
+    const int version = CheckVersion(con);
+    // The upgrade steps add rows only, so every known version has the current schema.
+    auto fault = GameLayout::Read(con).DifferenceFrom(GameLayout::Own());
+    if (!fault) fault = GameContentCheck::Fault(con, version);
+    if (fault) {
+        throw DataError("Файл " + Quote(con.Path()) +
+                        " не является сохранённой партией этой программы: " + *fault);
     }
 }
 

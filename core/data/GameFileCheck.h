@@ -16,6 +16,13 @@ class GameFileCheck {
     static void CheckSound(DbConnection& con);
     // The file holds the game's tables (Game, Hexes, Tokens).
     static void CheckGameTables(DbConnection& con);
+    // The file's layout version is one this program knows (older ones are upgraded); returns it.
+    static int CheckVersion(DbConnection& con);
+    // A saved game from outside (continued, or received from the other device) holds only what
+    // this program writes: CheckSound, CheckVersion, the program's own schema and nothing else
+    // (no trigger, view or other object), and rows the program could have written
+    // (GameContentCheck). Reads only, so a refused file is left as it was.
+    static void CheckSavedGame(DbConnection& con);
     // A file in write-ahead-log mode is switched back to the rollback journal, so that the
     // .db file alone is the whole saved game after every commit.
     static void UseRollbackJournal(DbConnection& con);

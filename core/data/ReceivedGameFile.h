@@ -1,7 +1,6 @@
 #pragma once
 // Checks a game file that arrived from the other device before it replaces anything: it is
-// opened read-only with SQLite's defensive mode and no trusted schema, must pass SQLite's quick
-// integrity check and must hold the game's tables.
+// opened read-only and must hold only what this program writes (GameFileCheck::CheckSavedGame).
 
 #include <optional>
 #include <string>

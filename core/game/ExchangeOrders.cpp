@@ -43,8 +43,13 @@ void CheckPiece(const Game& game, int id, PieceKind kind = PieceKind::Any) {
 
 void Exchange::RegisterOrders() {
     Game& g = game_;
-    Add({"MoveToken", MoveTokenServerRpc, MoveTokenClientRpc, {F::Int, F::Int, F::Ints, F::Int},
-         true, IssuerApplies::Always, false,
+    Add({"MoveToken",
+         MoveTokenServerRpc,
+         MoveTokenClientRpc,
+         {F::Int, F::Int, F::Ints, F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) {
              CheckPiece(g, a.Int(0), PieceKind::Ground);
              MapHex(a.Int(1));
@@ -55,8 +60,13 @@ void Exchange::RegisterOrders() {
              if (it == g.Tokens.end()) throw RulesError("нет фишки " + std::to_string(a.Int(0)));
              it->second->MoveToken(a.Int(1), a.IntsOrEmpty(2), a.Int(3));
          }});
-    Add({"DoRegenFromPanel", DoRegenFromPanelServerRpc, DoRegenFromPanelClientRpc,
-         {F::Side, F::Int, F::Int, F::Int}, true, IssuerApplies::Always, false,
+    Add({"DoRegenFromPanel",
+         DoRegenFromPanelServerRpc,
+         DoRegenFromPanelClientRpc,
+         {F::Side, F::Int, F::Int, F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) {
              CheckPiece(g, a.Int(1), PieceKind::Ground);
              CheckPiece(g, a.Int(2), PieceKind::Ground);
@@ -64,8 +74,13 @@ void Exchange::RegisterOrders() {
          [&g](const OrderArgs& a, const Origin&) {
              g.DoRegenFromPanel(a.SideAt(0), a.Int(1), a.Int(2), a.Int(3));
          }});
-    Add({"DoRegenFromHex", DoRegenFromHexServerRpc, DoRegenFromHexClientRpc,
-         {F::Side, F::Int, F::Int, F::Int}, true, IssuerApplies::Always, false,
+    Add({"DoRegenFromHex",
+         DoRegenFromHexServerRpc,
+         DoRegenFromHexClientRpc,
+         {F::Side, F::Int, F::Int, F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) {
              CheckPiece(g, a.Int(1), PieceKind::Ground);
              MapHex(a.Int(3));
@@ -73,27 +88,55 @@ void Exchange::RegisterOrders() {
          [&g](const OrderArgs& a, const Origin&) {
              g.DoRegenFromHex(a.SideAt(0), a.Int(1), a.Int(2), a.Int(3));
          }});
-    Add({"DoRegenFromMap", DoRegenFromMapServerRpc, DoRegenFromMapClientRpc, {F::Int, F::Int},
-         true, IssuerApplies::Always, false,
+    Add({"DoRegenFromMap",
+         DoRegenFromMapServerRpc,
+         DoRegenFromMapClientRpc,
+         {F::Int, F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) {
              CheckPiece(g, a.Int(0), PieceKind::Ground);
              CheckPiece(g, a.Int(1), PieceKind::Ground);
          },
          [&g](const OrderArgs& a, const Origin&) { g.DoRegenFromMap(a.Int(0), a.Int(1)); }});
-    Add({"SetAvia", SetAviaServerRpc, SetAviaClientRpc, {F::Int, F::Int}, true,
-         IssuerApplies::Always, false,
+    Add({"SetAvia",
+         SetAviaServerRpc,
+         SetAviaClientRpc,
+         {F::Int, F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) {
              MapHex(a.Int(0));
              CheckPiece(g, a.Int(1), PieceKind::Aircraft);
          },
          [&g](const OrderArgs& a, const Origin&) { g.SetAvia(a.Int(0), a.Int(1)); }});
-    Add({"ResetAvia", ResetAviaServerRpc, ResetAviaClientRpc, {F::Side}, true,
-         IssuerApplies::Always, false, {},
+    Add({"ResetAvia",
+         ResetAviaServerRpc,
+         ResetAviaClientRpc,
+         {F::Side},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs& a, const Origin&) { g.ResetAvia(a.SideAt(0)); }});
-    Add({"ChangeStep", ChangeStepServerRpc, ChangeStepClientRpc, {}, true, IssuerApplies::Always,
-         false, {}, [&g](const OrderArgs&, const Origin&) { g.ChangeStep(); }});
-    Add({"RegenDone", RegenDoneServerRpc, RegenDoneClientRpc, {F::Side, F::Int, F::Bool}, true,
-         IssuerApplies::Always, false,
+    Add({"ChangeStep",
+         ChangeStepServerRpc,
+         ChangeStepClientRpc,
+         {},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
+         [&g](const OrderArgs&, const Origin&) { g.ChangeStep(); }});
+    Add({"RegenDone",
+         RegenDoneServerRpc,
+         RegenDoneClientRpc,
+         {F::Side, F::Int, F::Bool},
+         true,
+         IssuerApplies::Always,
+         false,
          [](const OrderArgs& a, const Origin&) {
              if (a.Int(1) < 0 || a.Int(1) > 3)
                  throw net::DecodeError("неизвестная погода " + std::to_string(a.Int(1)));
@@ -101,42 +144,101 @@ void Exchange::RegisterOrders() {
          [&g](const OrderArgs& a, const Origin&) {
              g.RegenDone(a.SideAt(0), a.Int(1), a.Bool(2));
          }});
-    Add({"ChangeControlToDefender", ChangeControlToDefenderServerRpc,
-         ChangeControlToDefenderClientRpc, {F::Int}, true, IssuerApplies::Always, false,
+    Add({"ChangeControlToDefender",
+         ChangeControlToDefenderServerRpc,
+         ChangeControlToDefenderClientRpc,
+         {F::Int},
+         true,
+         IssuerApplies::Always,
+         false,
          [](const OrderArgs& a, const Origin&) { MapHex(a.Int(0)); },
          [&g](const OrderArgs& a, const Origin&) { g.ChangeControlToDefender(a.Int(0)); }});
-    Add({"ChangeControlToAggressor", ChangeControlToAggressorServerRpc,
-         ChangeControlToAggressorClientRpc, {}, true, IssuerApplies::Always, false, {},
+    Add({"ChangeControlToAggressor",
+         ChangeControlToAggressorServerRpc,
+         ChangeControlToAggressorClientRpc,
+         {},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs&, const Origin&) { g.ChangeControlToAggressor(); }});
-    Add({"SetTokenSelected", SetTokenSelectedServerRpc, SetTokenSelectedClientRpc,
-         {F::Int, F::Bool}, true, IssuerApplies::Always, false,
+    Add({"SetTokenSelected",
+         SetTokenSelectedServerRpc,
+         SetTokenSelectedClientRpc,
+         {F::Int, F::Bool},
+         true,
+         IssuerApplies::Always,
+         false,
          [&g](const OrderArgs& a, const Origin&) { CheckPiece(g, a.Int(0)); },
          [&g](const OrderArgs& a, const Origin&) { g.SetTokenSelected(a.Int(0), a.Bool(1)); }});
-    Add({"CancelBattle", CancelBattleServerRpc, CancelBattleClientRpc, {}, true,
-         IssuerApplies::Always, false, {},
+    Add({"CancelBattle",
+         CancelBattleServerRpc,
+         CancelBattleClientRpc,
+         {},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs&, const Origin&) { g.CancelBattle(); }});
-    Add({"Battle", BattleServerRpc, BattleClientRpc, {F::Ints, F::Ints, F::Ints, F::Ints}, true,
-         IssuerApplies::Always, false, {},
+    Add({"Battle",
+         BattleServerRpc,
+         BattleClientRpc,
+         {F::Ints, F::Ints, F::Ints, F::Ints},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs& a, const Origin&) {
              g.Battle(a.IntsOrEmpty(0), a.IntsOrEmpty(1), a.IntsOrEmpty(2), a.IntsOrEmpty(3));
          }});
     // The other player's view, shown as it is; the client's own view stays its own.
-    Add({"ScrollMap", ScrollMapServerRpc, ScrollMapClientRpc, {F::Vector2, F::Vector2, F::Float},
-         false, IssuerApplies::HostOnly, false, {},
+    Add({"ScrollMap",
+         ScrollMapServerRpc,
+         ScrollMapClientRpc,
+         {F::Vector2, F::Vector2, F::Float},
+         false,
+         IssuerApplies::HostOnly,
+         false,
+         {},
          [&g](const OrderArgs& a, const Origin&) {
              if (g.View != nullptr) g.View->ScrollMap(a.Vec(0), a.Vec(1), a.Float(2));
          }});
-    Add({"ShowFinalDialog", ShowFinalDialogServerRpc, ShowFinalDialogClientRpc, {}, true,
-         IssuerApplies::Always, false, {},
+    Add({"ShowFinalDialog",
+         ShowFinalDialogServerRpc,
+         ShowFinalDialogClientRpc,
+         {},
+         true,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs&, const Origin&) { g.ShowFinalDialog(true); }});
-    Add({"FullQuit", FullQuitServerRpc, FullQuitClientRpc, {F::Bool}, false,
-         IssuerApplies::Always, false, {},
+    Add({"FullQuit",
+         FullQuitServerRpc,
+         FullQuitClientRpc,
+         {F::Bool},
+         false,
+         IssuerApplies::Always,
+         false,
+         {},
          [&g](const OrderArgs& a, const Origin&) { g.FullQuit(a.Bool(0)); }});
     // The saved match, host to client: the first part, then the rest and the file's name.
-    Add({"SendDB_0", 0, SendDB_0_ClientRpc, {F::Bytes}, false, IssuerApplies::Never, true, {},
+    Add({"SendDB_0",
+         0,
+         SendDB_0_ClientRpc,
+         {F::Bytes},
+         false,
+         IssuerApplies::Never,
+         true,
+         {},
          [this](const OrderArgs& a, const Origin&) { transfer_.ReceiveFirst(a.Bytes(0)); }});
-    Add({"SendDB_1", 0, SendDB_1_ClientRpc, {F::Text, F::Bytes}, false, IssuerApplies::Always,
-         true, {},
+    Add({"SendDB_1",
+         0,
+         SendDB_1_ClientRpc,
+         {F::Text, F::Bytes},
+         false,
+         IssuerApplies::Always,
+         true,
+         {},
          [this](const OrderArgs& a, const Origin& origin) {
              if (origin.remote) {
                  transfer_.ReceiveSecond(a.Text(0), a.Bytes(1));
@@ -144,8 +246,14 @@ void Exchange::RegisterOrders() {
                  transfer_.OpenSent(a.Text(0));
              }
          }});
-    Add({"SendNameToHost", SendNameToHostServerRpc, 0, {F::Text}, false, IssuerApplies::Never,
-         false, {},
+    Add({"SendNameToHost",
+         SendNameToHostServerRpc,
+         0,
+         {F::Text},
+         false,
+         IssuerApplies::Never,
+         false,
+         {},
          [&g](const OrderArgs& a, const Origin&) { g.SendNameToHost(a.Text(0)); }});
 }
 

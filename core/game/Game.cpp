@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/db/DataError.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
@@ -12,7 +13,7 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/Log.h"
 #include "core/platform/Version.h"
-#include "core/screens/ScreenMain.h"
+#include "net/channel/LogLine.h"
 
 namespace talver {
 
@@ -35,7 +36,11 @@ void Game::LogError(const std::string& line) {
 void Game::StartUp() {
     DBPath = platform_.Folder.Path();
     platform_.Folder.Delete("log.txt");
-    for (int i = 0; i < HEX_MAX; ++i) Hexes[i] = &ScreenMain->HexCreate();
+    cells_.clear();
+    for (int i = 0; i < HEX_MAX; ++i) {
+        cells_.push_back(std::make_unique<Hex>(*this));
+        Hexes[i] = cells_.back().get();
+    }
     HostLog(std::string("Версия программы: ") + ProgramVersion());
     View->StartUp();
 }
@@ -107,8 +112,9 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every
-    // statement of the rules the locking and journal checks of a shared file.
-    Data->Con().Execute("PRAGMA locking_mode = EXCLUSIVE");
+    // statement of the rules the locking and journal checks of a shared file, and the
+    // write-ahead log makes each order's commit one fsync.
+    DbJournal::HoldForPlay(Data->Con());
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);
@@ -137,7 +143,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
 
     SecondPlayerName =
         Data->GetParam(isHost ? GameParams::ClientName : GameParams::HostName).value_or("");
-    View->ShowSecondName(SecondPlayerName);
+    View->ShowSecondName(net::EscapeControls(SecondPlayerName));
 
     SelectedToken = nullptr;
     UnderAttack = 0;
@@ -165,7 +171,7 @@ void Game::ResumePhase() {
             UnderAttack = Data->GetTokenSelected(0);
             Token* attacked = UnderAttack ? Tokens[UnderAttack] : nullptr;
             HexUnderAttack = attacked ? HexOf(*attacked) : -1;
-            if (attacked) View->CenterMap(ToVector2(attacked->position));
+            if (attacked) View->CenterMap(PixelOf(*attacked));
             if (Phase == Phases::PrepareDefender) {
                 HostLog("Обработка фазы обороны.");
                 std::swap(Aggressor, Defender);
@@ -189,17 +195,20 @@ void Game::StartMultiplayerGame() {
     }
     SelectedToken = nullptr;
     Tokens.clear();
-    ScreenMain->DestroyTokens();
+    View->PiecesRemoved();
+    pieces_.clear();
     for (const TokensInfo& row : Data->GetAllTokensInfo()) {
         const ForceType type = ParseOrZero<ForceType>(row.Type);
-        Token& token = ScreenMain->CreateToken(row.Id, row.Position, row.Dist, type,
-                                               ParseOrZero<TokenState>(row.State),
-                                               row.Was_move == 1, row.Was_attack == 1);
+        pieces_.push_back(std::make_unique<Token>(*this));
+        Token& token = *pieces_.back();
+        token.Set(row.Id, row.Position, row.Dist, type, ParseOrZero<TokenState>(row.State),
+                  row.Was_move == 1, row.Was_attack == 1);
         Tokens[row.Id] = &token;
         if (row.Position && !token.IsAvia && *row.Position >= 0 && *row.Position < HEX_MAX) {
             Hexes[*row.Position]->Token = row.Id;
         }
     }
+    View->PiecesCreated();
     BuildInfluence();
     View->ShowMatch();
 }
@@ -208,8 +217,9 @@ void Game::SendNameToHost(const std::string& clientName) {
     if (!Data) return;
     Data->SetParam(GameParams::ClientName, clientName);
     SecondPlayerName = clientName;
-    HostLog("Имя второго игрока = " + clientName);
-    View->ShowSecondName(clientName);
+    // The name is stored as it came; shown and logged with its control characters escaped.
+    HostLog("Имя второго игрока = " + net::EscapeControls(clientName));
+    View->ShowSecondName(net::EscapeControls(clientName));
 }
 
 void Game::Quit() {
@@ -233,8 +243,11 @@ Token* Game::TokenOnHex(int hex) const {
 }
 
 int Game::HexOf(const Token& token) const {
-    if (!token.active) return -1;
-    return Functions::PixelToHex(token.position);
+    return token.HexId;
+}
+
+Vector2 Game::PixelOf(const Token& token) {
+    return Functions::IsHex(token.HexId) ? Functions::HexToPixel(token.HexId) : OFF_MAP;
 }
 
 void Game::RecomputeHexScores() {

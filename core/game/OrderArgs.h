@@ -30,8 +30,8 @@ enum class OrderField { Int, Bool, Side, Ints, Float, Vector2, Text, Bytes };
 
 class OrderArgs {
   public:
-    using Value = std::variant<int, bool, Side, IntArray, float, Vector2, std::optional<std::string>,
-                               std::optional<std::vector<uint8_t>>>;
+    using Value = std::variant<int, bool, Side, IntArray, float, Vector2,
+                               std::optional<std::string>, std::optional<std::vector<uint8_t>>>;
 
     OrderArgs() = default;
     OrderArgs(std::initializer_list<Value> values) : values_(values) {}

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/data/ReceivedGameFile.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Game.h"
 #include "core/platform/DataFolder.h"
 
@@ -16,7 +17,16 @@ constexpr const char* RECEIVED_PART = "second.db.part";
 std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::string& name) {
     std::vector<uint8_t> file;
     try {
+        // The file is sent as one file: a write-ahead log is taken into it first.
+        const std::string path = game_.Platform().Folder.FullPath(name + ".db");
+        const bool open = game_.Data && game_.Data->Path() == path;
+        if (open) {
+            DbJournal::ToOneFile(game_.Data->Con());
+        } else {
+            DbJournal::JoinClosedFile(path);
+        }
         file = game_.Platform().Folder.ReadAll(name + ".db");
+        if (open) DbJournal::HoldForPlay(game_.Data->Con());
     } catch (const std::exception& e) {
         game_.LogError(e.what());
         return std::nullopt;

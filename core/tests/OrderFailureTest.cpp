@@ -1,7 +1,7 @@
 // Every order is all or nothing: a write that fails part-way through an order (a temporary
-// trigger of the test's own raises on the k-th row written) leaves the match file byte for byte
-// as before the order, the controller's memory as before, and the device able to apply the next
-// order. Each order is tried with the failure at every write it makes.
+// trigger of the test's own raises on the k-th row written) leaves the match file and its log
+// byte for byte as before the order, the controller's memory as before, and the device able to
+// apply the next order. Each order is tried with the failure at every write it makes.
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -29,20 +29,27 @@ std::string MemoryOf(Device& d) {
         << g.WehrmachtWeather.value_or(-1) << " second " << g.SecondPlayerName << "\n";
     for (const Hex* cell : g.Hexes) out << cell->Token << (cell->IsRegenEnable ? "r " : " ");
     out << "\n";
+    const ScreenMain& s = d.screenMain;
     for (const auto& [id, t] : g.Tokens) {
-        out << id << ":" << g.HexOf(*t) << "," << t->active << "," << t->image.sprite << ","
-            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << t->panCheck.shown
+        const TokenPicture& p = *s.pieces.at(id);
+        out << id << ":" << g.HexOf(*t) << "," << p.active << "," << p.image.sprite << ","
+            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << p.panCheck.shown
             << " ";
     }
-    const ScreenMain& s = d.screenMain;
     out << "\nbuttons " << s.btnPass.shown << s.btnReady.shown << s.btnGo.shown << s.btnRegen.shown
         << s.panAvia.shown;
     return out.str();
 }
 
+// The bytes of the match file and of its write-ahead log.
 std::string FileOf(Device& d) {
-    std::ifstream in(d.game.FullDBName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    for (const std::string& path : {d.game.FullDBName, d.game.FullDBName + "-wal"}) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += '|';
+    }
+    return bytes;
 }
 
 // Temporary triggers that fail the k-th row written to the match's tables in one order; they
