@@ -188,6 +188,11 @@ void Exchange::SendNameToHost(const std::string& clientName) {
     Issue("SendNameToHost", {std::optional<std::string>(clientName)});
 }
 
+void Exchange::SendMatchTerms(const MatchTerms& terms) {
+    Issue("MatchTerms", {terms.isContinue, std::optional<std::string>(terms.date),
+                         std::optional<std::string>(terms.hostName), terms.isRKKA_PlayerOnHost});
+}
+
 void Exchange::SendDB(const std::string& name) {
     if (!net_.IsRunning() || !net_.IsServer()) return;
     auto parts = transfer_.Split(name);

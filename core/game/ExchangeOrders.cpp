@@ -255,6 +255,19 @@ void Exchange::RegisterOrders() {
          false,
          {},
          [&g](const OrderArgs& a, const Origin&) { g.SendNameToHost(a.Text(0)); }});
+    // Not an order of the match: the terms open the match file, so they run outside any order's
+    // scope.
+    Add({"MatchTerms",
+         0,
+         MatchTermsClientRpc,
+         {F::Bool, F::Text, F::Text, F::Bool},
+         false,
+         IssuerApplies::Never,
+         true,
+         {},
+         [this](const OrderArgs& a, const Origin&) {
+             if (OnMatchTerms) OnMatchTerms({a.Bool(0), a.Text(1), a.Text(2), a.Bool(3)});
+         }});
 }
 
 }  // namespace talver

@@ -55,6 +55,8 @@ const RawCase kRefused[] = {
     {"ToAllLegAtTheHost", true, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
     {"SavedFileAtTheHost", true, CLIENT_CLIENT_ID,
      Message(Exchange::SendDB_0_ClientRpc, {0x01, 0x01, 0x00, 0x00, 0x00, 0x2A})},
+    {"MatchTermsAtTheHost", true, CLIENT_CLIENT_ID,
+     Message(Exchange::MatchTermsClientRpc, {0x00, 0x00, 0x00, 0x01})},
     {"UnknownSenderAtTheHost", true, 7, Message(Exchange::ChangeStepServerRpc)},
     {"OwnIdentityAtTheClient", false, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
 };
@@ -309,13 +311,15 @@ OrderArgs::Value RandomValue(OrderField kind, Random& rnd) {
     return 0;
 }
 
-// Seeded well-formed orders of every kind of the table (leaving and the saved file aside), with
+// Seeded well-formed orders of every kind of the table (leaving, the terms and the saved file
+// aside), with
 // random values, fed to both devices: each is refused or applied, and both devices go on.
 TEST_F(ExchangeWireTest, RandomWellFormedOrdersNeverStopADevice) {
     std::vector<const Exchange::Order*> orders;
     for (const Exchange::Order& order : pair->Host().exchange.Orders()) {
         const std::string_view name = order.name;
-        if (name != "FullQuit" && name.rfind("SendDB", 0) != 0) orders.push_back(&order);
+        if (name != "FullQuit" && name != "MatchTerms" && name.rfind("SendDB", 0) != 0)
+            orders.push_back(&order);
     }
     Random rnd(11);
     for (int i = 0; i < 3000; ++i) {
