@@ -312,8 +312,8 @@ OrderArgs::Value RandomValue(OrderField kind, Random& rnd) {
 }
 
 // Seeded well-formed orders of every kind of the table (leaving, the terms and the saved file
-// aside), with
-// random values, fed to both devices: each is refused or applied, and both devices go on.
+// aside), with random values, fed to both devices: each is refused or applied, and both devices
+// go on.
 TEST_F(ExchangeWireTest, RandomWellFormedOrdersNeverStopADevice) {
     std::vector<const Exchange::Order*> orders;
     for (const Exchange::Order& order : pair->Host().exchange.Orders()) {
