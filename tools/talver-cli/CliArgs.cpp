@@ -7,7 +7,7 @@ namespace talver::cli {
 
 CliArgs::CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> options,
                  std::size_t maxPositional)
-    : spec_(options) {
+    : raw_(argv, argv + argc), spec_(options) {
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {

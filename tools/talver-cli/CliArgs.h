@@ -45,11 +45,14 @@ class CliArgs {
     bool Flag(const std::string& name) const;
     // The positional argument at `index`; UsageError when there are fewer.
     std::string Positional(std::size_t index, const std::string& what) const;
+    // The arguments as given.
+    const std::vector<std::string>& Raw() const { return raw_; }
 
   private:
     // The declared option; std::logic_error when the command reads one it did not declare.
     const OptionSpec& Declared(const std::string& name) const;
 
+    std::vector<std::string> raw_;
     std::span<const OptionSpec> spec_;
     std::map<std::string, std::string> options_;
     std::vector<std::string> positional_;
