@@ -28,12 +28,13 @@ std::string MemoryOf(Device& d) {
         << g.WehrmachtWeather.value_or(-1) << "\n";
     for (const Hex* cell : g.Hexes) out << cell->Token << (cell->IsRegenEnable ? "r " : " ");
     out << "\n";
+    const ScreenMain& s = d.screenMain;
     for (const auto& [id, t] : g.Tokens) {
-        out << id << ":" << g.HexOf(*t) << "," << t->active << "," << t->image.sprite << ","
-            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << t->panCheck.shown
+        const TokenPicture& p = *s.pieces.at(id);
+        out << id << ":" << g.HexOf(*t) << "," << p.active << "," << p.image.sprite << ","
+            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << p.panCheck.shown
             << " ";
     }
-    const ScreenMain& s = d.screenMain;
     out << "\nbuttons " << s.btnPass.shown << s.btnReady.shown << s.btnGo.shown << s.btnRegen.shown
         << s.panAvia.shown;
     return out.str();

@@ -16,6 +16,7 @@
 
 #include "client/net/DirectNetwork.h"
 #include "client/platform/TerminationSignals.h"
+#include "core/db/DbJournal.h"
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
@@ -116,6 +117,11 @@ void UseSavedMatch(PlayOptions& o, Device& device) {
     const std::string target = device.folder.FullPath(stem + ".db");
     std::error_code ec;
     if (fs::exists(target) && fs::equivalent(source, target, ec)) return;
+    try {
+        DbJournal::JoinClosedFile(source.string());  // a log left beside it goes with it
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Не удалось подготовить " + source.string() + ": " + e.what());
+    }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw std::runtime_error("Не удалось скопировать " + source.string() + ": " + ec.message());
@@ -236,9 +242,7 @@ class PlaySession {
         const Game& g = device_.game;
         if (now - lastActMs_ < kFrameMs * 2) return false;
         if (device_.frames.HasTimersOf(&g)) return false;
-        for (const auto& [id, token] : g.Tokens) {
-            if (token->IsMoving()) return false;
-        }
+        if (device_.screenMain.AnyPieceWalks()) return false;
         if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
         return true;
     }
