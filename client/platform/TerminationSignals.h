@@ -27,8 +27,8 @@ class TerminationSignals {
   private:
     void Drain();
 
-    int readFd_ = -1;                           // the pipe's end watched by the loop
-    int writeFd_ = -1;                          // the end the handler writes to
+    int readFd_ = -1;                            // the pipe's end watched by the loop
+    int writeFd_ = -1;                           // the end the handler writes to
     std::unique_ptr<QSocketNotifier> notifier_;  // wakes the loop when a number arrives
     struct sigaction previousTerm_ {};           // handlers to restore
     struct sigaction previousInt_ {};

@@ -1,7 +1,5 @@
 // SIGTERM and SIGINT reach the owner's callback on the event loop, not inside the handler; the
 // previous handlers come back afterwards.
-#include "client/platform/TerminationSignals.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +7,8 @@
 #include <csignal>
 #include <stdexcept>
 #include <vector>
+
+#include "client/platform/TerminationSignals.h"
 
 namespace talver {
 namespace {

@@ -40,9 +40,15 @@ std::string MemoryOf(Device& d) {
     return out.str();
 }
 
+// The bytes on disk that hold the match: the file and, while it is played, its write-ahead log,
+// where the commits go until the file is put back to one file.
 std::string FileOf(Device& d) {
-    std::ifstream in(d.game.FullDBName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    for (const std::string& path : {d.game.FullDBName, d.game.FullDBName + "-wal"}) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
 }
 
 // Temporary triggers that fail the k-th row written to the match's tables in one order; they

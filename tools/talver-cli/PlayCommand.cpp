@@ -152,7 +152,9 @@ class PlaySession {
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
         device_.game.StartUp();
         device_.game.StartLobby(o_.name);
-        device_.netConnection.direct = {o_.continueFile.has_value(), o_.date, o_.hostName};
+        // On the client these override the terms the host tells.
+        device_.netConnection.direct = {o_.continueFile ? std::optional(true) : std::nullopt,
+                                        o_.date, o_.hostName};
         const bool started = o_.host ? device_.netConnection.DirectStartHost(*o_.isRKKA)
                                      : device_.netConnection.DirectStartClient(*o_.isRKKA);
         if (!started) {
