@@ -55,11 +55,6 @@ struct PlayOptions {
 };
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {
-    args.Allow(
-        {"role",     "side",      "address",   "port",    "continue",    "bot",       "seed",
-         "data-dir", "loss",      "duplicate", "reorder", "delay-ms",    "jitter-ms", "corrupt",
-         "name",     "host-name", "date",      "turns",   "max-seconds", "speed"},
-        0);
     PlayOptions o;
     const std::string role = args.Require("role");
     if (role != "host" && role != "client") throw UsageError("--role is host or client");
