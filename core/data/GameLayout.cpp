@@ -101,8 +101,9 @@ const GameLayout& GameLayout::Own() {
 }
 
 const GameLayout::Object* GameLayout::Find(const std::string& name) const {
-    const auto it = std::lower_bound(objects_.begin(), objects_.end(), name,
-                                     [](const Object& o, const std::string& n) { return o.name < n; });
+    const auto it =
+        std::lower_bound(objects_.begin(), objects_.end(), name,
+                         [](const Object& o, const std::string& n) { return o.name < n; });
     return it != objects_.end() && it->name == name ? &*it : nullptr;
 }
 
@@ -113,7 +114,8 @@ std::optional<std::string> GameLayout::DifferenceFrom(const GameLayout& own) con
     }
     for (const Object& expected : own.objects_) {
         const Object* object = Find(expected.name);
-        if (!object) return "нет объекта схемы: " + TypeWord(expected.type) + " " + Quote(expected.name);
+        if (!object)
+            return "нет объекта схемы: " + TypeWord(expected.type) + " " + Quote(expected.name);
         if (object->type != expected.type || object->table != expected.table) {
             return Quote(object->name) + ": " + TypeWord(object->type) + " таблицы " +
                    Quote(object->table) + " вместо: " + TypeWord(expected.type) + " таблицы " +

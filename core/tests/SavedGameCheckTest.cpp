@@ -151,10 +151,10 @@ TEST_F(SavedGameCheckTest, TheProgramsOwnFilesAreAccepted) {
 
 TEST_F(SavedGameCheckTest, EveryOlderLayoutIsAcceptedAndUpgraded) {
     for (int version = 0; version < Data::DB_VERSION; ++version) {
-        const std::string path =
-            MakeGame("DELETE FROM Game WHERE key IN ('HostName', 'ClientName'); "
-                     "PRAGMA user_version = " +
-                     std::to_string(version));
+        const std::string path = MakeGame(
+            "DELETE FROM Game WHERE key IN ('HostName', 'ClientName'); "
+            "PRAGMA user_version = " +
+            std::to_string(version));
         EXPECT_EQ(Received(path), "") << "version " << version;
         EXPECT_EQ(Continued(), "") << "version " << version;
         DbConnection con(path, DbOpenMode::ReadOnly);

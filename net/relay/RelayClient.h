@@ -30,7 +30,7 @@ struct RelayCredentials {
 };
 
 struct RelayClientConfig {
-    Duration retry = std::chrono::milliseconds(500);  // Hello or Bind resent after this silence
+    Duration retry = std::chrono::milliseconds(500);   // Hello or Bind resent after this silence
     Duration bind_timeout = std::chrono::seconds(10);  // binding given up after this
     Duration keepalive = std::chrono::seconds(10);     // Keepalive after sending nothing this long
 };
@@ -45,9 +45,9 @@ enum class RelayClientEventKind {
 };
 
 struct RelayClientEvent {
-    RelayClientEventKind kind = RelayClientEventKind::Bound;   // what happened
-    bool peer_present = false;                                 // Bound: the peer is there
-    RelayRefusal refusal = RelayRefusal::Malformed;            // Refused: why
+    RelayClientEventKind kind = RelayClientEventKind::Bound;     // what happened
+    bool peer_present = false;                                   // Bound: the peer is there
+    RelayRefusal refusal = RelayRefusal::Malformed;              // Refused: why
     RelayCloseReason close_reason = RelayCloseReason::Shutdown;  // Closed: why
 };
 
@@ -96,17 +96,17 @@ class RelayClient {
     void Finish(RelayClientEvent event);
     void Queue(std::vector<uint8_t> record, TimePoint now);
 
-    RelayCredentials credentials_;            // what the bind proves
-    RelayClientConfig config_;                // timers
-    State state_ = State::Idle;               // where the session is
-    TimePoint started_{};                     // when Start was called
-    TimePoint last_sent_{};                   // when a record was last queued
-    std::vector<uint8_t> pending_;            // the Hello or Bind resent while unanswered
-    bool peer_present_ = false;               // the other side is bound
-    uint64_t dropped_ = 0;                    // records dropped
-    std::deque<std::vector<uint8_t>> out_;    // records not yet polled
-    std::deque<std::vector<uint8_t>> in_;     // payloads not yet read
-    std::deque<RelayClientEvent> events_;     // events not yet polled
+    RelayCredentials credentials_;          // what the bind proves
+    RelayClientConfig config_;              // timers
+    State state_ = State::Idle;             // where the session is
+    TimePoint started_{};                   // when Start was called
+    TimePoint last_sent_{};                 // when a record was last queued
+    std::vector<uint8_t> pending_;          // the Hello or Bind resent while unanswered
+    bool peer_present_ = false;             // the other side is bound
+    uint64_t dropped_ = 0;                  // records dropped
+    std::deque<std::vector<uint8_t>> out_;  // records not yet polled
+    std::deque<std::vector<uint8_t>> in_;   // payloads not yet read
+    std::deque<RelayClientEvent> events_;   // events not yet polled
 };
 
 }  // namespace talver::net

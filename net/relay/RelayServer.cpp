@@ -10,23 +10,23 @@ namespace talver::net {
 
 // One allocation pair: the host's side and the client's side, and the pair's rate budget.
 struct RelayServer::Pair {
-    std::string id;               // the host allocation's id bytes
-    RelaySessionId host = 0;      // session holding the host side, 0 when free
-    RelaySessionId client = 0;    // session holding the client side, 0 when free
-    double tokens = 0;            // Data messages the pair may still forward now
-    TimePoint refilled{};         // when `tokens` was last topped up
+    std::string id;             // the host allocation's id bytes
+    RelaySessionId host = 0;    // session holding the host side, 0 when free
+    RelaySessionId client = 0;  // session holding the client side, 0 when free
+    double tokens = 0;          // Data messages the pair may still forward now
+    TimePoint refilled{};       // when `tokens` was last topped up
 };
 
 // One device session.
 struct RelayServer::Session {
-    RelaySessionId id = 0;                // the owner's id
-    TimePoint opened{};                   // when the DTLS session was established
-    TimePoint last_heard{};               // when the last record arrived
-    std::optional<RelayNonce> nonce;      // the outstanding challenge, if any
-    Pair* pair = nullptr;                 // the pair this session is bound to, if any
-    RelayRole role = RelayRole::Host;     // the side held, when bound
-    std::vector<uint8_t> last_bind;       // the last bind received, byte for byte
-    std::vector<uint8_t> last_answer;     // what it was answered
+    RelaySessionId id = 0;             // the owner's id
+    TimePoint opened{};                // when the DTLS session was established
+    TimePoint last_heard{};            // when the last record arrived
+    std::optional<RelayNonce> nonce;   // the outstanding challenge, if any
+    Pair* pair = nullptr;              // the pair this session is bound to, if any
+    RelayRole role = RelayRole::Host;  // the side held, when bound
+    std::vector<uint8_t> last_bind;    // the last bind received, byte for byte
+    std::vector<uint8_t> last_answer;  // what it was answered
 };
 
 RelayServer::RelayServer(RelayGrants& grants, RandomBytes random, RelayServerConfig config)
@@ -84,9 +84,9 @@ void RelayServer::OnHello(Session& session, const RelayHello& hello) {
 
 void RelayServer::OnBind(Session& session, std::span<const uint8_t> record, const RelayBind& bind,
                          TimePoint now) {
-    if (!session.last_bind.empty() && std::equal(record.begin(), record.end(),
-                                                 session.last_bind.begin(),
-                                                 session.last_bind.end())) {
+    if (!session.last_bind.empty() &&
+        std::equal(record.begin(), record.end(), session.last_bind.begin(),
+                   session.last_bind.end())) {
         return Send(session.id, session.last_answer);  // our answer was lost: say it again
     }
     session.last_bind.assign(record.begin(), record.end());
@@ -233,8 +233,8 @@ void RelayServer::OnTimer(TimePoint now) {
         ++counters_.ended_idle;
         End(id, RelayCloseReason::Idle);
     }
-    next_sweep_ = sessions_.empty() ? std::nullopt
-                                    : std::optional<TimePoint>(now + config_.sweep_interval);
+    next_sweep_ =
+        sessions_.empty() ? std::nullopt : std::optional<TimePoint>(now + config_.sweep_interval);
 }
 
 std::optional<RelayServer::Output> RelayServer::Poll() {

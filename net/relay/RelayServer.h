@@ -38,9 +38,9 @@ namespace talver::net {
 using RelaySessionId = uint64_t;  // chosen by the owner; never 0
 
 struct RelayServerConfig {
-    Duration idle_timeout = std::chrono::seconds(30);    // a bound session silent this long ends
-    Duration bind_timeout = std::chrono::seconds(10);    // an unbound session ends after this
-    Duration sweep_interval = std::chrono::seconds(1);   // how often expiry is looked for
+    Duration idle_timeout = std::chrono::seconds(30);   // a bound session silent this long ends
+    Duration bind_timeout = std::chrono::seconds(10);   // an unbound session ends after this
+    Duration sweep_interval = std::chrono::seconds(1);  // how often expiry is looked for
     double pair_rate = 2000;   // Data messages per second forwarded per allocation pair
     double pair_burst = 4000;  // Data messages a pair may send at once above its rate
 };
@@ -49,7 +49,7 @@ class RelayServer {
   public:
     // One record to send on one session.
     struct Output {
-        RelaySessionId session = 0;  // where to
+        RelaySessionId session = 0;   // where to
         std::vector<uint8_t> record;  // the relay message
     };
 
@@ -107,9 +107,9 @@ class RelayServer {
     RelayServerConfig config_;
     std::unordered_map<RelaySessionId, std::unique_ptr<Session>> sessions_;  // open sessions
     std::unordered_map<std::string, std::unique_ptr<Pair>> pairs_;  // by host allocation id
-    std::deque<Output> out_;                   // records not yet polled
-    std::deque<RelaySessionId> ended_;         // sessions ended, not yet polled
-    std::optional<TimePoint> next_sweep_;      // when OnTimer next looks for expiry
+    std::deque<Output> out_;                                        // records not yet polled
+    std::deque<RelaySessionId> ended_;     // sessions ended, not yet polled
+    std::optional<TimePoint> next_sweep_;  // when OnTimer next looks for expiry
     RelayCounters counters_;
 };
 

@@ -34,10 +34,10 @@
 
 namespace talver::net {
 
-inline constexpr uint8_t kRelayProtocolVersion = 1;  // the wire protocol spoken here
-inline constexpr size_t kRelayNonceSize = 32;        // bytes of a challenge nonce
-inline constexpr size_t kRelayProofSize = 32;        // bytes of an HMAC-SHA256 proof
-inline constexpr size_t kMaxRelayIdSize = 64;        // longest allocation id, bytes
+inline constexpr uint8_t kRelayProtocolVersion = 1;    // the wire protocol spoken here
+inline constexpr size_t kRelayNonceSize = 32;          // bytes of a challenge nonce
+inline constexpr size_t kRelayProofSize = 32;          // bytes of an HMAC-SHA256 proof
+inline constexpr size_t kMaxRelayIdSize = 64;          // longest allocation id, bytes
 inline constexpr size_t kMaxRelayConnectionData = 96;  // longest connection data, bytes
 inline constexpr size_t kMaxRelayPayload = 1200;       // largest forwarded payload, bytes
 inline constexpr const char* kRelayProofLabel = "talver relay bind 1";  // opens the proof input
@@ -96,12 +96,12 @@ struct RelayChallenge {
     RelayNonce nonce{};                        // fresh, single use
 };
 struct RelayBind {
-    RelayRole role = RelayRole::Host;               // the side claimed
-    std::vector<uint8_t> allocation_id;             // the device's allocationIdBytes
-    std::vector<uint8_t> connection_data;           // the device's connectionData
-    std::vector<uint8_t> host_connection_data;      // a client's hostConnectionData; else empty
-    RelayNonce nonce{};                             // the challenge answered
-    RelayProof proof{};                             // HMAC over the rest (see above)
+    RelayRole role = RelayRole::Host;           // the side claimed
+    std::vector<uint8_t> allocation_id;         // the device's allocationIdBytes
+    std::vector<uint8_t> connection_data;       // the device's connectionData
+    std::vector<uint8_t> host_connection_data;  // a client's hostConnectionData; else empty
+    RelayNonce nonce{};                         // the challenge answered
+    RelayProof proof{};                         // HMAC over the rest (see above)
 };
 struct RelayBound {
     RelayRole role = RelayRole::Host;  // the side now held

@@ -25,8 +25,8 @@ inline RelayAllocation MakeRelayAllocation(uint8_t seed) {
     const auto host_data = EncodeRelayConnectionData({RelayRole::Host, host_id});
     const auto client_data = EncodeRelayConnectionData({RelayRole::Client, host_id});
     a.host = {RelayRole::Host, host_id, std::vector<uint8_t>(32, 0x11 ^ seed), host_data, {}};
-    a.client = {RelayRole::Client, client_id, std::vector<uint8_t>(32, 0x22 ^ seed),
-                client_data, host_data};
+    a.client = {RelayRole::Client, client_id, std::vector<uint8_t>(32, 0x22 ^ seed), client_data,
+                host_data};
     return a;
 }
 

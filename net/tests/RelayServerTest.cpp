@@ -88,7 +88,9 @@ class RelayServerHarness {
     std::vector<RelaySessionId> ended;
 };
 
-RelayRefusal RefusalOf(const RelayMessage& m) { return std::get<RelayRefused>(m).reason; }
+RelayRefusal RefusalOf(const RelayMessage& m) {
+    return std::get<RelayRefused>(m).reason;
+}
 
 TEST(RelayServer, BindsBothSidesAndForwardsPayloadsAsTheyAre) {
     RelayServerHarness h;
@@ -221,11 +223,11 @@ TEST(RelayServer, RefusesEveryFaultyBind) {
 
 TEST(RelayServer, CountsButDoesNotAnswerUnsolicitedRecords) {
     const std::vector<std::pair<std::string, RelayRefusal>> cases = {
-        {"06 0102", RelayRefusal::NotBound},     // data before a bind
-        {"0a", RelayRefusal::NotBound},          // keepalive before a bind
-        {"", RelayRefusal::Malformed},           // empty record
-        {"ff 00", RelayRefusal::Malformed},      // unknown type
-        {"04 01 00", RelayRefusal::Malformed},   // a message only the relay sends
+        {"06 0102", RelayRefusal::NotBound},    // data before a bind
+        {"0a", RelayRefusal::NotBound},         // keepalive before a bind
+        {"", RelayRefusal::Malformed},          // empty record
+        {"ff 00", RelayRefusal::Malformed},     // unknown type
+        {"04 01 00", RelayRefusal::Malformed},  // a message only the relay sends
         {"06" + std::string(2 * (kMaxRelayPayload + 1), '1'), RelayRefusal::TooLarge},
     };
     for (const auto& [hex, cause] : cases) {

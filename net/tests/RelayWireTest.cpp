@@ -109,8 +109,8 @@ TEST(RelayWire, RefusesEveryMalformedRecord) {
         {"bind with unknown role", "03 03 01 aa 00 00" + nonce + proof},
         {"bind with empty id", "03 01 00 00 00" + nonce + proof},
         {"bind id over 64 bytes", "03 01 41" + std::string(130, 'a') + "00 00" + nonce + proof},
-        {"bind connection data over 96", "03 01 01 aa 61" + std::string(194, 'b') + "00" +
-                                             nonce + proof},
+        {"bind connection data over 96",
+         "03 01 01 aa 61" + std::string(194, 'b') + "00" + nonce + proof},
         {"bind id count beyond the record", "03 01 05 aa"},
         {"bind id count not minimal", "03 01 8100 aa 00 00" + nonce + proof},
         {"bind proof cut short", "03 01 01 aa 00 00" + nonce + "0102"},
@@ -137,8 +137,8 @@ TEST(RelayWire, ConnectionDataRoundTripsAndRefusesDefects) {
     const auto back = DecodeRelayConnectionData(bytes);
     EXPECT_EQ(back.role, RelayRole::Client);
     EXPECT_EQ(back.pair, (std::vector<uint8_t>{9, 8}));
-    for (const char* hex : {"", "02 01 01 aa", "01 05 01 aa", "01 01 00", "01 01 02 aa",
-                            "01 01 01 aa bb"}) {
+    for (const char* hex :
+         {"", "02 01 01 aa", "01 05 01 aa", "01 01 00", "01 01 02 aa", "01 01 01 aa bb"}) {
         SCOPED_TRACE(hex);
         EXPECT_THROW(DecodeRelayConnectionData(HexBytes(hex)), DecodeError);
     }
@@ -170,9 +170,8 @@ TEST(RelayAuth, ProofCoversEveryFieldAndTheKey) {
     }
     // HMAC-SHA256 itself, against RFC 4231 test case 2.
     const std::string jefe = "Jefe", text = "what do ya want for nothing?";
-    const auto digest =
-        HmacSha256({reinterpret_cast<const uint8_t*>(jefe.data()), jefe.size()},
-                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    const auto digest = HmacSha256({reinterpret_cast<const uint8_t*>(jefe.data()), jefe.size()},
+                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     EXPECT_EQ(std::vector<uint8_t>(digest.begin(), digest.end()),
               HexBytes("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
 }

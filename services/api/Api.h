@@ -14,10 +14,10 @@ class Metrics;
 class Store;
 
 struct ApiSettings {
-    ServicesConfig config;        // limits and expiry times
-    std::string relay_node;       // node id new allocations record
-    std::string relay_host;       // host new allocations' endpoints name
-    std::uint16_t relay_port = 0; // UDP port new allocations' endpoints name
+    ServicesConfig config;         // limits and expiry times
+    std::string relay_node;        // node id new allocations record
+    std::string relay_host;        // host new allocations' endpoints name
+    std::uint16_t relay_port = 0;  // UDP port new allocations' endpoints name
 };
 
 class Api {

@@ -1,5 +1,3 @@
-#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
-
 #include "services/app/ServicesApp.h"
 
 #include <boost/asio/io_context.hpp>
@@ -9,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <thread>
+#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
 
 #include "services/api/Api.h"
 #include "services/app/StoreFactory.h"
@@ -37,15 +36,13 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
         throw ConfigError("--plain-http is allowed on a loopback address only, not on " +
                           config_.api.host);
     }
-    TlsFiles tls = config_.plain_http && config_.tls_cert.empty() &&
-                           config_.self_signed_dir.empty()
+    TlsFiles tls = config_.plain_http && config_.tls_cert.empty() && config_.self_signed_dir.empty()
                        ? TlsFiles{}
                        : PrepareTlsFiles(config_);
 
     Metrics metrics;
     std::unique_ptr<Store> store = MakeStore(config_);
-    std::string public_host =
-        config_.relay_host.empty() ? config_.relay.host : config_.relay_host;
+    std::string public_host = config_.relay_host.empty() ? config_.relay.host : config_.relay_host;
 
     asio::io_context relay_io(1);
     auto relay = MakeRelayService();

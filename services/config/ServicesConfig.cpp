@@ -11,10 +11,9 @@ namespace {
 long ParseNumber(const std::string& flag, const std::string& text, long low, long high) {
     long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low ||
-        value > high) {
-        throw ConfigError(flag + ": expected a whole number from " + std::to_string(low) +
-                          " to " + std::to_string(high) + ", got \"" + text + "\"");
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        throw ConfigError(flag + ": expected a whole number from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", got \"" + text + "\"");
     }
     return value;
 }
@@ -77,8 +76,8 @@ const std::map<std::string, Option>& Options() {
         {"body-limit",
          {true,
           [](ServicesConfig& c, const std::string& v) {
-              c.body_limit = static_cast<std::size_t>(
-                  ParseNumber("--body-limit", v, 1, 16 * 1024 * 1024));
+              c.body_limit =
+                  static_cast<std::size_t>(ParseNumber("--body-limit", v, 1, 16 * 1024 * 1024));
           }}},
         {"rate-per-address", rate(&ServicesConfig::rate_per_address, "--rate-per-address")},
         {"rate-per-token", rate(&ServicesConfig::rate_per_token, "--rate-per-token")},

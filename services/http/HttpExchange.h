@@ -6,18 +6,18 @@
 namespace talver::services {
 
 struct HttpRequest {
-    std::string method;          // "GET", "POST", ...
-    std::string target;          // the request target, "/v1/lobbies/abc?x=1"
-    std::string authorization;   // the Authorization header, empty when absent
-    std::string body;            // the body (empty when body_too_large)
-    std::string remote_address;  // the peer's address without its port
-    bool body_too_large = false; // the body went over the server's limit and was not read
+    std::string method;           // "GET", "POST", ...
+    std::string target;           // the request target, "/v1/lobbies/abc?x=1"
+    std::string authorization;    // the Authorization header, empty when absent
+    std::string body;             // the body (empty when body_too_large)
+    std::string remote_address;   // the peer's address without its port
+    bool body_too_large = false;  // the body went over the server's limit and was not read
 };
 
 struct HttpResponse {
-    int status = 200;                             // HTTP status code
+    int status = 200;                               // HTTP status code
     std::string content_type = "application/json";  // Content-Type of a non-empty body
-    std::string body;                             // the body (empty for 204)
+    std::string body;                               // the body (empty for 204)
 };
 
 }  // namespace talver::services

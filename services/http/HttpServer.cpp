@@ -1,5 +1,3 @@
-#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
-
 #include "services/http/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -11,6 +9,7 @@
 #include <chrono>
 #include <list>
 #include <mutex>
+#include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
 
 namespace talver::services {
 namespace {
@@ -119,14 +118,14 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         response_->body() = answer.body;
         response_->keep_alive(keep_alive);
         response_->prepare_payload();
-        http::async_write(stream_, *response_,
-                          [self = this->shared_from_this(), keep_alive](beast::error_code ec,
-                                                                        std::size_t) {
-                              if (ec || !keep_alive) {
-                                  return self->Close();
-                              }
-                              self->Read();
-                          });
+        http::async_write(
+            stream_, *response_,
+            [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                if (ec || !keep_alive) {
+                    return self->Close();
+                }
+                self->Read();
+            });
     }
 
     void Close() {
@@ -169,8 +168,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
             tls_.use_certificate_chain_file(options.cert_file);
             tls_.use_private_key_file(options.key_file, ssl::context::pem);
         }
-        tcp::endpoint endpoint(asio::ip::make_address(options.address.host),
-                               options.address.port);
+        tcp::endpoint endpoint(asio::ip::make_address(options.address.host), options.address.port);
         acceptor_.open(endpoint.protocol());
         acceptor_.set_option(asio::socket_base::reuse_address(true));
         acceptor_.bind(endpoint);
@@ -179,17 +177,16 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     void Accept() {
-        acceptor_.async_accept(asio::make_strand(io_),
-                               [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
-                                   if (ec == asio::error::operation_aborted ||
-                                       self->shared_->stopping) {
-                                       return;
-                                   }
-                                   if (!ec) {
-                                       self->StartSession(std::move(s));
-                                   }
-                                   self->Accept();
-                               });
+        acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](
+                                                           beast::error_code ec, tcp::socket s) {
+            if (ec == asio::error::operation_aborted || self->shared_->stopping) {
+                return;
+            }
+            if (!ec) {
+                self->StartSession(std::move(s));
+            }
+            self->Accept();
+        });
     }
 
     void StartSession(tcp::socket socket) {
@@ -241,17 +238,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     mutable std::list<std::weak_ptr<Closable>> sessions_;
 };
 
-HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options,
-                       HttpHandler handler)
+HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options, HttpHandler handler)
     : impl_(std::make_shared<Impl>(io, options, std::move(handler))) {
     impl_->Accept();
 }
 
-HttpServer::~HttpServer() { impl_->Stop(); }
+HttpServer::~HttpServer() {
+    impl_->Stop();
+}
 
-std::uint16_t HttpServer::Port() const { return impl_->port_; }
+std::uint16_t HttpServer::Port() const {
+    return impl_->port_;
+}
 
-void HttpServer::Stop() { impl_->Stop(); }
+void HttpServer::Stop() {
+    impl_->Stop();
+}
 
 std::size_t HttpServer::ActiveConnections() const {
     std::lock_guard lock(impl_->mutex_);

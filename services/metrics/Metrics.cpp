@@ -51,8 +51,7 @@ Metrics::Metrics() : registry_(std::make_shared<prometheus::Registry>()) {
 Metrics::~Metrics() = default;
 
 void Metrics::CountRequest(std::string_view route, int status, double seconds) {
-    requests_->Add({{"route", std::string(route)}, {"status", std::to_string(status)}})
-        .Increment();
+    requests_->Add({{"route", std::string(route)}, {"status", std::to_string(status)}}).Increment();
     static const prometheus::Histogram::BucketBoundaries buckets = {
         0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1};
     request_seconds_->Add({{"route", std::string(route)}}, buckets).Observe(seconds);

@@ -149,8 +149,7 @@ std::optional<AllocationRecord> MemoryStore::GetAllocation(const std::string& al
     return *allocation;
 }
 
-std::optional<AllocationRecord> MemoryStore::FindAllocationByIdBytes(
-    const std::string& id_bytes) {
+std::optional<AllocationRecord> MemoryStore::FindAllocationByIdBytes(const std::string& id_bytes) {
     std::lock_guard lock(mutex_);
     auto found = allocation_of_id_bytes_.find(id_bytes);
     if (found == allocation_of_id_bytes_.end()) {

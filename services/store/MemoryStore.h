@@ -35,8 +35,8 @@ class MemoryStore : public Store {
     std::optional<std::string> SetJoinCode(const std::string& allocation_id,
                                            const std::string& proposed) override;
     std::optional<AllocationRecord> JoinAllocation(
-        const std::string& join_code, const std::string& client_id,
-        const std::string& client_key, const std::string& client_connection_data) override;
+        const std::string& join_code, const std::string& client_id, const std::string& client_key,
+        const std::string& client_connection_data) override;
     void TouchAllocation(const std::string& allocation_id) override;
     void DeleteAllocation(const std::string& allocation_id) override;
 
@@ -46,8 +46,8 @@ class MemoryStore : public Store {
   private:
     template <typename T>
     struct Expiring {
-        T record;                    // the record
-        std::int64_t expires_ms = 0; // when it goes, in now_ms() time
+        T record;                     // the record
+        std::int64_t expires_ms = 0;  // when it goes, in now_ms() time
     };
 
     // Each returns the live record or null, dropping it when it has expired. Mutex held.

@@ -96,8 +96,8 @@ class Store {
     // connection data. Returns the joined allocation, or nullopt when the code is unknown or
     // was used already (a join code admits exactly one client).
     virtual std::optional<AllocationRecord> JoinAllocation(
-        const std::string& join_code, const std::string& client_id,
-        const std::string& client_key, const std::string& client_connection_data) = 0;
+        const std::string& join_code, const std::string& client_id, const std::string& client_key,
+        const std::string& client_connection_data) = 0;
     // Restarts allocation `allocation_id`'s life (the relay calls this while it serves it).
     virtual void TouchAllocation(const std::string& allocation_id) = 0;
     // Deletes allocation `allocation_id` and its join code.
