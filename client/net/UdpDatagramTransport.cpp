@@ -87,6 +87,13 @@ void UdpDatagramTransport::Send(std::span<const uint8_t> datagram) {
     ArmDelayed();
 }
 
+void UdpDatagramTransport::Reply(std::span<const uint8_t> datagram) {
+    if (!socket_ || senderPort_ == 0) return;
+    const QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
+                           static_cast<qsizetype>(datagram.size()));
+    if (socket_->writeDatagram(bytes, sender_, senderPort_) == bytes.size()) ++counters_.replies;
+}
+
 void UdpDatagramTransport::Write(const QByteArray& datagram) {
     if (!socket_ || peerPort_ == 0) {
         ++counters_.unsent;
@@ -135,7 +142,10 @@ void UdpDatagramTransport::ReadPending() {
         any = true;
         const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.constData()),
                                              static_cast<size_t>(data.size()));
+        sender_ = sender;
+        senderPort_ = senderPort;
         const bool accepted = OnDatagram && OnDatagram(bytes);
+        senderPort_ = 0;
         if (accepted && role_ == Role::Host && socket_) {
             peer_ = sender;
             peerPort_ = senderPort;

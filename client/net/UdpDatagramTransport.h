@@ -39,6 +39,9 @@ class UdpDatagramTransport : public DatagramTransport {
     std::optional<std::string> Open(Role role, const std::string& address, uint16_t port) override;
     void Close() override;
     void Send(std::span<const uint8_t> datagram) override;
+    // Writes to the sender of the datagram being handed to OnDatagram (no fault injection:
+    // answers to strangers are not part of the link being tried).
+    void Reply(std::span<const uint8_t> datagram) override;
     TransportKind Kind() const override { return TransportKind::Direct; }
 
     // Set by the owner. Takes one datagram from the peer (on a host: from anyone) and returns
@@ -57,6 +60,7 @@ class UdpDatagramTransport : public DatagramTransport {
         uint64_t unsent = 0;    // dropped: no peer yet, or the socket refused them
         uint64_t received = 0;  // datagrams read and handed over
         uint64_t ignored = 0;   // datagrams from a sender that is not the host (client)
+        uint64_t replies = 0;   // answers written to a datagram's sender (host)
     };
     const Counters& Stats() const { return counters_; }
 
@@ -72,6 +76,8 @@ class UdpDatagramTransport : public DatagramTransport {
     Role role_ = Role::Host;
     QHostAddress peer_;                          // where datagrams go
     quint16 peerPort_ = 0;                       // 0 while a host has no client yet
+    QHostAddress sender_;                        // sender of the datagram being handed over
+    quint16 senderPort_ = 0;                     // its port; 0 outside OnDatagram
     QElapsedTimer clock_;                        // time line of delayed datagrams
     QTimer delayTimer_;                          // fires when the next delayed datagram is due
     std::multimap<qint64, QByteArray> delayed_;  // by due time on clock_, in ms

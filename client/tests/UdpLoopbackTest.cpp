@@ -119,6 +119,27 @@ TEST_F(UdpLoopbackTest, HostAnswersOnlyTheSenderItAcceptedAndTheClientIgnoresStr
     EXPECT_EQ(atHost[0], std::vector<uint8_t>{42});
 }
 
+// A second client knocking on a host that serves one is answered at its own address, so it
+// hears that the host is busy instead of waiting out its connect timeout.
+TEST_F(UdpLoopbackTest, SecondClientIsToldTheHostIsBusyAtItsOwnAddress) {
+    Build({}, {});
+    ASSERT_TRUE(host->Layer().StartHost());
+    ASSERT_TRUE(client->Layer().StartClient());
+    ASSERT_TRUE(RunUntil([&] { return client->Layer().Connected() && host->Layer().Connected(); }));
+    Log secondLog;
+    DirectNetwork second(secondLog);
+    second.Layer().SetDirect("127.0.0.1", port);
+    bool gone = false;
+    second.Layer().OnClientDisconnected = [&](uint64_t) { gone = true; };
+    ASSERT_TRUE(second.Layer().StartClient());
+    ASSERT_TRUE(RunUntil([&] { return gone; }));
+    EXPECT_EQ(second.Layer().Stats().datagrams_in, 1u);  // the refusal, well before a retry
+    EXPECT_EQ(host->Transport().Stats().replies, 1u);
+    EXPECT_EQ(client->Layer().Stats().refused.Total(), 0u);
+    client->Layer().Send({7});
+    ASSERT_TRUE(RunUntil([&] { return atHost.size() == 1; }));
+}
+
 TEST_F(UdpLoopbackTest, TakenPortOrUnknownAddressRefusesTheStart) {
     Build({}, {});
     QUdpSocket holder;

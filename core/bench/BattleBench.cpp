@@ -62,7 +62,7 @@ void RunBattles(benchmark::State& state, const std::string& name, int hex,
                 const std::vector<Piece>& pieces, const std::vector<int>& cubes,
                 const std::vector<int>& agg, const std::vector<int>& aggAvia,
                 const std::vector<int>& defAvia, int expectedParts) {
-    auto pair = StartedPair(name);
+    auto pair = StartedPair(name, bench::Storage::Tmpfs);
     Device& d = pair->BySide(Side::RKKA);
     for (auto _ : state) {
         state.PauseTiming();

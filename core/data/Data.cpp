@@ -3,6 +3,7 @@
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
 #include "core/db/DataError.h"
+#include "core/db/DbJournal.h"
 
 namespace talver {
 
@@ -46,7 +47,13 @@ Data::Data(std::unique_ptr<DbConnection> con, DataContext ctx)
 }
 
 Data::~Data() {
-    if (con_) con_->RollbackAfterFailure();
+    if (!con_) return;
+    con_->RollbackAfterFailure();
+    try {
+        DbJournal::ToOneFile(*con_);  // the file at rest is the whole saved game
+    } catch (const std::exception&) {
+        // The log stays beside the file; the next open takes it in.
+    }
 }
 
 void Data::Log(const std::string& line) const {

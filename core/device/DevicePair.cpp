@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/db/DbJournal.h"
 #include "core/game/Token.h"
 
 namespace talver {
@@ -48,6 +49,11 @@ void DevicePair::CopyContinueFile(std::string& dateText) {
             "Имя сохранённой партии должно быть датой с цифрой стороны "
             "(например 202304050903070.db): " +
             source.string());
+    }
+    try {
+        DbJournal::JoinClosedFile(source.string());  // a log left beside it goes with it
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Не удалось подготовить " + source.string() + ": " + e.what());
     }
     std::error_code ec;
     fs::copy_file(source, host_->folder.FullPath(stem + ".db"),

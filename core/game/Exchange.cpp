@@ -1,6 +1,7 @@
 #include "core/game/Exchange.h"
 
 #include "core/data/ReceivedGameFile.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Game.h"
 #include "core/game/OrderScope.h"
 #include "core/game/Token.h"
@@ -279,7 +280,16 @@ void Exchange::SendDB(const std::string& name) {
     if (!net_.IsRunning() || !net_.IsServer()) return;
     std::vector<uint8_t> file;
     try {
+        // The file is sent as one file: a write-ahead log is taken into it first.
+        const std::string path = game_.Platform().Folder.FullPath(name + ".db");
+        const bool open = game_.Data && game_.Data->Path() == path;
+        if (open) {
+            DbJournal::ToOneFile(game_.Data->Con());
+        } else {
+            DbJournal::JoinClosedFile(path);
+        }
         file = game_.Platform().Folder.ReadAll(name + ".db");
+        if (open) DbJournal::HoldForPlay(game_.Data->Con());
     } catch (const std::exception& e) {
         game_.LogError(e.what());
         return;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/db/DataError.h"
+#include "core/db/DbJournal.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
@@ -13,6 +14,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Version.h"
 #include "core/screens/ScreenMain.h"
+#include "net/channel/LogLine.h"
 
 namespace talver {
 
@@ -107,8 +109,9 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every
-    // statement of the rules the locking and journal checks of a shared file.
-    Data->Con().Execute("PRAGMA locking_mode = EXCLUSIVE");
+    // statement of the rules the locking and journal checks of a shared file, and the
+    // write-ahead log makes each order's commit one fsync.
+    DbJournal::HoldForPlay(Data->Con());
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);
@@ -137,7 +140,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
 
     SecondPlayerName =
         Data->GetParam(isHost ? GameParams::ClientName : GameParams::HostName).value_or("");
-    View->ShowSecondName(SecondPlayerName);
+    View->ShowSecondName(net::EscapeControls(SecondPlayerName));
 
     SelectedToken = nullptr;
     UnderAttack = 0;
@@ -208,8 +211,9 @@ void Game::SendNameToHost(const std::string& clientName) {
     if (!Data) return;
     Data->SetParam(GameParams::ClientName, clientName);
     SecondPlayerName = clientName;
-    HostLog("Имя второго игрока = " + clientName);
-    View->ShowSecondName(clientName);
+    // The name is stored as it came; shown and logged with its control characters escaped.
+    HostLog("Имя второго игрока = " + net::EscapeControls(clientName));
+    View->ShowSecondName(net::EscapeControls(clientName));
 }
 
 void Game::Quit() {

@@ -3,6 +3,7 @@
 #include "core/game/Game.h"
 #include "core/platform/IMailer.h"
 #include "core/platform/ISettings.h"
+#include "net/channel/LogLine.h"
 
 namespace talver {
 
@@ -37,8 +38,11 @@ std::optional<MailSettings> ReadMailSettings(const ISettings& settings, std::str
 }  // namespace
 
 std::string Game::ResultReport(bool isShortGame) {
-    const std::string hostName = Data->GetParam(GameParams::HostName).value_or("");
-    const std::string clientName = Data->GetParam(GameParams::ClientName).value_or("");
+    // Names come from the other device: one line each, whatever they hold.
+    const std::string hostName =
+        net::EscapeControls(Data->GetParam(GameParams::HostName).value_or(""));
+    const std::string clientName =
+        net::EscapeControls(Data->GetParam(GameParams::ClientName).value_or(""));
     const std::string dbHost = Data->GetParam(GameParams::DBHost).value_or("");
     const std::string& nameRKKA = IsRKKA_PlayerOnHost ? hostName : clientName;
     const std::string& nameGermany = IsRKKA_PlayerOnHost ? clientName : hostName;

@@ -120,6 +120,7 @@ bool ChannelNetworkLayer::Receive(std::span<const uint8_t> datagram, net::TimePo
     if (!channel_) return false;
     const uint64_t refusedBefore = channel_->Stats().refused.Total();
     channel_->Receive(datagram, now);
+    while (auto answer = channel_->PollAnswer()) transport_->Reply(*answer);
     return channel_->Stats().refused.Total() == refusedBefore;
 }
 

@@ -67,8 +67,9 @@ class ChannelNetworkLayer : public INetworkLayer {
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —
-    // malformed, replayed, for another connection — changes nothing); a host transport answers
-    // only the sender of accepted datagrams. Call Poll afterwards.
+    // damaged, malformed, replayed, for another connection, a stranger's request — changes
+    // nothing); a host transport answers only the sender of accepted datagrams, and a turned-away
+    // stranger is answered through the transport's Reply at once. Call Poll afterwards.
     bool Receive(std::span<const uint8_t> datagram, net::TimePoint now);
     // Runs the timers due at `now`, sends what is ready and reports the events.
     void Poll(net::TimePoint now);

@@ -33,6 +33,11 @@ class DatagramTransport {
     // Puts one datagram on the wire. Never throws: a datagram that cannot go is lost, and the
     // channel above sends it again.
     virtual void Send(std::span<const uint8_t> datagram) = 0;
+    // Puts one datagram towards the sender of the datagram being handed over right now, without
+    // taking that sender for the peer: how a host tells a stranger that it is busy. Called only
+    // while a received datagram is being handed over; a transport with one possible sender (a
+    // client, a relay session) sends it like Send.
+    virtual void Reply(std::span<const uint8_t> datagram) { Send(datagram); }
     // Direct or relay.
     virtual TransportKind Kind() const = 0;
 };

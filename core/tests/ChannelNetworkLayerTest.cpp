@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/SimLayerPair.h"
+#include "net/channel/ChannelWire.h"
 
 namespace talver::testing {
 namespace {
@@ -193,6 +194,63 @@ TEST_F(ChannelLayerTest, RefusedDatagramsChangeNothing) {
     ASSERT_TRUE(pair->RunUntil([&] { return pair->client.Connected(); }, 10s));
     EXPECT_FALSE(pair->client.Receive(garbage, pair->now));
     EXPECT_TRUE(pair->client.Connected());
+}
+
+// A second client knocks while a match runs: it hears at once, at its own address, that the
+// host is busy (and gives up without waiting out its connect timeout), while the match goes on
+// and the connected client never sees the refusal.
+TEST_F(ChannelLayerTest, ASecondClientIsToldAtOnceThatTheHostIsBusy) {
+    Build({.latency = 10ms});
+    Connect();
+    SimStranger& stranger = pair->AddStranger({.latency = 10ms});
+    LogLines hostLines(pair->hostLog), strangerLines(stranger.log);
+    std::vector<uint64_t> strangerGone;
+    stranger.layer.OnClientDisconnected = [&](uint64_t u) { strangerGone.push_back(u); };
+    ASSERT_TRUE(stranger.layer.StartClient());
+    const net::TimePoint knocked = pair->now;
+    ASSERT_TRUE(pair->RunUntil([&] { return !strangerGone.empty(); }, 30s));
+    EXPECT_LT(pair->now - knocked, 100ms);  // one round trip, not the 10 s connect timeout
+    EXPECT_EQ(strangerGone, std::vector<uint64_t>{HOST_CLIENT_ID});
+    bool toldBusy = false;
+    for (const auto& line : strangerLines.lines) toldBusy |= line.find("busy") != std::string::npos;
+    EXPECT_TRUE(toldBusy);
+    EXPECT_EQ(pair->hostTransport.replies, 1u);
+    bool logged = false;
+    for (const auto& line : hostLines.lines) logged |= line.find("Клиент отклонён") == 5;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(pair->host.Stats().refused.stranger, 1u);
+    EXPECT_EQ(pair->client.Stats().refused.Total(), 0u);  // no stray refusal reached it
+    pair->client.Send(Message(20, 3));
+    ASSERT_TRUE(pair->RunUntil([&] { return hostSide.messages.size() == 1; }, 10s));
+    EXPECT_TRUE(pair->host.Connected() && pair->client.Connected());
+}
+
+// 200 000 connect requests of a stranger (another protocol, a forged line in its version text):
+// a bounded number of answers and log lines, none of them more than one line.
+TEST_F(ChannelLayerTest, AFloodOfBadConnectRequestsCostsABoundedLog) {
+    Build();
+    SimStranger& stranger = pair->AddStranger();
+    ASSERT_TRUE(pair->host.StartHost());
+    LogLines hostLines(pair->hostLog);
+    const int requests = 200000;
+    pair->hostTransport.replyTo = &stranger.fromHost;
+    for (int k = 0; k < requests; ++k) {
+        const auto connect = net::Seal(net::EncodeConnect(net::kChannelProtocolVersion + 1, 1 + k,
+                                                          "v\n[host] game: forged line", 16));
+        EXPECT_FALSE(pair->host.Receive(connect, pair->now + k * 50us));  // ten seconds of them
+    }
+    pair->hostTransport.replyTo = nullptr;
+    const net::ChannelConfig config;
+    const uint64_t most = config.stranger_burst + 10s / config.stranger_interval + 1;
+    EXPECT_LE(pair->hostTransport.replies, most);
+    EXPECT_LE(hostLines.lines.size(), most);
+    for (const auto& line : hostLines.lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_NE(line.find("v\\n[host] game: forged line"), std::string::npos) << line;
+    }
+    EXPECT_EQ(pair->host.Stats().refused.stranger, static_cast<uint64_t>(requests));
+    ASSERT_TRUE(pair->client.StartClient());  // the real client still gets in
+    ASSERT_TRUE(pair->RunUntil([&] { return pair->client.Connected(); }, 10s));
 }
 
 TEST_F(ChannelLayerTest, StartRefusedWhenRunningOrWhenTheTransportCannotOpen) {

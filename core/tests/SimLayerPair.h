@@ -1,10 +1,13 @@
 #pragma once
 // Test helper: a host and a client ChannelNetworkLayer joined by two simulated datagram links
-// (latency, jitter, seeded loss, duplication and reordering) on simulated time. Each step jumps
-// to the next arrival, layer deadline or frame, delivers, polls and runs the frame callback.
+// (latency, jitter, seeded loss, duplication, reordering and damage) on simulated time, and on
+// demand a stranger: a third device with links of its own that knocks on the host. Each step
+// jumps to the next arrival, layer deadline or frame, delivers, polls and runs the frame
+// callback.
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -37,10 +40,18 @@ class SimTransport : public DatagramTransport {
         ++sent;
         out_.Send({datagram.begin(), datagram.end()}, now_);
     }
+    // Answers go back on the link towards the sender being handed over (replyTo).
+    void Reply(std::span<const uint8_t> datagram) override {
+        if (!open) return;
+        ++replies;
+        (replyTo ? *replyTo : out_).Send({datagram.begin(), datagram.end()}, now_);
+    }
     TransportKind Kind() const override { return kind; }
 
     bool open = false;                    // between Open and Close
     uint64_t sent = 0;                    // datagrams put on the link
+    uint64_t replies = 0;                 // answers to the sender being handed over
+    SimLink* replyTo = nullptr;           // the link back to that sender, while handing over
     std::optional<std::string> failOpen;  // Open fails with this text
     TransportKind kind = TransportKind::Direct;
 
@@ -76,6 +87,21 @@ inline net::RandomBytes SeededBytes(uint64_t seed) {
     };
 }
 
+// A third device on the simulated network: its own links to and from the host.
+struct SimStranger {
+    SimStranger(SimLinkConfig link, uint64_t seed, const net::TimePoint& now)
+        : toHost(link, seed * 2 + 101),
+          fromHost(link, seed * 2 + 102),
+          transport(toHost, now),
+          layer(
+              transport, [&now] { return now; }, SeededBytes(seed * 13 + 9), log) {}
+
+    SimLink toHost, fromHost;
+    SimTransport transport;
+    Log log;
+    ChannelNetworkLayer layer;
+};
+
 class SimLayerPair {
   public:
     static constexpr net::Duration FRAME = std::chrono::microseconds(16667);
@@ -89,6 +115,12 @@ class SimLayerPair {
               hostTransport, [this] { return now; }, SeededBytes(seed * 7 + 3), hostLog),
           client(
               clientTransport, [this] { return now; }, SeededBytes(seed * 11 + 5), clientLog) {}
+
+    // Adds the stranger (once); it starts nothing by itself.
+    SimStranger& AddStranger(SimLinkConfig link = {}, uint64_t seed = 1) {
+        if (!stranger) stranger = std::make_unique<SimStranger>(link, seed, now);
+        return *stranger;
+    }
 
     // Changes both links from now on.
     void Reconfigure(SimLinkConfig link) {
@@ -106,6 +138,12 @@ class SimLayerPair {
             for (auto t : {toHost.NextArrival(), toClient.NextArrival(), host.NextDeadline(),
                            client.NextDeadline()}) {
                 if (t && (!next || *t < *next)) next = t;
+            }
+            if (stranger) {
+                for (auto t : {stranger->toHost.NextArrival(), stranger->fromHost.NextArrival(),
+                               stranger->layer.NextDeadline()}) {
+                    if (t && (!next || *t < *next)) next = t;
+                }
             }
             if (onFrame && (!next || nextFrame_ < *next)) next = nextFrame_;
             if (!next || *next > end) {
@@ -128,14 +166,17 @@ class SimLayerPair {
     ChannelNetworkLayer host, client;
     std::function<void()> onFrame;
     net::TimePoint hostHeard{}, clientHeard{};  // when each end last received a datagram
+    std::unique_ptr<SimStranger> stranger;      // a third device, once added
 
   private:
     static void Deliver(SimLink& link, SimTransport& to, ChannelNetworkLayer& layer,
-                        net::TimePoint now, net::TimePoint& heard) {
+                        net::TimePoint now, net::TimePoint& heard, SimLink* back = nullptr) {
         bool any = false;
         while (auto d = link.Deliver(now)) {
             if (!to.open) continue;  // a closed port
+            to.replyTo = back;
             layer.Receive(*d, now);
+            to.replyTo = nullptr;
             heard = now;
             any = true;
         }
@@ -147,6 +188,12 @@ class SimLayerPair {
     void Step() {
         Deliver(toHost, hostTransport, host, now, hostHeard);
         Deliver(toClient, clientTransport, client, now, clientHeard);
+        if (stranger) {
+            Deliver(stranger->toHost, hostTransport, host, now, hostHeard, &stranger->fromHost);
+            net::TimePoint heard{};
+            Deliver(stranger->fromHost, stranger->transport, stranger->layer, now, heard);
+            PollDue(stranger->layer, now);
+        }
         PollDue(host, now);
         PollDue(client, now);
         if (onFrame && now >= nextFrame_) {

@@ -47,6 +47,9 @@ struct ChannelConfig {
     Duration keepalive_interval = std::chrono::seconds(2);  // ping after sending nothing this long
     Duration idle_timeout = std::chrono::seconds(10);  // disconnect after hearing nothing this long
     Duration connect_timeout = std::chrono::seconds(10);  // client gives up connecting after this
+    uint32_t stranger_burst = 8;  // turned-away clients answered (and reported) at once, at most
+    Duration stranger_interval =
+        std::chrono::milliseconds(250);  // then one more answer per this interval
 };
 
 }  // namespace talver::net

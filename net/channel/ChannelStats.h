@@ -17,17 +17,19 @@ struct RefusedCounts {
     uint64_t unexpected = 0;          // valid, but not in this state (data before the handshake)
     uint64_t bad_ack = 0;             // acknowledges a packet never sent
     uint64_t bad_crc = 0;             // damaged on the way: the check value does not match
+    uint64_t stranger = 0;            // a connect request this host turns away (busy, protocol)
 
     // Returns the datagrams refused for any reason.
     uint64_t Total() const {
         return malformed + truncated + oversized + duplicate + unknown_connection + unexpected +
-               bad_ack + bad_crc;
+               bad_ack + bad_crc + stranger;
     }
 };
 
 struct ChannelStats {
     uint64_t datagrams_in = 0;        // datagrams given to Receive, refused ones included
     uint64_t datagrams_out = 0;       // datagrams returned by PollDatagram
+    uint64_t answers_out = 0;         // answers to turned-away clients returned by PollAnswer
     uint64_t bytes_in = 0;            // bytes of datagrams_in
     uint64_t bytes_out = 0;           // bytes of datagrams_out
     uint64_t messages_in = 0;         // whole messages delivered as events

@@ -27,7 +27,12 @@ std::string CutUtf8(std::string_view text, size_t max_bytes) {
     return std::string(text.substr(0, end));
 }
 
-std::string SanitizeLogLine(std::string_view text) {
+namespace {
+
+// Returns `text` with invalid UTF-8 replaced and each control character given to `control`
+// (with the code point) to write its stand-in; a tab is kept when `keep_tab`.
+template <typename Control>
+std::string Clean(std::string_view text, bool keep_tab, Control control) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -37,8 +42,8 @@ std::string SanitizeLogLine(std::string_view text) {
         if (length == 0) {
             out += kReplacement;
             ++i;
-        } else if (IsControl(cp) && cp != '\t') {
-            out += ' ';
+        } else if (IsControl(cp) && !(keep_tab && cp == '\t')) {
+            control(out, cp);
             i += length;
         } else {
             out.append(text.substr(i, length));
@@ -46,6 +51,39 @@ std::string SanitizeLogLine(std::string_view text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string SanitizeLogLine(std::string_view text) {
+    return Clean(text, true, [](std::string& out, char32_t) { out += ' '; });
+}
+
+std::string EscapeControls(std::string_view text) {
+    return Clean(text, false, [](std::string& out, char32_t cp) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        switch (cp) {
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+            default:
+                break;
+        }
+        if (cp <= 0xFF) {
+            out += "\\x";
+            out += kHex[cp >> 4];
+            out += kHex[cp & 0xF];
+            return;
+        }
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+    });
 }
 
 }  // namespace talver::net

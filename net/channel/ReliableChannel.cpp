@@ -46,7 +46,8 @@ ReliableChannel::ReliableChannel(Role role, ChannelConfig config, RandomBytes ra
       random_(std::move(random)),
       send_(MaxPayload(config_)),
       receive_(config_.receive_window, config_.max_message, config_.max_log_line),
-      recovery_(config_) {
+      recovery_(config_),
+      strangers_(config_.stranger_burst, config_.stranger_interval) {
     if (!random_) throw std::invalid_argument("ReliableChannel: no random source");
 }
 
@@ -105,13 +106,38 @@ void ReliableChannel::Queue(std::vector<uint8_t> datagram) {
     control_.push_back(std::move(datagram));
 }
 
-void ReliableChannel::QueueRefuse(uint64_t client_id, RefuseCode reason) {
+void ReliableChannel::TurnAway(const ConnectDatagram& connect, RefuseCode reason, TimePoint now) {
+    if (!strangers_.Allow(now)) return;  // a flood: counted, neither answered nor reported
     RefuseDatagram refuse;
     refuse.protocol = config_.protocol_version;
-    refuse.client_id = client_id;
+    refuse.client_id = connect.client_id;
     refuse.reason = reason;
     refuse.version_text = config_.version_text;
-    Queue(EncodeRefuse(refuse));
+    answers_.push_back(Seal(EncodeRefuse(refuse)));
+    ChannelEvent event;
+    event.kind = ChannelEventKind::Refused;
+    const std::string version = "program version \"" + EscapeControls(connect.version_text) + "\"";
+    if (reason == RefuseCode::Busy) {
+        event.reason = DisconnectReason::Busy;
+        event.text = "turned away a second client (" + version + "): this host serves another";
+    } else {
+        event.reason = DisconnectReason::ProtocolMismatch;
+        event.text = "refused a client speaking protocol " + std::to_string(connect.protocol) +
+                     " (" + version + "); this host speaks " +
+                     std::to_string(config_.protocol_version);
+    }
+    if (const uint64_t unanswered = strangers_.TakeDenied()) {
+        event.text += "; " + std::to_string(unanswered) + " earlier requests went unanswered";
+    }
+    events_.push_back(std::move(event));
+}
+
+std::optional<std::vector<uint8_t>> ReliableChannel::PollAnswer() {
+    if (answers_.empty()) return std::nullopt;
+    auto datagram = std::move(answers_.front());
+    answers_.pop_front();
+    ++stats_.answers_out;
+    return datagram;
 }
 
 // ---- receiving ----------------------------------------------------------------------------
@@ -171,8 +197,8 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
     }
     if (state_ == ChannelState::Connected) {
         if (connect.client_id != peer_id_) {
-            Refuse(stats_.refused.unexpected, "connect request while serving another client");
-            QueueRefuse(connect.client_id, RefuseCode::Busy);
+            Refuse(stats_.refused.stranger, "connect request while serving another client");
+            TurnAway(connect, RefuseCode::Busy, now);
             return;
         }
         AcceptDatagram accept{config_.protocol_version, peer_id_, local_id_, config_.version_text,
@@ -181,14 +207,9 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
         return;
     }
     if (connect.protocol != config_.protocol_version) {
-        QueueRefuse(connect.client_id, RefuseCode::ProtocolVersion);
-        ChannelEvent event;
-        event.kind = ChannelEventKind::Refused;
-        event.reason = DisconnectReason::ProtocolMismatch;
-        event.text = "refused a client speaking protocol " + std::to_string(connect.protocol) +
-                     " (program version \"" + connect.version_text + "\"); this host speaks " +
-                     std::to_string(config_.protocol_version);
-        events_.push_back(std::move(event));
+        Refuse(stats_.refused.stranger,
+               "connect request of protocol " + std::to_string(connect.protocol));
+        TurnAway(connect, RefuseCode::ProtocolVersion, now);
         return;
     }
     uint32_t window = 0;
@@ -203,7 +224,7 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
     peer_id_ = connect.client_id;
     local_id_ = NewId();
     peer_window_ = window;
-    peer_version_ = connect.version_text;
+    peer_version_ = EscapeControls(connect.version_text);
     recovery_.SetMaxWindow(uint64_t{window} * config_.max_datagram);
     state_ = ChannelState::Connected;
     last_received_ = now;
@@ -234,7 +255,7 @@ void ReliableChannel::OnAccept(const AcceptDatagram& accept, TimePoint now) {
     }
     peer_id_ = accept.host_id;
     peer_window_ = accept.receive_window;
-    peer_version_ = accept.version_text;
+    peer_version_ = EscapeControls(accept.version_text);
     recovery_.SetMaxWindow(uint64_t{peer_window_} * config_.max_datagram);
     state_ = ChannelState::Connected;
     last_received_ = now;
@@ -267,7 +288,7 @@ void ReliableChannel::OnRefuse(const RefuseDatagram& refuse) {
     }
     Finish(ChannelState::Disconnected, DisconnectReason::ProtocolMismatch,
            "the host speaks protocol " + std::to_string(refuse.protocol) + " (program version \"" +
-               refuse.version_text + "\"); this program speaks " +
+               EscapeControls(refuse.version_text) + "\"); this program speaks " +
                std::to_string(config_.protocol_version));
 }
 

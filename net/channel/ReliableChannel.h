@@ -33,6 +33,7 @@
 #include "net/channel/LossRecovery.h"
 #include "net/channel/PacketWriter.h"
 #include "net/channel/RangeSet.h"
+#include "net/channel/RateLimiter.h"
 #include "net/channel/Reassembler.h"
 #include "net/channel/SendQueue.h"
 
@@ -82,6 +83,13 @@ class ReliableChannel {
     // Returns the next datagram to put on the wire, std::nullopt when nothing is due now.
     std::optional<std::vector<uint8_t>> PollDatagram(TimePoint now);
 
+    // Host: returns the next answer to the sender of the datagram just given to Receive rather
+    // than to the peer (a client turned away: the host is busy or speaks another protocol);
+    // std::nullopt when there is none. Drain it after every Receive and send each answer back
+    // to that sender. Answers to strangers are rate-limited (config.stranger_burst and
+    // stranger_interval); the refused requests are counted all the same.
+    std::optional<std::vector<uint8_t>> PollAnswer();
+
     // Returns the next event, std::nullopt when there is none.
     std::optional<ChannelEvent> PollEvent();
 
@@ -114,7 +122,7 @@ class ReliableChannel {
     void Refuse(uint64_t& counter, std::string why);
     void Finish(ChannelState state, DisconnectReason reason, std::string text);
     void Abort(std::string why);
-    void QueueRefuse(uint64_t client_id, RefuseCode reason);
+    void TurnAway(const ConnectDatagram& connect, RefuseCode reason, TimePoint now);
     void Queue(std::vector<uint8_t> datagram);
     std::optional<std::vector<uint8_t>> BuildPacket(TimePoint now);
     std::optional<std::vector<uint8_t>> BuildLingerPacket(TimePoint now);
@@ -141,6 +149,8 @@ class ReliableChannel {
     uint64_t next_number_ = 0;  // number of the next packet sent
 
     std::deque<std::vector<uint8_t>> control_;  // handshake datagrams waiting to be sent
+    std::deque<std::vector<uint8_t>> answers_;  // sealed answers to the last datagram's sender
+    RateLimiter strangers_;                     // answers to and reports of turned-away clients
     TimePoint connect_started_{};               // client: when Connect was called
     TimePoint connect_retry_{};                 // client: when the connect request goes out again
     unsigned connect_attempts_ = 0;             // client: connect requests sent

@@ -27,7 +27,11 @@ inline ChannelConfig TestConfig(std::string version) {
 // Returns an endpoint that drives `channel`.
 inline SimEndpoint EndpointOf(ReliableChannel& channel) {
     return {[&channel](std::span<const uint8_t> d, TimePoint now) { channel.Receive(d, now); },
-            [&channel](TimePoint now) { return channel.PollDatagram(now); },
+            [&channel](TimePoint now) {
+                // The other end is the only sender here: answers go back to it.
+                if (auto answer = channel.PollAnswer()) return answer;
+                return channel.PollDatagram(now);
+            },
             [&channel] { return channel.NextDeadline(); },
             [&channel](TimePoint now) { channel.OnTimer(now); }};
 }

@@ -103,7 +103,7 @@ const InputCase kInputs[] = {
      [](const auto&, uint64_t) {
          return Seal(EncodeConnect(kChannelProtocolVersion, 4242, "intruder", 16));
      },
-     &RefusedCounts::unexpected},
+     &RefusedCounts::stranger},
     {"AcceptSentToTheHost",
      [](const auto&, uint64_t) {
          return Seal(EncodeAccept({kChannelProtocolVersion, 1, 2, "x", 16}));

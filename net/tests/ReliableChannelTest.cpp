@@ -76,7 +76,8 @@ TEST(ReliableChannelHandshake, UnsealedRequestOfAnotherProtocolIsToldWhatTheHost
     ReliableChannel host(Role::Host, test::TestConfig("host 1.0"), test::SeededRandom(1));
     const TimePoint now{};
     host.Receive(EncodeConnect(kChannelProtocolVersion - 1, 77, "old 0.9", 16), now);
-    const auto answer = host.PollDatagram(now);
+    EXPECT_FALSE(host.PollDatagram(now));  // the answer goes to the sender, not to a peer
+    const auto answer = host.PollAnswer();
     ASSERT_TRUE(answer);
     const auto body = Unseal(*answer);
     ASSERT_TRUE(body);
@@ -128,12 +129,51 @@ TEST(ReliableChannelHandshake, SecondClientIsTurnedAwayAsBusy) {
     ReliableChannel intruder(Role::Client, test::TestConfig("other"), test::SeededRandom(99));
     intruder.Connect(pair.Now());
     pair.host.Receive(*intruder.PollDatagram(pair.Now()), pair.Now());
-    auto answer = pair.host.PollDatagram(pair.Now());
+    EXPECT_FALSE(pair.host.PollDatagram(pair.Now()));  // nothing towards the connected client
+    auto answer = pair.host.PollAnswer();
     ASSERT_TRUE(answer);
     intruder.Receive(*answer, pair.Now());
     auto event = intruder.PollEvent();
     ASSERT_TRUE(event);
     EXPECT_EQ(event->reason, DisconnectReason::Busy);
+    EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+}
+
+// A flood of connect requests from strangers (a second client, or another protocol) while a
+// client is served: each is counted, but only a few are answered and reported, and their
+// version texts arrive with control characters escaped.
+TEST(ReliableChannelHandshake, StrangersAreAnsweredAndReportedAtABoundedRate) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    const ChannelConfig config;
+    const TimePoint start = pair.Now();
+    const int requests = 20000;
+    uint64_t answers = 0;
+    for (int k = 0; k < requests; ++k) {
+        const uint32_t protocol = k % 2 ? kChannelProtocolVersion : kChannelProtocolVersion + 5;
+        const auto connect =
+            Seal(EncodeConnect(protocol, 1000 + k, "evil\n[host] net: forged", 16));
+        pair.host.Receive(connect, start + k * 500us);  // ten seconds of requests
+        while (pair.host.PollAnswer()) ++answers;
+    }
+    const Duration span = requests * 500us;
+    const uint64_t most = config.stranger_burst + span / config.stranger_interval + 1;
+    EXPECT_GT(answers, 0u);
+    EXPECT_LE(answers, most);
+    EXPECT_EQ(pair.host.Stats().refused.stranger, static_cast<uint64_t>(requests));
+    EXPECT_EQ(pair.host.Stats().answers_out, answers);
+    pair.Drain();
+    std::vector<const ChannelEvent*> refused;
+    for (const auto& e : pair.host_events) {
+        if (e.kind == ChannelEventKind::Refused) refused.push_back(&e);
+    }
+    EXPECT_EQ(refused.size(), answers);
+    ASSERT_FALSE(refused.empty());
+    for (const ChannelEvent* e : refused) {
+        EXPECT_THAT(e->text, testing::HasSubstr("evil\\n[host]"));
+        EXPECT_EQ(e->text.find('\n'), std::string::npos);
+    }
+    EXPECT_THAT(refused.back()->text, testing::HasSubstr("earlier requests went unanswered"));
     EXPECT_EQ(pair.host.State(), ChannelState::Connected);
 }
 

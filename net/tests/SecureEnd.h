@@ -43,7 +43,9 @@ class SecureEnd {
     std::optional<std::vector<uint8_t>> Poll(TimePoint now) {
         if (auto d = dtls_.PollDatagram()) return d;
         if (!dtls_.Established()) return std::nullopt;
-        if (auto plain = channel_.PollDatagram(now)) {
+        auto plain = channel_.PollAnswer();  // the peer is the only sender inside DTLS
+        if (!plain) plain = channel_.PollDatagram(now);
+        if (plain) {
             dtls_.Write(*plain);
             return dtls_.PollDatagram();
         }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/net/DirectNetwork.h"
+#include "core/db/DbJournal.h"
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
@@ -112,6 +113,11 @@ void UseSavedMatch(PlayOptions& o, Device& device) {
     const std::string target = device.folder.FullPath(stem + ".db");
     std::error_code ec;
     if (fs::exists(target) && fs::equivalent(source, target, ec)) return;
+    try {
+        DbJournal::JoinClosedFile(source.string());  // a log left beside it goes with it
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Не удалось подготовить " + source.string() + ": " + e.what());
+    }
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw std::runtime_error("Не удалось скопировать " + source.string() + ": " + ec.message());

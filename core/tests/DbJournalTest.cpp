@@ -1,0 +1,80 @@
+// The match file's journal: the write-ahead log while it is played, one file at rest, and a log
+// left by a killed process taken in on the next open.
+#include "core/db/DbJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/data/GameFileCheck.h"
+#include "core/db/DbConnection.h"
+#include "core/tests/GameFixture.h"
+
+namespace talver::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DbJournalTest : public GameFixture {
+  protected:
+    std::string File() const { return dir.File("game.db"); }
+    bool Exists(const std::string& path) const { return fs::exists(path); }
+    // Copies the file and its log as they are on disk now: what a killed process leaves.
+    std::string CopyAsKilled(const std::string& name) {
+        const std::string copy = dir.File(name + ".db");
+        fs::copy_file(File(), copy);
+        fs::copy_file(File() + "-wal", copy + "-wal");
+        return copy;
+    }
+};
+
+TEST_F(DbJournalTest, PlayedInTheLogAndOneFileAtRest) {
+    DbJournal::HoldForPlay(data->Con());
+    EXPECT_EQ(data->Con().ReadText("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(data->Con().ReadInt("PRAGMA synchronous"), 2);  // FULL
+    data->SetTokenPosition(101, 31, false);
+    EXPECT_TRUE(Exists(File() + "-wal"));
+    EXPECT_FALSE(Exists(File() + "-shm"));  // the log's index is kept in memory
+
+    DbJournal::ToOneFile(data->Con());
+    EXPECT_EQ(data->Con().ReadText("PRAGMA journal_mode"), "delete");
+    EXPECT_FALSE(Exists(File() + "-wal"));
+    EXPECT_EQ(data->GetTokenPosition(101), 31);
+
+    DbJournal::HoldForPlay(data->Con());
+    data->SetTokenPosition(101, 47, false);
+    data.reset();  // closing puts the file back to one file
+    EXPECT_FALSE(Exists(File() + "-wal"));
+    DbConnection con(File(), DbOpenMode::ReadOnly);
+    EXPECT_EQ(con.ReadText("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(con.ReadInt("SELECT position FROM Tokens WHERE id = 101"), 47);
+}
+
+TEST_F(DbJournalTest, LogLeftByAKilledProcessIsTakenIn) {
+    DbJournal::HoldForPlay(data->Con());
+    data->SetTokenPosition(101, 31, false);  // committed to the log only
+    const std::string continued = CopyAsKilled("continued");
+    const std::string joined = CopyAsKilled("joined");
+    const std::string read = CopyAsKilled("read");
+
+    // Continuing the match opens it and takes the log in.
+    auto again = Continue("continued");
+    EXPECT_EQ(again->GetTokenPosition(101), 31);
+    again.reset();
+    EXPECT_FALSE(Exists(continued + "-wal"));
+
+    // Before a closed file is copied or sent, its log is taken in.
+    DbJournal::JoinClosedFile(joined);
+    EXPECT_FALSE(Exists(joined + "-wal"));
+    {
+        DbConnection con(joined, DbOpenMode::ReadOnly);
+        EXPECT_EQ(con.ReadInt("SELECT position FROM Tokens WHERE id = 101"), 31);
+    }
+
+    // A tool that only reads sees the logged commit too.
+    auto con = GameFileCheck::OpenForReading(read);
+    EXPECT_EQ(con->ReadInt("SELECT position FROM Tokens WHERE id = 101"), 31);
+}
+
+}  // namespace
+}  // namespace talver::test
