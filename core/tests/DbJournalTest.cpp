@@ -1,13 +1,12 @@
 // The match file's journal: the write-ahead log while it is played, one file at rest, and a log
 // left by a killed process taken in on the next open.
-#include "core/db/DbJournal.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/data/GameFileCheck.h"
 #include "core/db/DbConnection.h"
+#include "core/db/DbJournal.h"
 #include "core/tests/GameFixture.h"
 
 namespace talver::test {

@@ -24,13 +24,13 @@ class RateLimiter {
     uint64_t Denied() const { return denied_total_; }
 
   private:
-    uint32_t burst_;                // largest number of tokens
-    Duration interval_;             // time one token takes to come back
-    uint32_t tokens_;               // tokens available at refilled_
-    TimePoint refilled_{};          // when tokens_ was last brought up to date
-    bool started_ = false;          // refilled_ is set
-    uint64_t denied_ = 0;           // denied since the last TakeDenied
-    uint64_t denied_total_ = 0;     // denied ever
+    uint32_t burst_;             // largest number of tokens
+    Duration interval_;          // time one token takes to come back
+    uint32_t tokens_;            // tokens available at refilled_
+    TimePoint refilled_{};       // when tokens_ was last brought up to date
+    bool started_ = false;       // refilled_ is set
+    uint64_t denied_ = 0;        // denied since the last TakeDenied
+    uint64_t denied_total_ = 0;  // denied ever
 };
 
 }  // namespace talver::net

@@ -56,14 +56,14 @@ class DtlsListener {
     static int Generate(SSL* ssl, unsigned char* cookie, unsigned int* length);
     static int Verify(SSL* ssl, const unsigned char* cookie, unsigned int length);
 
-    SSL_CTX* ctx_;                      // the server context (not owned)
-    const DtlsCookieSecret& secret_;    // makes and checks cookies
-    SslPtr ssl_;                        // the reusable listening connection
-    BIO* in_ = nullptr;                 // its input (owned by ssl_)
-    BIO* out_ = nullptr;                // its output (owned by ssl_)
-    BIO_ADDR* peer_ = nullptr;          // scratch for DTLSv1_listen
+    SSL_CTX* ctx_;                       // the server context (not owned)
+    const DtlsCookieSecret& secret_;     // makes and checks cookies
+    SslPtr ssl_;                         // the reusable listening connection
+    BIO* in_ = nullptr;                  // its input (owned by ssl_)
+    BIO* out_ = nullptr;                 // its output (owned by ssl_)
+    BIO_ADDR* peer_ = nullptr;           // scratch for DTLSv1_listen
     const PeerAddress* from_ = nullptr;  // the sender of the datagram being listened to
-    DtlsListenerStats stats_;           // counters
+    DtlsListenerStats stats_;            // counters
 };
 
 }  // namespace talver::net

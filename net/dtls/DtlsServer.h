@@ -51,16 +51,16 @@ struct DtlsServerEvent {
 };
 
 struct DtlsServerStats {
-    uint64_t datagrams_in = 0;         // datagrams received
-    uint64_t bytes_in = 0;             // bytes of datagrams_in
-    uint64_t datagrams_out = 0;        // datagrams handed out to send
-    uint64_t bytes_out = 0;            // bytes of datagrams_out
-    uint64_t refused_sessions = 0;     // cookie-verified hellos over the session limit
-    uint64_t refused_per_ip = 0;       // cookie-verified hellos over the per-IP limit
-    uint64_t refused_handshakes = 0;   // cookie-verified hellos over the handshake limit
-    uint64_t handshake_failures = 0;   // handshakes that failed
-    uint64_t handshake_timeouts = 0;   // handshakes that did not finish in time
-    uint64_t refused_records = 0;      // records OpenSSL dropped (forged, replayed, garbage)
+    uint64_t datagrams_in = 0;        // datagrams received
+    uint64_t bytes_in = 0;            // bytes of datagrams_in
+    uint64_t datagrams_out = 0;       // datagrams handed out to send
+    uint64_t bytes_out = 0;           // bytes of datagrams_out
+    uint64_t refused_sessions = 0;    // cookie-verified hellos over the session limit
+    uint64_t refused_per_ip = 0;      // cookie-verified hellos over the per-IP limit
+    uint64_t refused_handshakes = 0;  // cookie-verified hellos over the handshake limit
+    uint64_t handshake_failures = 0;  // handshakes that failed
+    uint64_t handshake_timeouts = 0;  // handshakes that did not finish in time
+    uint64_t refused_records = 0;     // records OpenSSL dropped (forged, replayed, garbage)
 };
 
 class DtlsServer {
@@ -116,9 +116,9 @@ class DtlsServer {
     DtlsServerConfig config_;
     DtlsCookieSecret secret_;
     DtlsListener listener_;
-    Map sessions_;                                               // by source address
+    Map sessions_;                                                  // by source address
     std::unordered_set<PeerAddress, PeerAddressHash> handshaking_;  // not yet established
-    std::unordered_map<std::string, size_t> per_ip_;             // sessions by IP address
+    std::unordered_map<std::string, size_t> per_ip_;                // sessions by IP address
     std::deque<Outgoing> out_;
     std::deque<DtlsServerEvent> events_;
     DtlsServerStats stats_;

@@ -15,7 +15,8 @@ std::string PeerAddress::ToString() const {
     } else {
         text += "[";
         for (int i = 0; i < 16; i += 2) {
-            std::snprintf(part, sizeof part, i == 0 ? "%x" : ":%x", unsigned{ip[i]} << 8 | ip[i + 1]);
+            std::snprintf(part, sizeof part, i == 0 ? "%x" : ":%x",
+                          unsigned{ip[i]} << 8 | ip[i + 1]);
             text += part;
         }
         text += "]";

@@ -1,6 +1,6 @@
-#include "net/channel/RateLimiter.h"
-
 #include <gtest/gtest.h>
+
+#include "net/channel/RateLimiter.h"
 
 namespace talver::net {
 namespace {
