@@ -27,7 +27,7 @@ void BM_RouteSearchOpening(benchmark::State& state) {
     Game& game = pair->Host().game;
     std::vector<Token*> pieces;
     for (auto& [id, token] : game.Tokens) {
-        if (!token->IsAvia && token->active) pieces.push_back(token);
+        if (!token->IsAvia && token->HexId >= 0) pieces.push_back(token);
     }
     std::vector<double> perPiece(pieces.size());
     for (auto _ : state) {

@@ -10,6 +10,15 @@
 
 namespace talver {
 
+namespace {
+
+// The picture of a piece, as the player sees it.
+const TokenPicture& PictureOf(const Device& d, int id) {
+    return *d.screenMain.pieces.at(id);
+}
+
+}  // namespace
+
 Bot::Bot(Device& device, uint32_t seed, BotStyle style) : d_(device), rnd_(seed), style_(style) {}
 
 void Bot::NewPhaseIfChanged() {
@@ -62,8 +71,8 @@ std::string Bot::Movement() {
     if (moves_ < style_.maxMovesPerPhase && Chance(85)) {
         std::vector<Token*> pieces;
         for (auto& [id, token] : g.Tokens) {
-            if (token->Side() == g.Player_OnPC() && !token->IsAvia && token->active &&
-                !token->WasMove && !token->IsMoving()) {
+            if (token->Side() == g.Player_OnPC() && !token->IsAvia && PictureOf(d_, id).active &&
+                !token->WasMove && !PictureOf(d_, id).IsMoving()) {
                 pieces.push_back(token);
             }
         }
@@ -152,8 +161,8 @@ std::string Bot::Replacement() {
         if (g.SelectedToken && Chance(50)) {
             std::vector<int> donors;
             for (auto& [id, token] : g.Tokens) {
-                if (token->Side() == g.Player_OnPC() && token->active && !token->IsAvia &&
-                    token != g.SelectedToken) {
+                if (token->Side() == g.Player_OnPC() && PictureOf(d_, id).active &&
+                    !token->IsAvia && token != g.SelectedToken) {
                     donors.push_back(id);
                 }
             }
@@ -165,8 +174,8 @@ std::string Bot::Replacement() {
         // Select a damaged own piece, or open a free reinforcement hex.
         std::vector<int> damaged, hexes;
         for (auto& [id, token] : g.Tokens) {
-            if (token->Side() == g.Player_OnPC() && token->active && !token->IsAvia &&
-                token->image.sprite.back() == 'h') {
+            if (token->Side() == g.Player_OnPC() && PictureOf(d_, id).active && !token->IsAvia &&
+                PictureOf(d_, id).image.sprite.back() == 'h') {
                 damaged.push_back(id);
             }
         }

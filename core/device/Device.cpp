@@ -39,9 +39,9 @@ Device::Device(const DevicePlatform& platform)
       exchange(game, net),
       netConnection(game, net, settings, log, platform.wallClock) {
     game.View = &screens;
-    game.ScreenMain = &screenMain;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
+    exchange.OnMatchTerms = [this](const MatchTerms& terms) { netConnection.OnMatchTerms(terms); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);
     };

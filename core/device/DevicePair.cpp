@@ -100,9 +100,7 @@ void DevicePair::Advance(double ms) {
 bool DevicePair::Busy() const {
     if (!link_->Idle()) return true;
     for (const Device* d : {host_.get(), client_.get()}) {
-        for (const auto& [id, token] : d->game.Tokens) {
-            if (token->IsMoving()) return true;
-        }
+        if (d->screenMain.AnyPieceWalks()) return true;
         if (d->frames.HasTimersOf(&d->game)) return true;
     }
     return false;

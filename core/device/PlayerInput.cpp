@@ -23,20 +23,21 @@ bool PlayerInput::Shaded(const Device& d) {
 
 bool PlayerInput::TapToken(Device& d, int id) {
     if (d.closed || !d.screenMain.screen.shown || Shaded(d)) return false;
-    auto it = d.game.Tokens.find(id);
-    if (it == d.game.Tokens.end()) return false;
-    Token& token = *it->second;
-    if (!token.active || !token.colliderOn || token.IsAvia) return false;
-    token.OnTap();
+    TokenPicture* piece = d.screenMain.Piece(id);
+    if (piece == nullptr || !piece->active || !piece->colliderOn || piece->Piece().IsAvia) {
+        return false;
+    }
+    piece->OnTap();
     return true;
 }
 
 bool PlayerInput::TapHex(Device& d, int hex) {
     if (d.closed || !d.screenMain.screen.shown || Shaded(d) || !Functions::IsHex(hex)) return false;
     // A piece picture standing on the cell is drawn above it and takes the tap.
-    for (auto& [id, token] : d.game.Tokens) {
-        if (token->active && token->colliderOn && !token->IsAvia && d.game.HexOf(*token) == hex) {
-            token->OnTap();
+    for (auto& [id, piece] : d.screenMain.pieces) {
+        if (piece->active && piece->colliderOn && !piece->Piece().IsAvia &&
+            piece->ShownHex() == hex) {
+            piece->OnTap();
             return true;
         }
     }

@@ -49,6 +49,7 @@ bool NeedsOpenMatch(uint32_t id) {
         case Exchange::SendDB_0_ClientRpc:
         case Exchange::SendDB_1_ClientRpc:
         case Exchange::SendNameToHostServerRpc:
+        case Exchange::MatchTermsClientRpc:
         case Exchange::FullQuitServerRpc:
         case Exchange::FullQuitClientRpc:
         case Exchange::ScrollMapServerRpc:
@@ -276,6 +277,15 @@ void Exchange::SendNameToHost(const std::string& clientName) {
     SendLeg(Leg::ToHost, std::move(out).Finish());
 }
 
+void Exchange::SendMatchTerms(const MatchTerms& terms) {
+    MessageWriter out(MatchTermsClientRpc);
+    out.WriteBool(terms.isContinue);
+    out.WriteString(terms.date);
+    out.WriteString(terms.hostName);
+    out.WriteBool(terms.isRKKA_PlayerOnHost);
+    SendLeg(Leg::ToAll, std::move(out).Finish());
+}
+
 void Exchange::SendDB(const std::string& name) {
     if (!net_.IsRunning() || !net_.IsServer()) return;
     std::vector<uint8_t> file;
@@ -460,6 +470,20 @@ void Exchange::RegisterHandlers() {
         const auto name = in.ReadString();
         in.ExpectEnd();
         Apply("SendNameToHost", true, [&] { game_.SendNameToHost(name.value_or("")); });
+    });
+    Add(MatchTermsClientRpc, "MatchTerms", Leg::ToAll, [this](MessageReader& in) {
+        MatchTerms terms;
+        terms.isContinue = in.ReadBool();
+        terms.date = in.ReadString().value_or("");
+        terms.hostName = in.ReadString().value_or("");
+        terms.isRKKA_PlayerOnHost = in.ReadBool();
+        in.ExpectEnd();
+        // Not an order: it opens the match file, so it runs outside any order's scope.
+        try {
+            if (OnMatchTerms) OnMatchTerms(terms);
+        } catch (const std::exception& e) {
+            game_.LogError(std::string("MatchTerms: ") + e.what());
+        }
     });
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
+#include "core/game/MatchTerms.h"
 
 namespace talver {
 
@@ -70,6 +71,8 @@ class Exchange {
         SendDB_0_ClientRpc = 523804687u,
         SendDB_1_ClientRpc = 3706953100u,
         SendNameToHostServerRpc = 1058259946u,
+        // The match terms, host to client before anything else (FNV-1a of the name).
+        MatchTermsClientRpc = 2857939277u,
     };
     // Bytes of a saved file carried by the first transfer message.
     static constexpr size_t DB_FIRST_PART = 60000;
@@ -99,6 +102,8 @@ class Exchange {
     void SendDB(const std::string& name);
     // Client only: hands the client player's name to the host.
     void SendNameToHost(const std::string& clientName);
+    // Host only: tells the client the terms of the match (queued until it connects).
+    void SendMatchTerms(const MatchTerms& terms);
 
     // ---- receiving ----
     // One message from the networking layer; `sender` is the sending device's client identity.
@@ -112,6 +117,8 @@ class Exchange {
     // Observer of every order applied on this device: the operation name and whether it came
     // from the other device. For tests and diagnostics.
     std::function<void(std::string_view op, bool remote)> OnApplied;
+    // Receiver of the host's match terms on the client (the session set-up).
+    std::function<void(const MatchTerms& terms)> OnMatchTerms;
 
   private:
     enum class Leg { ToHost, ToAll };

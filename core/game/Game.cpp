@@ -13,7 +13,6 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/Log.h"
 #include "core/platform/Version.h"
-#include "core/screens/ScreenMain.h"
 #include "net/channel/LogLine.h"
 
 namespace talver {
@@ -37,7 +36,11 @@ void Game::LogError(const std::string& line) {
 void Game::StartUp() {
     DBPath = platform_.Folder.Path();
     platform_.Folder.Delete("log.txt");
-    for (int i = 0; i < HEX_MAX; ++i) Hexes[i] = &ScreenMain->HexCreate();
+    cells_.clear();
+    for (int i = 0; i < HEX_MAX; ++i) {
+        cells_.push_back(std::make_unique<Hex>(*this));
+        Hexes[i] = cells_.back().get();
+    }
     HostLog(std::string("Версия программы: ") + ProgramVersion());
     View->StartUp();
 }
@@ -168,7 +171,7 @@ void Game::ResumePhase() {
             UnderAttack = Data->GetTokenSelected(0);
             Token* attacked = UnderAttack ? Tokens[UnderAttack] : nullptr;
             HexUnderAttack = attacked ? HexOf(*attacked) : -1;
-            if (attacked) View->CenterMap(ToVector2(attacked->position));
+            if (attacked) View->CenterMap(PixelOf(*attacked));
             if (Phase == Phases::PrepareDefender) {
                 HostLog("Обработка фазы обороны.");
                 std::swap(Aggressor, Defender);
@@ -192,17 +195,20 @@ void Game::StartMultiplayerGame() {
     }
     SelectedToken = nullptr;
     Tokens.clear();
-    ScreenMain->DestroyTokens();
+    View->PiecesRemoved();
+    pieces_.clear();
     for (const TokensInfo& row : Data->GetAllTokensInfo()) {
         const ForceType type = ParseOrZero<ForceType>(row.Type);
-        Token& token = ScreenMain->CreateToken(row.Id, row.Position, row.Dist, type,
-                                               ParseOrZero<TokenState>(row.State),
-                                               row.Was_move == 1, row.Was_attack == 1);
+        pieces_.push_back(std::make_unique<Token>(*this));
+        Token& token = *pieces_.back();
+        token.Set(row.Id, row.Position, row.Dist, type, ParseOrZero<TokenState>(row.State),
+                  row.Was_move == 1, row.Was_attack == 1);
         Tokens[row.Id] = &token;
         if (row.Position && !token.IsAvia && *row.Position >= 0 && *row.Position < HEX_MAX) {
             Hexes[*row.Position]->Token = row.Id;
         }
     }
+    View->PiecesCreated();
     BuildInfluence();
     View->ShowMatch();
 }
@@ -237,8 +243,11 @@ Token* Game::TokenOnHex(int hex) const {
 }
 
 int Game::HexOf(const Token& token) const {
-    if (!token.active) return -1;
-    return Functions::PixelToHex(token.position);
+    return token.HexId;
+}
+
+Vector2 Game::PixelOf(const Token& token) {
+    return Functions::IsHex(token.HexId) ? Functions::HexToPixel(token.HexId) : OFF_MAP;
 }
 
 void Game::RecomputeHexScores() {

@@ -31,7 +31,6 @@ class ISettings;
 class Log;
 class OrderScope;
 class Random;
-class ScreenMain;
 class Token;
 
 // What the controller needs of the platform. All references outlive the controller.
@@ -59,15 +58,14 @@ class Game {
 
     // ---- the screens and the message object, set by whoever builds the device ----
     GameView* View = nullptr;
-    talver::ScreenMain* ScreenMain = nullptr;  // owns the cells and pieces for now
     talver::Exchange* Exchange = nullptr;
 
     GamePlatform& Platform() { return platform_; }
 
     // ---- match state (same on both devices unless marked local) ----
     std::unique_ptr<talver::Data> Data;  // the open game database
-    std::map<int, Token*> Tokens;        // every piece by id; owned by the main screen
-    std::array<Hex*, HEX_MAX> Hexes{};   // the map cells by index; owned by the main screen
+    std::map<int, Token*> Tokens;        // every piece by id
+    std::array<Hex*, HEX_MAX> Hexes{};   // the map cells by index (set by StartUp)
     bool IsRKKA_PlayerOnHost = true;     // the Red Army player is on the host
     bool IsRKKA_OnPC = true;             // local: this device's player commands the Red Army
     std::string MyName;                  // local: this player's name
@@ -262,8 +260,11 @@ class Game {
 
     // The piece on a hex, nullptr when none.
     Token* TokenOnHex(int hex) const;
-    // The hex under the picture of a piece; -1 for a hidden piece.
+    // The hex a piece stands on (or walks to); -1 off the map.
     int HexOf(const Token& token) const;
+    // The map point of a piece's hex; OFF_MAP off the map.
+    static Vector2 PixelOf(const Token& token);
+    static constexpr Vector2 OFF_MAP{-100.0f, -100.0f};
     // Shows the four scores on the main screen.
     void ShowScores();
     // Recomputes the two hex scores from the database.
@@ -274,6 +275,8 @@ class Game {
     void ResumePhase();
 
     GamePlatform platform_;
+    std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
+    std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };
 
 // Error raised by the rules for states that only inconsistent data can produce; the message is

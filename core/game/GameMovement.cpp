@@ -12,8 +12,7 @@ namespace talver {
 
 void Game::SelectForMovement(Token& token, bool isMoved) {
     if (token.Side() == Player_OnPC()) {
-        if (isMoved || token.IsMoving()) {
-            // A piece still walking its route has been ordered already: it moves once a phase.
+        if (isMoved) {
             SpotHide();
         } else {
             SpotGenerate(token);
@@ -30,8 +29,7 @@ void Game::SelectForMovement(Token& token, bool isMoved) {
                      [this, id] {
                          auto it = Tokens.find(id);
                          if (it == Tokens.end()) return;
-                         PrepareToAttackAsync(ToVector2(it->second->position), id,
-                                              HexOf(*it->second));
+                         PrepareToAttackAsync(PixelOf(*it->second), id, HexOf(*it->second));
                      },
                      {});
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the rules tell the screens: the program's screens and notices, the head-up display of a
 // match (turn, weather, scores, buttons and shades, panels), the questions and messages, the
-// battle report and the sounds. The rules call it and never look at what the screens show;
-// core/screens implements it.
+// battle report and the sounds, and the changes of the pieces and cells. The rules call it and
+// never look at what the screens show; core/screens implements it.
 
 #include <functional>
 #include <string>
@@ -12,6 +12,9 @@
 #include "core/game/Geometry.h"
 
 namespace talver {
+
+class Hex;
+class Token;
 
 // Which controls of the map screen the player has now.
 struct Controls {
@@ -76,6 +79,24 @@ class GameView {
     // The grid of the attacking pieces.
     virtual void ReportGrid(const std::vector<TokensInfo>& tokens) = 0;
     virtual void PlaySound(SoundEvents event) = 0;
+
+    // ---- pieces and cells ----
+    // The pieces are about to be destroyed: a match is being loaded.
+    virtual void PiecesRemoved() = 0;
+    // The pieces of a match were created (Game::Tokens holds them all).
+    virtual void PiecesCreated() = 0;
+    // The piece stands on its hex (or left the map) at once.
+    virtual void PiecePlaced(const Token& token) = 0;
+    // The piece was ordered from fromHex along the first routeLength hexes of route to its
+    // hex. When the walk is over the view calls Token::MoveDone.
+    virtual void PieceWalks(const Token& token, int fromHex, const std::vector<int>& route,
+                            int routeLength) = 0;
+    // The piece's state or markers changed.
+    virtual void PieceChanged(const Token& token) = 0;
+    // The cell's overlay state changed.
+    virtual void CellChanged(const Hex& hex) = 0;
+    // Everything on the map is drawn again from the rules (after a failed order was undone).
+    virtual void Redraw() = 0;
 };
 
 }  // namespace talver

@@ -1,6 +1,5 @@
 #include "core/game/Hex.h"
 
-#include "core/game/Functions.h"
 #include "core/game/Game.h"
 
 namespace talver {
@@ -10,30 +9,10 @@ void Hex::Init(int index, bool isRoad) {
     IsRoad = isRoad;
     Token = 0;
     IsRegenEnable = false;
-    position = ToVector3(Functions::HexToPixel(index));
-    name = std::to_string(index);
     RouteLength = 0;
     Route.fill(0);
     oldState = HexTypes::Off;
     Show(HexTypes::Off, true);
-}
-
-Color Hex::ColorOf(HexTypes type) {
-    switch (type) {
-        case HexTypes::Available:
-            return {1.0f, 0.88f, 0.0f, 0.29f};
-        case HexTypes::Selected:
-            return {0.0f, 1.0f, 0.0f, 0.29f};
-        case HexTypes::Attacked:
-            return {1.0f, 0.12f, 0.0f, 0.29f};
-        case HexTypes::Transparent:
-            return {1.0f, 1.0f, 0.0f, 0.0f};
-        case HexTypes::Dark:
-            return {0.5f, 0.5f, 0.5f, 0.5f};
-        case HexTypes::Off:
-            break;
-    }
-    return {0, 0, 0, 0};
 }
 
 void Hex::Show(HexTypes type, bool isSave) {
@@ -43,8 +22,7 @@ void Hex::Show(HexTypes type, bool isSave) {
     }
     if (isSave) oldState = type;
     shownState = type;
-    overlay.shown = type != HexTypes::Off;
-    overlay.color = ColorOf(type);
+    if (game_.View != nullptr) game_.View->CellChanged(*this);
 }
 
 void Hex::Restore() {

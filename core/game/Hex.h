@@ -1,13 +1,12 @@
 #pragma once
 // One map cell: the per-cell state the rules need (road, the ground piece standing here, the
-// selected piece's route to it, whether it is a free reinforcement hex) and its coloured overlay.
+// selected piece's route to it, whether it is a free reinforcement hex) and the state of its
+// coloured overlay, which the screens draw.
 
 #include <array>
 #include <string>
 
 #include "core/data/ComonTypes.h"
-#include "core/game/Geometry.h"
-#include "core/ui/Widgets.h"
 
 namespace talver {
 
@@ -26,11 +25,7 @@ class Hex {
     std::array<int, ROUTE_CAPACITY> Route{};  // that route, first step first
     bool IsRegenEnable = false;               // a free reinforcement hex of this device's side
     HexTypes oldState = HexTypes::Off;        // the state the overlay returns to after a drag
-
-    Vector3 position{};                   // local position on the map (the hex centre)
-    std::string name;                     // object name: the index in decimal
-    HexTypes shownState = HexTypes::Off;  // the overlay state shown now
-    Image overlay;                        // the overlay sprite: shown and tinted by the state
+    HexTypes shownState = HexTypes::Off;      // the overlay state shown now
 
     void Init(int index, bool isRoad);
     // Shows the overlay state; with isSave it also becomes the saved state.
@@ -40,13 +35,9 @@ class Hex {
 
     // Pointer input forwarded by the map view.
     void OnTap();
-    // The pointer enters the cell while a chip is dragged (aviaId), or in any other situation
-    // (nullopt: nothing happens).
+    // The pointer enters the cell while the chip of aircraft aviaId is dragged.
     void OnPointerEnterWhileDragging(int aviaId);
     void OnPointerLeaveWhileDragging();
-
-    // The overlay colour of a state (Off: hidden).
-    static Color ColorOf(HexTypes type);
 
   private:
     Game& game_;

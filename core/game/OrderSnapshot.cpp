@@ -21,12 +21,10 @@ OrderSnapshot::OrderSnapshot(Game& game) : game_(game) {
     }
     influence_ = game.Influence;
     tokens_.reserve(game.Tokens.size());
-    for (const auto& [id, token] : game.Tokens) {
-        if (token == nullptr) continue;
-        tokens_.push_back({token, token->position, token->active, token->colliderOn, token->image,
-                           token->panMoveDone, token->panAttackDone, token->panCheck,
-                           token->panRegenHint, token->Distance, token->WasMove, token->IsCheck,
-                           token->route, token->tacticRoute});
+    for (const auto& [id, t] : game.Tokens) {
+        if (t == nullptr) continue;
+        tokens_.push_back({t, t->HexId, t->State, t->Distance, t->WasMove, t->IsCheck,
+                           t->AttackDone, t->CheckShown, t->Check, t->RegenHint});
     }
 }
 
@@ -54,21 +52,17 @@ void OrderSnapshot::Restore() const {
         }
     }
     g.Influence = influence_;
-    for (const TokenState& p : tokens_) {
+    for (const PieceState& p : tokens_) {
         Token& t = *p.token;
-        t.position = p.position;
-        t.active = p.active;
-        t.colliderOn = p.colliderOn;
-        t.image = p.image;
-        t.panMoveDone = p.panMoveDone;
-        t.panAttackDone = p.panAttackDone;
-        t.panCheck = p.panCheck;
-        t.panRegenHint = p.panRegenHint;
+        t.HexId = p.HexId;
+        t.State = p.State;
         t.Distance = p.Distance;
         t.WasMove = p.WasMove;
         t.IsCheck = p.IsCheck;
-        t.route = p.route;
-        t.tacticRoute = p.tacticRoute;
+        t.AttackDone = p.AttackDone;
+        t.CheckShown = p.CheckShown;
+        t.Check = p.Check;
+        t.RegenHint = p.RegenHint;
     }
     RestoreView();
 }
@@ -80,6 +74,7 @@ void OrderSnapshot::RestoreView() const {
         if (game_.View == nullptr) return;
         game_.View->ShowTurn(game_.Turn);
         game_.View->ShowWeather(game_.Weather);
+        game_.View->Redraw();
         game_.ShowScores();
         if (game_.Data) game_.ButtonsOnOff();
     } catch (const std::exception& e) {

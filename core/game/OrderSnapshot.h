@@ -2,16 +2,16 @@
 // What an order may change in the controller's memory, taken before the order and put back when
 // the order fails part-way: the match fields of the controller (turn, phase, sides, weather,
 // attack, scores), the occupant of every cell, the zone of control, and the whole per-phase
-// state of every piece (place, markers, allowance, picture). Together with a rollback of the
-// order's transaction it leaves the device as if the order had never been started.
+// state of every piece (hex, state, markers, allowance). Together with a rollback of the
+// order's transaction it leaves the device as if the order had never been started; the view
+// then draws the map again from that state.
 
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "core/game/Game.h"
-#include "core/game/Geometry.h"
-#include "core/ui/Widgets.h"
+#include "core/game/Token.h"
 
 namespace talver {
 
@@ -21,21 +21,22 @@ class OrderSnapshot {
     explicit OrderSnapshot(Game& game);
 
     // Puts the state taken back into the game (no piece is logged as moved) and shows it again:
-    // turn, weather, scores and the buttons of the phase.
+    // turn, weather, scores, the buttons of the phase and the map.
     void Restore() const;
 
   private:
     // The state of one piece that the rules change during an order.
-    struct TokenState {
-        Token* token = nullptr;  // the piece (owned by the main screen)
-        Vector3 position{};      // local position on the map
-        bool active = false;     // shown on the map
-        bool colliderOn = true;  // tap target enabled
-        Image image, panMoveDone, panAttackDone, panCheck, panRegenHint;
-        int Distance = 0;      // allowance for the phase
-        bool WasMove = false;  // moved this phase
-        bool IsCheck = true;   // check mark on
-        std::vector<Vector3> route, tacticRoute;
+    struct PieceState {
+        Token* token = nullptr;
+        int HexId = -1;
+        talver::TokenState State = talver::TokenState::Strong;
+        int Distance = 0;
+        bool WasMove = false;
+        bool IsCheck = true;
+        bool AttackDone = false;
+        bool CheckShown = false;
+        Token::CheckMark Check = Token::CheckMark::Unset;
+        bool RegenHint = false;
     };
     // The match fields of the controller.
     struct MatchState {
@@ -64,7 +65,7 @@ class OrderSnapshot {
     MatchState match_;
     std::array<CellState, Game::HEX_MAX> cells_{};
     std::array<bool, Game::HEX_MAX> influence_{};
-    std::vector<TokenState> tokens_;
+    std::vector<PieceState> tokens_;
 };
 
 }  // namespace talver

@@ -5,8 +5,6 @@
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
-#include "core/platform/FrameLoop.h"
-#include "core/screens/ScreenMain.h"
 
 namespace talver {
 
@@ -16,14 +14,10 @@ bool IsAviaType(ForceType ft) {
     return ft == ForceType::B || ft == ForceType::F || ft == ForceType::S;
 }
 
-std::string PictureName(int id, TokenState state) {
-    return state == TokenState::Strong ? std::to_string(id) : std::to_string(id) + "h";
-}
-
 }  // namespace
 
-Token::~Token() {
-    game_.Platform().Frames.CancelAll(this);
+void Token::Changed() {
+    if (game_.View != nullptr) game_.View->PieceChanged(*this);
 }
 
 void Token::Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenState state,
@@ -33,15 +27,9 @@ void Token::Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenSta
     distance = dist;
     Id = id;
     IsAvia = IsAviaType(ft);
-    image.sprite = PictureName(id, state);
-    image.shown = true;
-    name = std::to_string(id);
-    const bool onMap = hex.has_value() && Functions::IsHex(*hex);
-    position = onMap ? ToVector3(Functions::HexToPixel(*hex)) : OFF_MAP;
-    active = onMap;
-    route.clear();
-    game_.Platform().Frames.CancelAll(this);
-    if (!IsAvia) panRegenHint.shown = false;
+    State = state;
+    HexId = hex.has_value() && Functions::IsHex(*hex) ? *hex : -1;
+    if (!IsAvia) RegenHint = false;
     SetOnBeginStep(wasMove, wasAttack, Weather::Snow);
 }
 
@@ -54,48 +42,52 @@ void Token::SetOnBeginStep(bool wasMove, bool wasAttack, talver::Weather weather
         (groundMover && (weather == Weather::Snow || weather == Weather::Cold))) {
         Distance -= 1;
     }
-    if (IsAvia) return;
-    panMoveDone.shown = WasMove;
-    panAttackDone.shown = wasAttack;
-    panCheck.shown = false;
+    if (!IsAvia) {
+        AttackDone = wasAttack;
+        CheckShown = false;
+    }
+    Changed();
 }
 
 void Token::VisualSetInHex(int hex) {
     game_.HostLog("Мгновенное перемещение фишки " + std::to_string(Id) + " в гекс " +
                   std::to_string(hex) + ".");
-    route.clear();
-    game_.Platform().Frames.CancelAll(this);
-    active = Functions::IsHex(hex);
-    position = active ? ToVector3(Functions::HexToPixel(hex)) : OFF_MAP;
+    HexId = Functions::IsHex(hex) ? hex : -1;
+    if (game_.View != nullptr) game_.View->PiecePlaced(*this);
 }
 
 void Token::SetVisualState(TokenState state) {
-    image.sprite = PictureName(Id, state);
+    State = state;
+    Changed();
     if (state == TokenState::Empty) VisualSetInHex(-1);
 }
 
 void Token::SetCheck(bool isOn, bool isCenter) {
     if (IsAvia) return;
     IsCheck = isOn;
-    panCheck.color = isCenter ? colCheckCenter : (isOn ? colCheckOn : colCheckOff);
+    Check = isCenter ? CheckMark::Centre : (isOn ? CheckMark::On : CheckMark::Off);
+    Changed();
 }
 
 void Token::ShowCheck(bool isShow) {
     if (IsAvia) return;
-    panCheck.shown = isShow;
+    CheckShown = isShow;
+    Changed();
 }
 
 void Token::SetPanAttack(bool isOn) {
-    panAttackDone.shown = isOn;
+    AttackDone = isOn;
+    Changed();
 }
 
 void Token::SetRegenHint(bool isOn) {
-    panRegenHint.shown = isOn;
+    RegenHint = isOn;
+    Changed();
 }
 
 void Token::SetFlagWasMove() {
     WasMove = true;
-    if (!IsAvia) panMoveDone.shown = true;
+    Changed();
 }
 
 void Token::MoveDone() {
@@ -106,11 +98,7 @@ void Token::ExtraMove() {
     game_.HostLog("Фишка " + std::to_string(Id) + " получает доп. ход движения.");
     WasMove = false;
     Distance = 1;
-    panMoveDone.shown = false;
-}
-
-void Token::SetBoxCollider(bool isOn) {
-    if (active) colliderOn = isOn;
+    Changed();
 }
 
 Direct Token::GetAbsVector(int firstPoint, int secondPoint) {
@@ -144,11 +132,12 @@ Token::Offset Token::GetRelVector(int firstPoint, int secondPoint, Direct direct
                      " при векторе " + std::string(Name(direct)));
 }
 
-void Token::MoveToken(int hexId, const std::vector<int>& routeIn, int routeLength) {
-    routeLength = std::clamp(routeLength, 0, static_cast<int>(routeIn.size()));
-    const int h0 = game_.HexOf(*this);
+void Token::MoveToken(int hexId, const std::vector<int>& route, int routeLength) {
+    routeLength = std::clamp(routeLength, 0, static_cast<int>(route.size()));
+    const int h0 = HexId;
     if (Functions::IsHex(h0) && game_.Hexes[h0]->Token == Id) game_.Hexes[h0]->Token = 0;
     if (Functions::IsHex(hexId)) game_.Hexes[hexId]->Token = Id;
+    HexId = Functions::IsHex(hexId) ? hexId : -1;
     game_.SetTokenPosition(Id, hexId);
 
     switch (Type) {
@@ -165,72 +154,10 @@ void Token::MoveToken(int hexId, const std::vector<int>& routeIn, int routeLengt
             game_.View->PlaySound(SoundEvents::MoveT);
             break;
     }
-
-    try {
-        BuildWaypoints(h0, routeIn, routeLength);
-    } catch (const RulesError& e) {
-        // A route that is not a chain of neighbours: put the piece straight on its target.
-        game_.LogError(e.what());
-        tacticRoute.assign(1, ToVector3(Functions::HexToPixel(hexId)));
-    }
-    route.assign(tacticRoute.rbegin(), tacticRoute.rend());
-    active = true;
-    game_.Platform().Frames.CancelAll(this);
-    game_.Platform().Frames.OnFrame(this, [this](float dt) { Update(dt); });
+    game_.View->PieceWalks(*this, h0, route, routeLength);
 }
 
-void Token::BuildWaypoints(int h0, const std::vector<int>& hexes, int routeLength) {
-    tacticRoute.clear();
-    int prev = h0;
-    int a = 0;
-    for (int i = 0; i < routeLength; ++i) {
-        const int h = hexes[i];
-        if (!Functions::IsHex(h))
-            throw RulesError("Неправильный вектор перемещения из " + std::to_string(prev) + " в " +
-                             std::to_string(h));
-        const Vector2 c = Functions::HexToPixel(h);
-        const Direct d = GetAbsVector(prev, h);
-        const int occupant = game_.Hexes[h]->Token;
-        if (occupant == 0 || occupant == Id || i + 1 >= routeLength) {
-            tacticRoute.push_back(ToVector3(c));
-            a = 0;
-        } else {
-            const int b = static_cast<int>(GetRelVector(h, hexes[i + 1], d));
-            auto add = [&](Vector2 p) { tacticRoute.push_back(ToVector3(p)); };
-            if (a == 0) {
-                if (b == 1)
-                    add(Functions::GetRM(c, d));
-                else
-                    add(Functions::GetLM(c, d));
-                a = b == 1 ? 1 : b;
-            } else if (a == 1) {
-                if (b == -1) {
-                    add(Functions::GetRN(c, d));
-                    add(Functions::GetLN(c, d));
-                    add(Functions::GetLM(c, d));
-                } else {
-                    add(Functions::GetRN(c, d));
-                    add(Functions::GetRM(c, d));
-                }
-                a = b;
-            } else {
-                if (b == 1) {
-                    add(Functions::GetLN(c, d));
-                    add(Functions::GetRN(c, d));
-                    add(Functions::GetRM(c, d));
-                } else {
-                    add(Functions::GetLN(c, d));
-                    add(Functions::GetLM(c, d));
-                }
-                a = b;
-            }
-        }
-        prev = h;
-    }
-}
-
-void Token::OnTap() {
-    if (IsAvia || !active || !colliderOn) return;
+void Token::OnTap(bool isWalking) {
     switch (game_.Phase) {
         case Phases::PrepareDefender:
         case Phases::PrepareAggressor:
@@ -240,26 +167,9 @@ void Token::OnTap() {
             game_.SelectForRegen(*this);
             break;
         case Phases::Movement:
-            game_.SelectForMovement(*this, WasMove);
+            // A piece still walking its route has been ordered already: it moves once a phase.
+            game_.SelectForMovement(*this, WasMove || isWalking);
             break;
-    }
-}
-
-void Token::Update(float dt) {
-    if (route.empty()) {
-        game_.Platform().Frames.CancelAll(this);
-        return;
-    }
-    const Vector3 target = route.back();
-    game_.ScreenMain->Orientir() = target;
-    if (talver::Distance(position, target) > 0.1f) {
-        position = MoveTowards(position, target, speed * dt);
-        return;
-    }
-    route.pop_back();
-    if (route.empty()) {
-        game_.Platform().Frames.CancelAll(this);
-        MoveDone();
     }
 }
 

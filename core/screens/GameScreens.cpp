@@ -1,5 +1,7 @@
 #include "core/screens/GameScreens.h"
 
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
 #include "core/screens/AudioManager.h"
 #include "core/screens/ScreenLobby.h"
 #include "core/screens/ScreenMain.h"
@@ -100,6 +102,37 @@ void GameScreens::ReportGrid(const std::vector<TokensInfo>& tokens) {
 
 void GameScreens::PlaySound(SoundEvents event) {
     s_.audio.PlaySoundEvent(event);
+}
+
+void GameScreens::PiecesRemoved() {
+    s_.main.RemovePieces();
+}
+
+void GameScreens::PiecesCreated() {
+    s_.main.CreatePieces();
+}
+
+void GameScreens::PiecePlaced(const Token& token) {
+    if (TokenPicture* piece = s_.main.Piece(token.Id)) piece->Place();
+}
+
+void GameScreens::PieceWalks(const Token& token, int fromHex, const std::vector<int>& route,
+                             int routeLength) {
+    if (TokenPicture* piece = s_.main.Piece(token.Id)) piece->Walk(fromHex, route, routeLength);
+}
+
+void GameScreens::PieceChanged(const Token& token) {
+    if (TokenPicture* piece = s_.main.Piece(token.Id)) piece->Refresh();
+}
+
+void GameScreens::CellChanged(const Hex& hex) {
+    if (hex.Index >= 0 && hex.Index < static_cast<int>(s_.main.cells.size())) {
+        s_.main.cells[hex.Index].Show(hex.shownState);
+    }
+}
+
+void GameScreens::Redraw() {
+    s_.main.Redraw();
 }
 
 }  // namespace talver

@@ -55,6 +55,15 @@ class GameScreens : public GameView {
     void ReportGrid(const std::vector<TokensInfo>& tokens) override;
     void PlaySound(SoundEvents event) override;
 
+    void PiecesRemoved() override;
+    void PiecesCreated() override;
+    void PiecePlaced(const Token& token) override;
+    void PieceWalks(const Token& token, int fromHex, const std::vector<int>& route,
+                    int routeLength) override;
+    void PieceChanged(const Token& token) override;
+    void CellChanged(const Hex& hex) override;
+    void Redraw() override;
+
   private:
     ScreenSet s_;
 };

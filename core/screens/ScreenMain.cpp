@@ -4,6 +4,8 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
 #include "core/platform/FrameLoop.h"
 #include "core/platform/Version.h"
 
@@ -18,7 +20,13 @@ ScreenMain::ScreenMain(Game& game) : game_(game) {
     map.sendScroll = [&game](Vector2 position, Vector2 pivot, float zoom) {
         if (game.Exchange) game.Exchange->ScrollMap(position, pivot, zoom);
     };
-    for (int i = 0; i < AVIA_CHIPS; ++i) drags.push_back(std::make_unique<Drag>(game));
+    auto setTapTargets = [this](bool isOn) {
+        for (auto& [id, piece] : pieces) piece->SetBoxCollider(isOn);
+    };
+    for (int i = 0; i < AVIA_CHIPS; ++i)
+        drags.push_back(std::make_unique<Drag>(game, setTapTargets));
+    cells.reserve(Game::HEX_MAX);
+    for (int i = 0; i < Game::HEX_MAX; ++i) cells.emplace_back(i);
     for (int i = 0; i < REGEN_CHIPS; ++i) {
         regenButtons.push_back(std::make_unique<RegenButton>(
             [&game](int id, int star, int hex) { game.AfterClickRegenButton(id, star, hex); }));
@@ -29,21 +37,40 @@ ScreenMain::~ScreenMain() {
     game_.Platform().Frames.CancelAll(this);
 }
 
-Hex& ScreenMain::HexCreate() {
-    parentHexGrid.push_back(std::make_unique<Hex>(game_));
-    return *parentHexGrid.back();
+TokenPicture* ScreenMain::Piece(int id) {
+    auto it = pieces.find(id);
+    return it == pieces.end() ? nullptr : it->second.get();
 }
 
-Token& ScreenMain::CreateToken(int id, std::optional<int> hex, int dist, ForceType type,
-                               TokenState state, bool wasMove, bool wasAttack) {
-    parentTokens.push_back(std::make_unique<Token>(game_));
-    Token& token = *parentTokens.back();
-    token.Set(id, hex, dist, type, state, wasMove, wasAttack);
-    return token;
+const TokenPicture* ScreenMain::Piece(int id) const {
+    auto it = pieces.find(id);
+    return it == pieces.end() ? nullptr : it->second.get();
 }
 
-void ScreenMain::DestroyTokens() {
-    parentTokens.clear();
+void ScreenMain::RemovePieces() {
+    pieces.clear();
+}
+
+void ScreenMain::CreatePieces() {
+    pieces.clear();
+    for (auto& [id, token] : game_.Tokens) {
+        pieces[id] =
+            std::make_unique<TokenPicture>(game_, *token, game_.Platform().Frames, orientir);
+    }
+}
+
+bool ScreenMain::AnyPieceWalks() const {
+    for (const auto& [id, piece] : pieces) {
+        if (piece->IsMoving()) return true;
+    }
+    return false;
+}
+
+void ScreenMain::Redraw() {
+    for (auto& [id, piece] : pieces) piece->Redraw();
+    for (int i = 0; i < Game::HEX_MAX; ++i) {
+        if (const Hex* cell = game_.Hexes[i]) cells[i].Show(cell->shownState);
+    }
 }
 
 void ScreenMain::Open() {

@@ -2,24 +2,27 @@
 // The map screen of a running match: the map view with its cells and pieces, and the head-up
 // display around it (title, clock, opponent's name, scores, weather, flag, buttons, shades,
 // aviation and replacement panels). It holds no game state: the rules call its operations to
-// show what changed, and its buttons start the rules' operations.
+// show what changed, and its buttons and pictures start the rules' operations.
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/data/ComonTypes.h"
-#include "core/game/Drag.h"
-#include "core/game/Hex.h"
-#include "core/game/Token.h"
+#include "core/screens/Drag.h"
+#include "core/screens/HexPicture.h"
 #include "core/screens/PinchableScrollRect.h"
 #include "core/screens/RegenButton.h"
+#include "core/screens/TokenPicture.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
 
 class Game;
+class Hex;
+class Token;
 
 class ScreenMain {
   public:
@@ -48,15 +51,20 @@ class ScreenMain {
     std::vector<std::unique_ptr<Drag>> drags;                // aviation chips, display order
     std::vector<std::unique_ptr<RegenButton>> regenButtons;  // replacement chips, display order
 
-    // The map layers: cells (created once) and pieces (created per match).
-    std::vector<std::unique_ptr<Hex>> parentHexGrid;
-    std::vector<std::unique_ptr<Token>> parentTokens;
+    // The map layers: cells by index (created once) and pieces by id (created per match).
+    std::vector<HexPicture> cells;
+    std::map<int, std::unique_ptr<TokenPicture>> pieces;
 
-    Hex& HexCreate();
-    Token& CreateToken(int id, std::optional<int> hex, int dist, ForceType type, TokenState state,
-                       bool wasMove, bool wasAttack);
-    // Destroys every piece picture (a new match rebuilds them).
-    void DestroyTokens();
+    // The picture of a piece; nullptr when there is none.
+    TokenPicture* Piece(int id);
+    const TokenPicture* Piece(int id) const;
+    // Destroys every piece picture; creates one for every piece of the rules.
+    void RemovePieces();
+    void CreatePieces();
+    // Whether a piece picture walks a route.
+    bool AnyPieceWalks() const;
+    // Every piece and cell drawn again from the rules.
+    void Redraw();
     void Open();
     void Hide();
     void ShowTurn(int turn);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/ISettings.h"
@@ -13,6 +14,20 @@ namespace {
 
 constexpr const char* kDomain = "session";
 constexpr auto kNewMatchOffset = std::chrono::hours(6);
+
+// A text from the other device as it may be logged: control characters become '?'.
+std::string Loggable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return out;
+}
+
+std::string SideText(bool isRKKA_PlayerOnHost) {
+    return isRKKA_PlayerOnHost ? "РККА" : "вермахт";
+}
 
 }  // namespace
 
@@ -33,6 +48,7 @@ void NetConnection::PrintError(const std::string& text) {
 }
 
 void NetConnection::Reset() {
+    awaitingTerms_ = false;
     net_.Shutdown();
 }
 
@@ -92,16 +108,80 @@ bool NetConnection::DirectStart(bool asHost) {
 
 void NetConnection::StartMultiplayerPrepare(bool isHost) {
     game_.HostLog("Взаимное соединение установлено.");
-    if (direct.isContinue) {
-        if (!direct.date) {
-            PrintError("Не задана дата продолжаемой партии.");
-            return;
-        }
-        game_.PrepareDB(isHost, true, *direct.date, "");
+    if (!isHost) {
+        awaitingTerms_ = true;
+        log_.Write(kDomain, "Клиент ждёт условия партии от хоста");
         return;
     }
-    const std::string date = direct.date.value_or(DateText(wallClock_() + kNewMatchOffset));
-    game_.PrepareDB(isHost, false, date, direct.hostName.value_or(game_.MyName));
+    const auto terms = HostTerms();
+    if (!terms) return;
+    if (game_.Exchange) game_.Exchange->SendMatchTerms(*terms);
+    Prepare(true, *terms);
+}
+
+std::optional<MatchTerms> NetConnection::HostTerms() {
+    MatchTerms terms;
+    terms.isContinue = direct.isContinue.value_or(false);
+    terms.isRKKA_PlayerOnHost = game_.IsRKKA_PlayerOnHost;
+    if (terms.isContinue) {
+        if (!direct.date) {
+            PrintError("Не задана дата продолжаемой партии.");
+            return std::nullopt;
+        }
+        terms.date = *direct.date;
+        return terms;
+    }
+    terms.date = direct.date.value_or(DateText(wallClock_() + kNewMatchOffset));
+    terms.hostName = direct.hostName.value_or(game_.MyName);
+    return terms;
+}
+
+void NetConnection::OnMatchTerms(const MatchTerms& told) {
+    if (!awaitingTerms_) {
+        log_.Write(kDomain, "Условия партии от хоста не ожидались и не применены");
+        return;
+    }
+    awaitingTerms_ = false;
+    if (!Game::DbStem(told.date, told.isRKKA_PlayerOnHost) ||
+        (!told.isContinue && told.hostName.empty())) {
+        log_.Error(kDomain, "Условия партии от хоста отклонены: дата «" + Loggable(told.date) +
+                                "», имя хоста «" + Loggable(told.hostName) + "»");
+        PrintError("Хост прислал неверные условия партии.");
+        net_.Shutdown();
+        return;
+    }
+    MatchTerms used = told;
+    std::string differences;
+    auto differ = [&differences](const std::string& what, const std::string& mine,
+                                 const std::string& host) {
+        differences += (differences.empty() ? "" : "; ") + what + " «" + mine + "» вместо «" +
+                       Loggable(host) + "»";
+    };
+    auto yesNo = [](bool value) { return std::string(value ? "да" : "нет"); };
+    if (direct.isContinue && *direct.isContinue != told.isContinue) {
+        differ("продолжение", yesNo(*direct.isContinue), yesNo(told.isContinue));
+        used.isContinue = *direct.isContinue;
+    }
+    if (direct.date && *direct.date != told.date) {
+        differ("дата", *direct.date, told.date);
+        used.date = *direct.date;
+    }
+    if (!used.isContinue && direct.hostName && *direct.hostName != told.hostName) {
+        differ("имя хоста", *direct.hostName, told.hostName);
+        used.hostName = *direct.hostName;
+    }
+    if (game_.IsRKKA_PlayerOnHost != told.isRKKA_PlayerOnHost) {
+        differ("сторона хоста", SideText(game_.IsRKKA_PlayerOnHost),
+               SideText(told.isRKKA_PlayerOnHost));
+    }
+    if (!differences.empty()) {
+        log_.Error(kDomain, "Условия партии клиента отличаются от условий хоста: " + differences);
+    }
+    Prepare(false, used);
+}
+
+void NetConnection::Prepare(bool isHost, const MatchTerms& terms) {
+    game_.PrepareDB(isHost, terms.isContinue, terms.date, terms.isContinue ? "" : terms.hostName);
 }
 
 void NetConnection::OnClientConnect(uint64_t u) {
@@ -113,6 +193,7 @@ void NetConnection::OnClientConnect(uint64_t u) {
 
 void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
+    awaitingTerms_ = false;
     net_.Shutdown();
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");

@@ -3,16 +3,20 @@
 // the other device goes away. This part covers the direct start on an address and port; the
 // lobby and relay session builds on the same StartMultiplayerPrepare and connection events.
 //
-// A direct start has no lobby record to read the match terms from, so they are told through
+// A direct start has no lobby record to read the match terms from. The host takes them from
 // `direct`: a new match is dated by the told date or by the current time plus 6 hours, with the
 // told host name or the player's own name; a continued match needs the told date of the saved
-// file. Both devices must be told the same date and host name for their files to agree.
+// file. It tells them to the client as the connection stands, before anything else; the client
+// starts its match on them. What the client was told itself overrides the host's terms, and
+// each difference is logged as an error, since the two files will then differ.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "core/game/MatchTerms.h"
 
 namespace talver {
 
@@ -32,9 +36,10 @@ class NetConnection {
     static constexpr const char* DIRECT_ADDRESS = "127.0.0.1";
     static constexpr uint16_t DIRECT_PORT = 7777;
 
-    // The terms of a direct match, told by the player or a script.
+    // The terms of a direct match, told by the player or a script; on the client, overrides
+    // of the host's terms.
     struct DirectTerms {
-        bool isContinue = false;              // continue the saved match of `date`
+        std::optional<bool> isContinue;       // continue the saved match of `date`
         std::optional<std::string> date;      // "dd.MM.yyyy HH:mm:ss"; required to continue
         std::optional<std::string> hostName;  // a new match's host name; the own name if none
     };
@@ -56,11 +61,17 @@ class NetConnection {
     // once. Returns false (reported through delPrintError) when the endpoint setting is invalid
     // or the layer cannot start.
     bool DirectStartHost(bool isRKKA);
-    // Starts as client on the direct endpoint with this device's side and starts the match at
-    // once; false as for DirectStartHost.
+    // Starts as client on the direct endpoint with this device's side and waits for the host's
+    // match terms to start the match; false as for DirectStartHost.
     bool DirectStartClient(bool isRKKA);
-    // Builds this device's match database (Game::PrepareDB) from the terms of the match.
+    // Builds this device's match database (Game::PrepareDB) from the terms of the match: the
+    // host's own, which it tells the client; the client waits for them.
     void StartMultiplayerPrepare(bool isHost);
+    // The host's terms arriving at the client: the match starts on them and the overrides.
+    // Terms that are malformed, or not awaited, are refused.
+    void OnMatchTerms(const MatchTerms& told);
+    // Whether the client waits for the host's terms.
+    bool AwaitsTerms() const { return awaitingTerms_; }
     // Connection events of the networking layer; `u` is the client identity concerned.
     void OnClientConnect(uint64_t u);
     void OnClientDisconnect(uint64_t u);
@@ -76,12 +87,16 @@ class NetConnection {
   private:
     void PrintError(const std::string& text);
     bool DirectStart(bool asHost);
+    // The host's terms from `direct`; nullopt (reported) when a continued match has no date.
+    std::optional<MatchTerms> HostTerms();
+    void Prepare(bool isHost, const MatchTerms& terms);
 
     Game& game_;
     INetworkLayer& net_;
     ISettings& settings_;
     Log& log_;
     WallClock wallClock_;
+    bool awaitingTerms_ = false;
 };
 
 }  // namespace talver

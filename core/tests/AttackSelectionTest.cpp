@@ -118,8 +118,8 @@ TEST_F(AttackSelectionTest, AircraftOffTheMapLeaveTheCornerFree) {
     ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnPass"));
     ExpectInSync();
     for (Device* d : {&pair->Host(), &pair->Client()}) {
-        EXPECT_FALSE(TokenOf(*d, 252).active);
-        EXPECT_FALSE(TokenOf(*d, 151).active);
+        EXPECT_FALSE(PictureOf(*d, 252).active);
+        EXPECT_FALSE(PictureOf(*d, 151).active);
         for (int corner : Area(0, 1)) EXPECT_FALSE(d->game.Influence[corner]) << corner;
     }
 }

@@ -35,12 +35,12 @@ class AviationTest : public PositionTest {
         return nullptr;
     }
     static bool ShownOn(Device& d, int id, int hex) {
-        return TokenOf(d, id).active && d.game.HexOf(TokenOf(d, id)) == hex;
+        return PictureOf(d, id).active && d.game.HexOf(TokenOf(d, id)) == hex;
     }
     static bool AllPiecesTappable(Device& d) {
-        return std::all_of(d.game.Tokens.begin(), d.game.Tokens.end(), [](const auto& entry) {
-            return !entry.second->active || entry.second->colliderOn;
-        });
+        return std::all_of(
+            d.screenMain.pieces.begin(), d.screenMain.pieces.end(),
+            [](const auto& entry) { return !entry.second->active || entry.second->colliderOn; });
     }
 };
 
@@ -217,8 +217,8 @@ TEST_F(AviationTest, AggressorsResetTakesBackOnlyItsOwnAircraft) {
     for (Device* d : {&pair->Host(), &pair->Client()}) {
         EXPECT_EQ(d->game.Data->GetTokenPosition(RED_FIGHTER), 0);
         EXPECT_EQ(d->game.Data->GetTokenPosition(RED_STURM), 0);
-        EXPECT_FALSE(TokenOf(*d, RED_FIGHTER).active);
-        EXPECT_FALSE(TokenOf(*d, RED_STURM).active);
+        EXPECT_FALSE(PictureOf(*d, RED_FIGHTER).active);
+        EXPECT_FALSE(PictureOf(*d, RED_STURM).active);
         EXPECT_EQ(d->game.Data->GetTokenPosition(GERMAN_FIGHTER), 89);
         EXPECT_TRUE(ShownOn(*d, GERMAN_FIGHTER, 89));
     }

@@ -290,7 +290,7 @@ TEST_F(WholeBattleTest, BattleThatFailsPartWayLeavesNoTrace) {
     EXPECT_EQ(errors, Lines{"Нет ни одной живой фишки!"});
     EXPECT_TRUE(Logged("кубик = 4, результат = 3"));  // the bombing had hit
     EXPECT_EQ(Hash(), before);
-    EXPECT_EQ(TokenOf(D(), 200).image.sprite, "200");
+    EXPECT_EQ(PictureOf(D(), 200).image.sprite, "200");
     EXPECT_EQ(TokenOf(D(), 101).WasMove, wasMove);
     EXPECT_EQ(G().Hexes[kHex]->Token, 200);
     EXPECT_TRUE(Report(D()).empty());
@@ -320,7 +320,7 @@ TEST_F(WholeBattleTest, ExhaustedReportPoolUndoesTheBattle) {
     EXPECT_EQ(errors, Lines{"Закончился пул текстовых строк"});
     EXPECT_EQ(Hash(), before);
     EXPECT_EQ(G().Hexes[kHex]->Token, 200);
-    EXPECT_TRUE(TokenOf(D(), 200).active);
+    EXPECT_TRUE(PictureOf(D(), 200).active);
     EXPECT_FALSE(TokenOf(D(), 101).WasMove);  // marked as moved by the battle, then put back
     EXPECT_EQ(G().ScoreRKKA, 0);
     EXPECT_TRUE(small.TypedLines().empty());

@@ -93,7 +93,7 @@ class DamageTest : public BattleTest {
 TEST_F(DamageTest, StrongPieceHitOnceIsReducedAndEarnsNothing) {
     EXPECT_EQ(G().SetTokenDamage(223, false, deltaRKKA, deltaGermany), TokenState::Half);
     EXPECT_EQ(StateOf(D(), 223), TokenState::Half);
-    EXPECT_EQ(TokenOf(D(), 223).image.sprite, "223h");
+    EXPECT_EQ(PictureOf(D(), 223).image.sprite, "223h");
     EXPECT_EQ(G().Hexes[133]->Token, 223);
     EXPECT_EQ(PositionOf(D(), 223), 133);
     EXPECT_EQ(deltaRKKA + deltaGermany, 0);
@@ -107,7 +107,7 @@ TEST_F(DamageTest, DestroyedPiecePaysItsStarAndFreesItsCell) {
     EXPECT_EQ(deltaGermany, 0);
     EXPECT_EQ(G().Hexes[133]->Token, 0);
     EXPECT_EQ(PositionOf(D(), 223), -1);
-    EXPECT_FALSE(TokenOf(D(), 223).active);
+    EXPECT_FALSE(PictureOf(D(), 223).active);
     // The zone of control is rebuilt: 134 was held by the artillery only, 133 is next to 200.
     EXPECT_FALSE(G().Influence[134]);
     EXPECT_TRUE(G().Influence[133]);
@@ -127,7 +127,7 @@ TEST_F(DamageTest, AircraftLossLeavesTheCellsAlone) {
     Place(D(), 252, 133);  // a fighter over the artillery
     G().SetTokenDamage(252, true, deltaRKKA, deltaGermany);
     EXPECT_EQ(G().Hexes[133]->Token, 223);
-    EXPECT_FALSE(TokenOf(D(), 252).active);
+    EXPECT_FALSE(PictureOf(D(), 252).active);
     EXPECT_EQ(deltaRKKA, 0);  // aircraft have star 0
 }
 

@@ -79,9 +79,7 @@ class DirectMatchTest : public ::testing::Test {
         if (pair->host.Stats().bytes_in_flight || pair->client.Stats().bytes_in_flight)
             return false;
         for (const Device* d : {host.get(), client.get()}) {
-            for (const auto& [id, token] : d->game.Tokens) {
-                if (token->IsMoving()) return false;
-            }
+            if (d->screenMain.AnyPieceWalks()) return false;
             if (d->frames.HasTimersOf(&d->game)) return false;
         }
         return true;

@@ -55,6 +55,8 @@ const RawCase kRefused[] = {
     {"ToAllLegAtTheHost", true, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
     {"SavedFileAtTheHost", true, CLIENT_CLIENT_ID,
      Message(Exchange::SendDB_0_ClientRpc, {0x01, 0x01, 0x00, 0x00, 0x00, 0x2A})},
+    {"MatchTermsAtTheHost", true, CLIENT_CLIENT_ID,
+     Message(Exchange::MatchTermsClientRpc, {0x00, 0x00, 0x00, 0x01})},
     {"UnknownSenderAtTheHost", true, 7, Message(Exchange::ChangeStepServerRpc)},
     {"OwnIdentityAtTheClient", false, CLIENT_CLIENT_ID, Message(Exchange::ChangeStepClientRpc)},
 };
@@ -266,6 +268,7 @@ TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
         Exchange::SendDB_0_ClientRpc,
         Exchange::SendDB_1_ClientRpc,
         Exchange::SendNameToHostServerRpc,
+        Exchange::MatchTermsClientRpc,
     };
     Random rnd(7);
     for (int i = 0; i < 5000; ++i) {

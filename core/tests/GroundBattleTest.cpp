@@ -120,7 +120,7 @@ TEST_F(GroundBattleTest, EvenOddsOnOpenGround) {
         Battle(c.cube, {101});
         EXPECT_EQ(Ground(), Join({kGroundHeader}, c.ground));
         EXPECT_TRUE(Logged("силы атакующего = 6, силы обороны = 6, соотношение = 1, колонка = 0"));
-        EXPECT_TRUE(TokenOf(D(), 101).panAttackDone.shown);
+        EXPECT_TRUE(PictureOf(D(), 101).panAttackDone.shown);
         // Only a cleared hex gives the attackers their step.
         EXPECT_EQ(TokenOf(D(), 101).WasMove, c.cube != 5);
         EXPECT_EQ(G().ScoreRKKA + G().ScoreGermany, 0);  // a retreat from honour 0 earns nothing

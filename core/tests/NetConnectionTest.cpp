@@ -1,6 +1,7 @@
 // The match set-up of a direct start on one device over a recording networking layer: the
-// side on the host, the endpoint and its settings, the match date and host name, the
-// connection events and the loss of the other device.
+// side on the host, the endpoint and its settings, the match date and host name, the terms the
+// host tells the client and the client's overrides, the connection events and the loss of the
+// other device.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "core/device/Device.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/platform/INetworkLayer.h"
+#include "net/codec/MessageWriter.h"
 
 namespace talver::testing {
 namespace {
@@ -34,7 +36,7 @@ class RecordingLayer : public INetworkLayer {
     bool IsHost() const override { return running && host; }
     bool IsConnectedClient() const override { return false; }
     uint64_t LocalClientId() const override { return host ? HOST_CLIENT_ID : CLIENT_CLIENT_ID; }
-    void Send(std::vector<uint8_t>) override { ++sent; }
+    void Send(std::vector<uint8_t> message) override { sent.push_back(std::move(message)); }
     void HostLog(const std::string& line) override { logged.push_back(line); }
 
     bool Start(bool asHost) {
@@ -50,7 +52,8 @@ class RecordingLayer : public INetworkLayer {
     TransportKind kind = TransportKind::Direct;
     bool refuseStart = false;
     bool running = false, host = false;
-    int shutdowns = 0, sent = 0;
+    int shutdowns = 0;
+    std::vector<std::vector<uint8_t>> sent;
     std::vector<std::string> starts, logged;
 };
 
@@ -64,8 +67,12 @@ class NetConnectionTest : public ::testing::Test {
         device = std::make_unique<Device>(parts->For(net, log, 1));
         device->game.StartUp();
         device->game.StartLobby("Анна");
+        log.Subscribe(this, [this](LogLevel level, std::string_view, const std::string& line) {
+            if (level == LogLevel::Error) errors.push_back(line);
+        });
     }
     void TearDown() override {
+        log.Unsubscribe(this);
         device.reset();
         parts.reset();
         fs::remove_all(dir_);
@@ -74,11 +81,24 @@ class NetConnectionTest : public ::testing::Test {
     bool Logged(const std::string& line) const {
         return std::find(net.logged.begin(), net.logged.end(), line) != net.logged.end();
     }
+    // The host's terms message arriving at this device.
+    void Tell(const MatchTerms& terms) {
+        net::MessageWriter out(Exchange::MatchTermsClientRpc);
+        out.WriteBool(terms.isContinue);
+        out.WriteString(terms.date);
+        out.WriteString(terms.hostName);
+        out.WriteBool(terms.isRKKA_PlayerOnHost);
+        device->exchange.OnMessage(HOST_CLIENT_ID, std::move(out).Finish());
+    }
+    std::string Param(GameParams p) const {
+        return device->game.Data ? device->game.Data->GetParam(p).value_or("") : "";
+    }
 
     RecordingLayer net;
     Log log;
     std::unique_ptr<HeadlessPlatform> parts;
     std::unique_ptr<Device> device;
+    std::vector<std::string> errors;  // error lines of the log
     fs::path dir_;
     static inline int counter_ = 0;
 };
@@ -96,6 +116,11 @@ TEST_P(DirectStartTest, SideOnTheHostFollowsTheRoleAndThisDevicesSide) {
     const StartCase& c = GetParam();
     Conn().direct.date = "05.04.2023 09:03:07";
     ASSERT_TRUE(c.asHost ? Conn().DirectStartHost(c.isRKKA) : Conn().DirectStartClient(c.isRKKA));
+    if (!c.asHost) {
+        EXPECT_FALSE(device->game.Data) << "the client waits for the host's terms";
+        Tell({false, "05.04.2023 09:03:07", "Анна", c.rkkaOnHost});
+    }
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(net.starts, std::vector<std::string>{c.asHost ? "host" : "client"});
     EXPECT_EQ(net.address, "127.0.0.1");
     EXPECT_EQ(net.port, 7777);
@@ -115,6 +140,110 @@ INSTANTIATE_TEST_SUITE_P(Roles, DirectStartTest,
                                            StartCase{"ClientRkka", false, true, false, true},
                                            StartCase{"ClientGermany", false, false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetConnectionTest, HostTellsItsTermsFirstAndAClientToldNothingMatchesIt) {
+    // The host is told nothing: the clock dates the match, its player's name is the host name.
+    const auto at = std::chrono::system_clock::from_time_t(1700000000);
+    NetConnection host(device->game, net, device->settings, log, [at] { return at; });
+    ASSERT_TRUE(host.DirectStartHost(false));
+    ASSERT_FALSE(net.sent.empty());
+    const std::string hostStem = Param(GameParams::DBHost);
+
+    RecordingLayer clientNet;
+    HeadlessPlatform clientParts((dir_ / "client").string());
+    Device client(clientParts.For(clientNet, log, 2));
+    client.game.StartUp();
+    client.game.StartLobby("Клиент");
+    ASSERT_TRUE(client.netConnection.DirectStartClient(true));
+    EXPECT_TRUE(client.netConnection.AwaitsTerms());
+    client.exchange.OnMessage(HOST_CLIENT_ID, net.sent.front());
+    EXPECT_FALSE(client.netConnection.AwaitsTerms());
+    ASSERT_TRUE(client.game.Data);
+    EXPECT_EQ(client.game.Data->GetParam(GameParams::DBHost), hostStem);
+    EXPECT_EQ(client.game.Data->GetParam(GameParams::HostName), "Анна");
+    EXPECT_TRUE(client.game.IsRKKA_OnPC);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NetConnectionTest, ClientOverridesWinAndEachDifferenceIsLogged) {
+    const MatchTerms told{false, "05.04.2023 09:03:07", "Хост", true};
+    struct Case {
+        const char* name;
+        NetConnection::DirectTerms overrides;
+        bool clientIsRKKA;
+        const char* stem;      // the file the client makes
+        const char* hostName;  // recorded in it
+        const char* error;     // part of the logged difference, "" for none
+    };
+    const Case cases[] = {
+        {"None", {}, false, "202304050903070", "Хост", ""},
+        {"SameAsTheHost",
+         {false, "05.04.2023 09:03:07", "Хост"},
+         false,
+         "202304050903070",
+         "Хост",
+         ""},
+        {"Date",
+         {std::nullopt, "06.04.2023 10:00:00", std::nullopt},
+         false,
+         "202304061000000",
+         "Хост",
+         "дата «06.04.2023 10:00:00» вместо «05.04.2023 09:03:07»"},
+        {"HostName",
+         {std::nullopt, std::nullopt, "Борис"},
+         false,
+         "202304050903070",
+         "Борис",
+         "имя хоста «Борис» вместо «Хост»"},
+        {"Side", {}, true, "202304050903071", "Хост", "сторона хоста «вермахт» вместо «РККА»"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Conn().Reset();
+        Conn().direct = c.overrides;
+        ASSERT_TRUE(Conn().DirectStartClient(c.clientIsRKKA));
+        Tell(told);
+        EXPECT_EQ(Param(GameParams::DBHost), c.stem);
+        EXPECT_EQ(Param(GameParams::HostName), c.hostName);
+        if (*c.error) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("Условия партии клиента отличаются от условий хоста: "),
+                      std::string::npos);
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+    }
+}
+
+TEST_F(NetConnectionTest, MalformedOrUnexpectedTermsStartNoMatch) {
+    const MatchTerms bad[] = {
+        {false, "31.13.2023 09:03:07", "Хост", true},
+        {false, "05.04.2023 09:03:07 ", "Хост", true},
+        {false, "05.04.2023 09:03:07", "", true},
+        {true, "", "", true},
+    };
+    for (const MatchTerms& terms : bad) {
+        SCOPED_TRACE(terms.date + "/" + terms.hostName);
+        errors.clear();
+        net.shutdowns = 0;
+        ASSERT_TRUE(Conn().DirectStartClient(false));
+        Tell(terms);
+        EXPECT_FALSE(device->game.Data);
+        EXPECT_EQ(net.shutdowns, 1) << "the host learns of it by the disconnection";
+        EXPECT_EQ(device->lobby.txtMessage.text, "Хост прислал неверные условия партии.");
+        EXPECT_EQ(errors.size(), 1u);
+    }
+    // Terms nobody waits for change nothing.
+    Tell({false, "05.04.2023 09:03:07", "Хост", true});
+    EXPECT_FALSE(device->game.Data);
+    ASSERT_TRUE(Conn().DirectStartClient(false));
+    Tell({false, "05.04.2023 09:03:07", "Хост", true});
+    Tell({false, "06.04.2023 10:00:00", "Другой", true});
+    EXPECT_EQ(Param(GameParams::DBHost), "202304050903070");
+    EXPECT_EQ(Param(GameParams::HostName), "Хост");
+}
 
 TEST_F(NetConnectionTest, EndpointSettingsOverrideTheDefaultAndABadPortIsRefused) {
     struct Case {
@@ -201,6 +330,7 @@ TEST_F(NetConnectionTest, ConnectionOfTheClientStartsTheMatchOnlyOnARelayHost) {
 TEST_F(NetConnectionTest, LossOfTheOtherDeviceShutsDownAndReturnsToTheLobby) {
     Conn().direct.date = "05.04.2023 09:03:07";
     ASSERT_TRUE(Conn().DirectStartClient(false));
+    Tell({false, "05.04.2023 09:03:07", "Хост", true});
     net.OnClientDisconnected(CLIENT_CLIENT_ID);  // its own identity: nothing
     EXPECT_EQ(net.shutdowns, 0);
     EXPECT_TRUE(device->screenMain.screen.shown);

@@ -28,20 +28,27 @@ std::string MemoryOf(Device& d) {
         << g.WehrmachtWeather.value_or(-1) << "\n";
     for (const Hex* cell : g.Hexes) out << cell->Token << (cell->IsRegenEnable ? "r " : " ");
     out << "\n";
+    const ScreenMain& s = d.screenMain;
     for (const auto& [id, t] : g.Tokens) {
-        out << id << ":" << g.HexOf(*t) << "," << t->active << "," << t->image.sprite << ","
-            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << t->panCheck.shown
+        const TokenPicture& p = *s.pieces.at(id);
+        out << id << ":" << g.HexOf(*t) << "," << p.active << "," << p.image.sprite << ","
+            << t->Distance << "," << t->WasMove << "," << t->IsCheck << "," << p.panCheck.shown
             << " ";
     }
-    const ScreenMain& s = d.screenMain;
     out << "\nbuttons " << s.btnPass.shown << s.btnReady.shown << s.btnGo.shown << s.btnRegen.shown
         << s.panAvia.shown;
     return out.str();
 }
 
+// The bytes on disk that hold the match: the file and, while it is played, its write-ahead log,
+// where the commits go until the file is put back to one file.
 std::string FileOf(Device& d) {
-    std::ifstream in(d.game.FullDBName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    for (const std::string& path : {d.game.FullDBName, d.game.FullDBName + "-wal"}) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
 }
 
 // Temporary triggers that fail the k-th row written to the match's tables in one order; they

@@ -48,6 +48,7 @@ class PairTest : public ::testing::Test {
     }
     static Token& TokenOf(Device& d, int id) { return *d.game.Tokens.at(id); }
     static Hex& HexAt(Device& d, int hex) { return *d.game.Hexes.at(hex); }
+    static TokenPicture& PictureOf(Device& d, int id) { return *d.screenMain.pieces.at(id); }
 
     // Passes both movement phases by the buttons.
     void PassBothPhases() {

@@ -48,7 +48,7 @@ TEST_F(ReplacementTest, FromThePanelUsesUpAReservePiece) {
         EXPECT_EQ(d->game.Data->GetTokenState(130), TokenState::Empty);
         EXPECT_EQ(d->game.ScoreRKKA, 1);
         EXPECT_EQ(d->game.Data->GetParam(GameParams::ScoreRKKA), "1");
-        EXPECT_EQ(TokenOf(*d, 101).image.sprite, "101");
+        EXPECT_EQ(PictureOf(*d, 101).image.sprite, "101");
     }
     EXPECT_FALSE(Rkka().screenMain.panRegen.shown);
     EXPECT_EQ(Rkka().game.SelectedToken, nullptr);
@@ -69,7 +69,7 @@ TEST_F(ReplacementTest, OntoAFreeReinforcementHex) {
         EXPECT_EQ(d->game.Data->GetTokenPosition(130), 33);
         EXPECT_EQ(HexAt(*d, 33).Token, 130);
         EXPECT_EQ(d->game.ScoreRKKA, 1);
-        EXPECT_TRUE(TokenOf(*d, 130).active);
+        EXPECT_TRUE(PictureOf(*d, 130).active);
     }
     EXPECT_FALSE(HexAt(Rkka(), 33).IsRegenEnable);
     // A tap on a cell that is not a free reinforcement hex hides the panel.
@@ -98,7 +98,7 @@ TEST_F(ReplacementTest, FromTheMapWeakensOrDestroysTheDonor) {
         EXPECT_EQ(d->game.Data->GetTokenState(104), TokenState::Strong);
         EXPECT_EQ(d->game.Data->GetTokenState(103), TokenState::Empty);
         EXPECT_EQ(HexAt(*d, 65).Token, 0);
-        EXPECT_FALSE(TokenOf(*d, 103).active);
+        EXPECT_FALSE(PictureOf(*d, 103).active);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(ReplacementTest, TurnSixBringsTheReinforcements) {
             const int pos = d->game.Data->GetTokenPosition(id);
             EXPECT_GT(pos, 0) << id;
             EXPECT_EQ(HexAt(*d, pos).Token, id) << id;
-            EXPECT_TRUE(TokenOf(*d, id).active) << id;
+            EXPECT_TRUE(PictureOf(*d, id).active) << id;
             EXPECT_FALSE(d->game.Data->Con().ReadInt("SELECT was_move FROM Tokens WHERE id = " +
                                                      std::to_string(id)))
                 << id;

@@ -174,7 +174,7 @@ TEST_F(RouteSearchTest, MovedPieceIsSelectedWithNothingLit) {
 
     // While it walks, the piece cannot be given a second move.
     pair->Advance(50);
-    ASSERT_TRUE(TokenOf(rkka, TANK).IsMoving());
+    ASSERT_TRUE(PictureOf(rkka, TANK).IsMoving());
     ASSERT_TRUE(PlayerInput::TapToken(rkka, TANK));
     EXPECT_TRUE(Reachable(rkka).empty());
     ASSERT_TRUE(pair->Settle());
@@ -188,6 +188,27 @@ TEST_F(RouteSearchTest, MovedPieceIsSelectedWithNothingLit) {
     ExpectInSync();
     EXPECT_EQ(rkka.game.SelectedToken, nullptr);
     EXPECT_EQ(Germany().game.Data->GetTokenPosition(TANK), 91);
+}
+
+TEST_F(RouteSearchTest, AttackTargetsFollowTheMoveAtOnce) {
+    Place(TANK, 90);
+    Place(ENEMY, 92);  // next to 91, two steps from 90
+    Refresh();
+    Device& rkka = Rkka();
+    ASSERT_EQ(HexAt(rkka, 92).shownState, HexTypes::Off);
+    ASSERT_TRUE(PlayerInput::TapToken(rkka, TANK));
+    ASSERT_TRUE(PlayerInput::TapHex(rkka, 91));
+
+    // The piece stands on 91 for the rules as soon as it is ordered there, while its picture
+    // still walks: the enemy next to 91 is a target, before the walk is over.
+    ASSERT_TRUE(PictureOf(rkka, TANK).IsMoving());
+    EXPECT_EQ(rkka.game.HexOf(TokenOf(rkka, TANK)), 91);
+    EXPECT_EQ(PictureOf(rkka, TANK).ShownHex(), 90);
+    EXPECT_TRUE(rkka.game.IsUnderAttackToken(TokenOf(rkka, ENEMY)));
+    EXPECT_EQ(HexAt(rkka, 92).shownState, HexTypes::Attacked);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_EQ(PictureOf(rkka, TANK).ShownHex(), 91);
+    EXPECT_TRUE(TokenOf(rkka, TANK).WasMove);
 }
 
 struct FreeHexCase {

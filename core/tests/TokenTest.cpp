@@ -70,7 +70,7 @@ TEST_P(WaypointTest, OwnPiecesArePassedByTheirCorners) {
     pair->Advance(DevicePair::FRAME_SECONDS * 1000);  // the order reaches the other device
 
     for (Device* d : {&pair->Host(), &pair->Client()}) {
-        const std::vector<Vector3>& stack = TokenOf(*d, c.mover).route;  // next at the back
+        const std::vector<Vector3>& stack = PictureOf(*d, c.mover).route;  // next at the back
         ASSERT_EQ(stack.size(), c.waypoints.size());
         for (size_t i = 0; i < c.waypoints.size(); ++i) {
             const Waypoint& w = c.waypoints[i];
@@ -150,15 +150,16 @@ TEST(TokenDirectionTest, AbsoluteDirection) {
 
 TEST_F(TokenTest, PictureByState) {
     Token& token = TokenOf(pair->Host(), 101);
+    const TokenPicture& picture = PictureOf(pair->Host(), 101);
     token.SetVisualState(TokenState::Half);
-    EXPECT_EQ(token.image.sprite, "101h");
-    EXPECT_TRUE(token.active);
+    EXPECT_EQ(picture.image.sprite, "101h");
+    EXPECT_TRUE(picture.active);
     EXPECT_EQ(pair->Host().game.HexOf(token), 47);
     token.SetVisualState(TokenState::Strong);
-    EXPECT_EQ(token.image.sprite, "101");
+    EXPECT_EQ(picture.image.sprite, "101");
     token.SetVisualState(TokenState::Empty);
-    EXPECT_EQ(token.image.sprite, "101h");
-    EXPECT_FALSE(token.active);
+    EXPECT_EQ(picture.image.sprite, "101h");
+    EXPECT_FALSE(picture.active);
     EXPECT_EQ(pair->Host().game.HexOf(token), -1);
 }
 

@@ -90,7 +90,7 @@ json DumpState(const Game& g) {
             {"SelectedToken", g.SelectedToken ? g.SelectedToken->Id : 0}};
 }
 
-json DumpTokens(Game& g) {
+json DumpTokens(Game& g, const ScreenMain& s) {
     json rows = json::array();
     if (!g.Data) return rows;
     for (const DbTokenRow& row : ReadTokenRows(*g.Data)) {
@@ -104,8 +104,9 @@ json DumpTokens(Game& g) {
         auto it = g.Tokens.find(row.id);
         if (it != g.Tokens.end()) {
             const Token& t = *it->second;
-            item["hex"] = g.HexOf(t);
-            item["shown"] = t.active;
+            const TokenPicture* picture = s.Piece(row.id);
+            item["hex"] = picture != nullptr ? picture->ShownHex() : g.HexOf(t);
+            item["shown"] = picture != nullptr && picture->active;
             item["WasMove"] = t.WasMove;
             item["Distance"] = t.Distance;
             item["check"] = {{"shown", t.IsVisibleCheck()}, {"on", t.IsCheck}};
@@ -187,7 +188,7 @@ json DumpDevice(Device& d, LogCapture& log) {
             {"lobby", {{"shown", d.lobby.screen.shown}, {"message", d.lobby.txtMessage.text}}},
             {"params", std::move(params)},
             {"state", DumpState(g)},
-            {"tokens", DumpTokens(g)},
+            {"tokens", DumpTokens(g, d.screenMain)},
             {"hexes", DumpHexes(g)},
             {"screen", DumpScreen(d.screenMain)},
             {"dialog",

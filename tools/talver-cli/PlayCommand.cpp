@@ -148,7 +148,9 @@ class PlaySession {
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
         device_.game.StartUp();
         device_.game.StartLobby(o_.name);
-        device_.netConnection.direct = {o_.continueFile.has_value(), o_.date, o_.hostName};
+        // On the client these override the terms the host tells.
+        device_.netConnection.direct = {o_.continueFile ? std::optional(true) : std::nullopt,
+                                        o_.date, o_.hostName};
         const bool started = o_.host ? device_.netConnection.DirectStartHost(*o_.isRKKA)
                                      : device_.netConnection.DirectStartClient(*o_.isRKKA);
         if (!started) {
@@ -215,9 +217,7 @@ class PlaySession {
         const Game& g = device_.game;
         if (now - lastActMs_ < kFrameMs * 2) return false;
         if (device_.frames.HasTimersOf(&g)) return false;
-        for (const auto& [id, token] : g.Tokens) {
-            if (token->IsMoving()) return false;
-        }
+        if (device_.screenMain.AnyPieceWalks()) return false;
         if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
         return true;
     }

@@ -49,7 +49,7 @@ std::string BoardDifference(Device& a, Device& b) {
                    std::to_string(a.game.HexOf(*token)) + " у хоста и " +
                    std::to_string(b.game.HexOf(other)) + " у клиента";
         }
-        if (token->image.sprite != other.image.sprite) {
+        if (token->State != other.State) {
             return "фишка " + std::to_string(id) + " в разном состоянии";
         }
     }

@@ -7,10 +7,12 @@
   continue  a saved match (made by `talver-cli session`, larger than 60000 bytes) is carried to
             the client, both devices resume at the stored turn, phase and side, play on to the
             end and agree;
+  terms     a client told neither the host's name nor the date takes both from the host's
+            match terms: both files agree and the client's records the host's name and stem;
   refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
             malformed command line are refused with a message, before any match starts.
 
-Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|refusals
+Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|terms|refusals
 """
 
 import argparse
@@ -188,6 +190,20 @@ def continue_case(cli, work):
     print(f"client's copy now {received} bytes")
 
 
+def terms_case(cli, work):
+    common = ["--bot", "--seed", "3", "--turns", "5", "--speed", "4", "--max-seconds", "110"]
+    host, client = play_pair(cli, work, ["--side", "germany", "--name", "Анна"],
+                             ["--side", "rkka"], common)
+    host_file = host.fields("match")["file"]
+    with sqlite3.connect(os.path.join(work, "client", "second.db")) as db:
+        params = dict(db.execute("SELECT * FROM Game"))
+    if params.get("HostName") != "Анна" or params.get("DBHost") + ".db" != host_file:
+        fail(f"the client's match records {params.get('HostName')}, {params.get('DBHost')}; "
+             f"the host's file is {host_file}")
+    if any("отличаются от условий хоста" in line for line in client.lines):
+        fail("the client reported a difference from the host's terms")
+
+
 def refusals_case(cli, work):
     port = free_port()
     held = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -235,12 +251,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", choices=["lossy", "continue", "refusals"], required=True)
+    parser.add_argument("--case", choices=["lossy", "continue", "terms", "refusals"],
+                        required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     started = time.time()
-    cases = {"lossy": lossy_case, "continue": continue_case, "refusals": refusals_case}
+    cases = {"lossy": lossy_case, "continue": continue_case, "terms": terms_case,
+             "refusals": refusals_case}
     cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
 

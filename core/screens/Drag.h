@@ -3,7 +3,9 @@
 // hex of the battle area. While dragging it tells whether the hex under the pointer is a valid
 // target (through the cell's colour) and, for a composite air unit, which role it would take.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
@@ -16,7 +18,10 @@ class Hex;
 
 class Drag {
   public:
-    explicit Drag(Game& game) : game_(game) {}
+    // setTapTargets: switches the tap targets of the piece pictures on or off (off while a
+    // chip is dragged, so that the pieces let the pointer through to the cells).
+    Drag(Game& game, std::function<void(bool)> setTapTargets)
+        : game_(game), setTapTargets_(std::move(setTapTargets)) {}
 
     int Id = 0;
     ForceType Type = ForceType::F;
@@ -44,6 +49,7 @@ class Drag {
 
   private:
     Game& game_;
+    std::function<void(bool)> setTapTargets_;
 };
 
 }  // namespace talver

@@ -1,9 +1,8 @@
-#include "core/game/Drag.h"
+#include "core/screens/Drag.h"
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
-#include "core/game/Token.h"
 
 namespace talver {
 
@@ -26,7 +25,7 @@ void Drag::BeginDrag(Vector2 pointer) {
     offset = {pointer.x - position.x, pointer.y - position.y, -position.z};
     inPanel = false;
     imgHitTestable = false;
-    for (auto& [id, token] : game_.Tokens) token->SetBoxCollider(false);
+    if (setTapTargets_) setTapTargets_(false);
 }
 
 void Drag::OnDrag(Vector2 pointer, Hex* target) {
@@ -60,7 +59,7 @@ void Drag::EndDrag() {
     isValid = false;
     pan.shown = false;
     imgHitTestable = true;
-    for (auto& [id, token] : game_.Tokens) token->SetBoxCollider(true);
+    if (setTapTargets_) setTapTargets_(true);
     position = startPoint;
     inPanel = true;
 }
