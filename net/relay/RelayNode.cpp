@@ -9,8 +9,7 @@ RelayNode::RelayNode(const DtlsContext& context, RelayGrants& grants, RandomByte
     : dtls_(context, random, std::move(config.dtls)),
       relay_(grants, std::move(random), config.relay) {}
 
-void RelayNode::Receive(const PeerAddress& from, std::span<const uint8_t> datagram,
-                        TimePoint now) {
+void RelayNode::Receive(const PeerAddress& from, std::span<const uint8_t> datagram, TimePoint now) {
     dtls_.Receive(from, datagram, now);
     Pump(now);
 }

@@ -94,7 +94,6 @@ class RelayDevice {
     std::vector<std::vector<uint8_t>> written;  // the records written, when kept
 
   private:
-
     DtlsSession dtls_;
     RelayClient relay_;
     std::vector<DtlsEvent> dtls_events_;

@@ -112,7 +112,7 @@ TEST(RelayNode, WrongHmacReplayedBindAndThirdPartyAreRefused) {
     host.keep_written = true;
     h.Pump();
     ASSERT_TRUE(host.Relay().Bound());
-    ASSERT_EQ(host.written.size(), 2u);  // Hello, Bind
+    ASSERT_EQ(host.written.size(), 2u);                      // Hello, Bind
     const std::vector<uint8_t> host_bind = host.written[1];  // what a replay would carry
 
     auto wrong_key = h.allocation.client;
