@@ -226,6 +226,13 @@ void RelayServer::OnTimer(TimePoint now) {
         sessions_.empty() ? std::nullopt : std::optional<TimePoint>(now + config_.sweep_interval);
 }
 
+std::vector<std::vector<uint8_t>> RelayServer::PairIds() const {
+    std::vector<std::vector<uint8_t>> ids;
+    ids.reserve(pairs_.size());
+    for (const auto& [id, pair] : pairs_) ids.emplace_back(id.begin(), id.end());
+    return ids;
+}
+
 std::optional<RelayServer::Output> RelayServer::Poll() {
     if (out_.empty()) return std::nullopt;
     Output output = std::move(out_.front());

@@ -85,6 +85,8 @@ class RelayServer {
     // Returns the number of open sessions, and of allocation pairs with a side bound.
     size_t Sessions() const { return sessions_.size(); }
     size_t Pairs() const { return pairs_.size(); }
+    // Returns the ids of the pairs with a side bound: the allocations in use.
+    std::vector<std::vector<uint8_t>> PairIds() const;
 
   private:
     struct Pair;
