@@ -39,8 +39,11 @@ class CliArgs {
     // UsageError when an option outside `known` or more than `maxPositional` positional
     // arguments were given.
     void Allow(const std::vector<std::string>& known, std::size_t maxPositional) const;
+    // The arguments as given.
+    const std::vector<std::string>& Raw() const { return raw_; }
 
   private:
+    std::vector<std::string> raw_;
     std::map<std::string, std::string> options_;
     std::vector<std::string> positional_;
 };

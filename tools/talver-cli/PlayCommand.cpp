@@ -110,17 +110,8 @@ void UseSavedMatch(PlayOptions& o, Device& device) {
     o.isRKKA = isRKKA;
     o.date = date;
     if (!o.host) return;  // the client gets the file from the host
-    const std::string target = device.folder.FullPath(stem + ".db");
-    std::error_code ec;
-    if (fs::exists(target) && fs::equivalent(source, target, ec)) return;
-    try {
-        DbJournal::JoinClosedFile(source.string());  // a log left beside it goes with it
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Не удалось подготовить " + source.string() + ": " + e.what());
-    }
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw std::runtime_error("Не удалось скопировать " + source.string() + ": " + ec.message());
+    // A log or a cut-off save's journal beside the file goes with it; the source is not written.
+    DbJournal::CopyClosedFile(source.string(), device.folder.FullPath(stem + ".db"));
 }
 
 class PlaySession {

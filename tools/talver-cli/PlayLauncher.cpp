@@ -1,0 +1,35 @@
+// `talver-cli play` in the talver-cli that does not link Qt: the command runs in the
+// talver-cli-play program beside this one, which the process becomes (same arguments, standard
+// streams and exit code). So the commands that do not play start without mapping Qt's libraries.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "tools/talver-cli/Commands.h"
+
+namespace talver::cli {
+
+int RunPlay(const CliArgs& args) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::cerr << "talver-cli play: не удалось найти свой исполняемый файл: " << ec.message()
+                  << "\n";
+        return 1;
+    }
+    const std::string program = (self.parent_path() / PLAY_PROGRAM).string();
+    std::vector<const char*> argv{program.c_str(), "play"};
+    for (const std::string& arg : args.Raw()) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    std::cout.flush();
+    ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
+    std::cerr << "talver-cli play: не удалось запустить " << program << ": "
+              << std::strerror(errno) << "\n";
+    return 1;
+}
+
+}  // namespace talver::cli
