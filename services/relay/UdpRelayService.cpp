@@ -57,8 +57,6 @@ class UdpRelayService : public RelayService {
   public:
     std::uint16_t Start(const RelayContext& context) override {
         context_ = context;
-        dtls_.emplace(
-            net::DtlsContext::Server({context.certificate_file, context.private_key_file, true}));
         socket_.emplace(*context.io);
         const udp::endpoint endpoint(asio::ip::make_address(context.listen_address),
                                      context.listen_port);
@@ -69,6 +67,17 @@ class UdpRelayService : public RelayService {
         socket_->set_option(udp::socket::receive_buffer_size(4 << 20), ignored);
         socket_->set_option(udp::socket::send_buffer_size(4 << 20), ignored);
         const std::uint16_t port = socket_->local_endpoint().port();
+        if (context.certificate_file.empty()) {
+            // Plain HTTP on loopback without certificates: no device could check the relay,
+            // so the port is held but nothing is served.
+            if (context.log) {
+                *context.log << "{\"event\":\"relay_disabled\",\"reason\":\"no certificate\"}"
+                             << std::endl;
+            }
+            return port;
+        }
+        dtls_.emplace(
+            net::DtlsContext::Server({context.certificate_file, context.private_key_file, true}));
         const std::string node_id = context.node_id.empty()
                                         ? context.public_host + ":" + std::to_string(port)
                                         : context.node_id;
@@ -84,7 +93,13 @@ class UdpRelayService : public RelayService {
     }
 
     void Stop() override {
-        if (!node_ || stopping_) return;
+        if (stopping_ || !socket_) return;
+        if (!node_) {
+            boost::system::error_code ignored;
+            socket_->close(ignored);
+            stopping_ = true;
+            return;
+        }
         stopping_ = true;
         node_->Shutdown(Clock::now());
         Flush();
