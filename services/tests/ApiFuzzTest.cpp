@@ -42,8 +42,8 @@ class ApiFuzzTest : public ::testing::Test {
         return settings;
     }
 
-    HttpResponse Call(const std::string& method, const std::string& target,
-                      const std::string& body, const std::string& token) {
+    HttpResponse Call(const std::string& method, const std::string& target, const std::string& body,
+                      const std::string& token) {
         HttpRequest request;
         request.method = method;
         request.target = target;
@@ -61,14 +61,18 @@ class ApiFuzzTest : public ::testing::Test {
         for (int i = 0; i < edits; ++i) {
             std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
             switch (rng() % 4) {
-                case 0: text.insert(at, 1, static_cast<char>(byte(rng))); break;
+                case 0:
+                    text.insert(at, 1, static_cast<char>(byte(rng)));
+                    break;
                 case 1:
                     if (at < text.size()) text.erase(at, 1 + rng() % 8);
                     break;
                 case 2:
                     if (at < text.size()) text[at] = static_cast<char>(byte(rng));
                     break;
-                default: text.insert(at, text.substr(at, rng() % 32)); break;
+                default:
+                    text.insert(at, text.substr(at, rng() % 32));
+                    break;
             }
         }
         return text.substr(0, 64 * 1024);
@@ -120,12 +124,13 @@ TEST_F(ApiFuzzTest, MutatedBodiesAreRefusedCleanly) {
             auto error = json::parse(answer.body);
             ASSERT_EQ(error["error"]["code"], answer.status);
         } else if (!answer.body.empty()) {
-            ASSERT_FALSE(json::parse(answer.body, nullptr, false).is_discarded());  // valid UTF-8 JSON out
+            ASSERT_FALSE(
+                json::parse(answer.body, nullptr, false).is_discarded());  // valid UTF-8 JSON out
         }
         if (answer.status == 201 && target == "/v1/lobbies") {
             // The fuzzed create moved the caller into its new lobby: aim at that one.
-            Call("DELETE", "/v1/lobbies/" + json::parse(answer.body)["id"].get<std::string>(),
-                 "", token);
+            Call("DELETE", "/v1/lobbies/" + json::parse(answer.body)["id"].get<std::string>(), "",
+                 token);
             id = json::parse(Call("POST", "/v1/lobbies", kSeeds[0], token).body)["id"];
         }
     }

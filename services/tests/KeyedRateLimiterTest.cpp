@@ -1,8 +1,8 @@
 // Token buckets by key on a fake clock.
 
-#include "services/api/KeyedRateLimiter.h"
-
 #include <gtest/gtest.h>
+
+#include "services/api/KeyedRateLimiter.h"
 
 namespace talver::services {
 namespace {

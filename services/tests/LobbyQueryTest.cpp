@@ -1,12 +1,11 @@
 // Lobby list queries: filters, orders and the count.
 
-#include "services/api/LobbyQuery.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "services/api/ApiError.h"
+#include "services/api/LobbyQuery.h"
 
 namespace talver::services {
 namespace {
@@ -58,10 +57,8 @@ TEST(LobbyQueryTest, Answers) {
         {R"({"count": 9, "filters": [{"field": "data.IsContinue", "op": "EQ", "value": "1"},
              {"field": "availableSlots", "op": "GE", "value": "1"}]})",
          {"L1", "L5", "L7"}},
-        {R"({"count": 9, "filters": [{"field": "data.RelayCode", "op": "EQ", "value": ""}]})",
-         {}},
-        {R"({"count": 9, "filters": [{"field": "name", "op": "LT", "value": "894"}]})",
-         {"L7"}},
+        {R"({"count": 9, "filters": [{"field": "data.RelayCode", "op": "EQ", "value": ""}]})", {}},
+        {R"({"count": 9, "filters": [{"field": "name", "op": "LT", "value": "894"}]})", {"L7"}},
         {R"({"count": 9, "filters": [{"field": "maxPlayers", "op": "NE", "value": "2"}]})", {}},
         {R"({"count": 1, "filters": [{"field": "created", "op": "GT",
              "value": "1970-01-01T00:00:01.005Z"}]})",

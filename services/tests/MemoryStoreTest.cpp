@@ -1,9 +1,9 @@
 // The in-memory store on a fake clock: expiry, lobby membership moves, host-only changes and
 // one-time join codes.
 
-#include "services/store/MemoryStore.h"
-
 #include <gtest/gtest.h>
+
+#include "services/store/MemoryStore.h"
 
 namespace talver::services {
 namespace {

@@ -1,20 +1,20 @@
 // Flags and config files of talver-services.
 
-#include "services/config/ServicesConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "services/config/ServicesConfig.h"
+
 namespace talver::services {
 namespace {
 
 TEST(ServicesConfigTest, ReadsEveryFlag) {
-    auto c = ParseServicesConfig(
-        {"--api", "0.0.0.0:0", "--relay", "[::1]:9000", "--relay-host", "relay.example",
-         "--tls-cert", "c.pem", "--tls-key", "k.pem", "--store", "redis://10.0.0.5:6380",
-         "--lobby-expiry-s", "7", "--plain-http", "--rate-per-address", "300", "--threads", "4"});
+    auto c = ParseServicesConfig({"--api", "0.0.0.0:0", "--relay", "[::1]:9000", "--relay-host",
+                                  "relay.example", "--tls-cert", "c.pem", "--tls-key", "k.pem",
+                                  "--store", "redis://10.0.0.5:6380", "--lobby-expiry-s", "7",
+                                  "--plain-http", "--rate-per-address", "300", "--threads", "4"});
     EXPECT_EQ(c.api.host, "0.0.0.0");
     EXPECT_EQ(c.api.port, 0);
     EXPECT_EQ(c.relay.host, "::1");
