@@ -2,6 +2,9 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "core/db/DataError.h"
 
@@ -32,8 +35,32 @@ void ConfigureOnce() {
     (void)configured;
 }
 
+// A named pipe, a device or a folder is refused before SQLite opens it: opening a pipe for
+// reading would wait for a writer forever.
+void CheckIsFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || status.type() == fs::file_type::regular) return;  // missing: SQLite decides
+    const char* what = status.type() == fs::file_type::directory ? "папка"
+                       : status.type() == fs::file_type::fifo ? "именованный канал"
+                                                              : "не обычный файл";
+    throw DataError("Файл БД «" + path + "» не является обычным файлом: " + what);
+}
+
+// A file SQLite could open only for reading, or beside which it cannot write its journal,
+// fails at the first order of a match; it is refused at the start instead.
+void CheckWritable(SQLite::Database& db, const std::string& path) {
+    if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+        throw DataError("Файл БД «" + path + "» доступен только для чтения");
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0)
+        throw DataError("Папка файла БД «" + path + "» недоступна для записи");
+}
+
 SQLite::Database Open(const std::string& path, DbOpenMode mode) {
     ConfigureOnce();
+    CheckIsFile(path);
     try {
         return SQLite::Database(path, OpenFlags(mode));
     } catch (const SQLite::Exception& e) {
@@ -66,7 +93,9 @@ void DbConnection::ReturnStatement(const std::string& sql,
 }
 
 DbConnection::DbConnection(const std::string& path, DbOpenMode mode)
-    : path_(path), db_(Open(path, mode)) {}
+    : path_(path), db_(Open(path, mode)) {
+    if (mode != DbOpenMode::ReadOnly && path != ":memory:") CheckWritable(db_, path);
+}
 
 int DbConnection::Execute(std::string_view sql, const DbParams& params) {
     return DbQuery(*this, sql, params).Run();

@@ -29,7 +29,9 @@ enum class DbOpenMode {
 // file as it was at Begin(). Not thread-safe: one thread uses a connection at a time.
 class DbConnection {
   public:
-    // Opens `path`; DataError naming the path when SQLite cannot open it.
+    // Opens `path`; DataError naming the path when SQLite cannot open it, when it is not a
+    // regular file (a named pipe, a device, a folder), or, for writing, when the file or its
+    // folder cannot be written.
     DbConnection(const std::string& path, DbOpenMode mode);
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;

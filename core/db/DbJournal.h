@@ -20,10 +20,15 @@ class DbJournal {
     // alone holds every commit; nothing when it is not in write-ahead-log mode. DataError when
     // SQLite refuses (a transaction is open).
     static void ToOneFile(DbConnection& con);
-    // The same for a closed file at `path` that has a "-wal" beside it (left by a killed
-    // process): opens it, takes its log in and closes it. Nothing without a "-wal". DataError
-    // when the file cannot be opened for writing.
+    // The same for a closed file at `path` that has a "-wal" or a "-journal" beside it (left
+    // by a killed process): opens it, takes its log in or rolls back the cut-off save, and
+    // closes it. Nothing without either. DataError when the file cannot be opened for writing.
     static void JoinClosedFile(const std::string& path);
+    // Copies the closed file `source` to `target` together with what lies beside it (a "-wal",
+    // a hot "-journal"), then joins the copy (JoinClosedFile): the target is one sound file and
+    // the source is not written. When both name the same file it is joined in place. DataError
+    // when a copy fails.
+    static void CopyClosedFile(const std::string& source, const std::string& target);
 };
 
 }  // namespace talver

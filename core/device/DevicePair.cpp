@@ -50,16 +50,8 @@ void DevicePair::CopyContinueFile(std::string& dateText) {
             "(например 202304050903070.db): " +
             source.string());
     }
-    try {
-        DbJournal::JoinClosedFile(source.string());  // a log left beside it goes with it
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Не удалось подготовить " + source.string() + ": " + e.what());
-    }
-    std::error_code ec;
-    fs::copy_file(source, host_->folder.FullPath(stem + ".db"),
-                  fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw std::runtime_error("Не удалось скопировать " + source.string() + ": " + ec.message());
+    // A log or a cut-off save's journal beside the file goes with it; the source is not written.
+    DbJournal::CopyClosedFile(source.string(), host_->folder.FullPath(stem + ".db"));
     options_.hostIsRKKA = stem.back() == '0';
     dateText = *date;
 }

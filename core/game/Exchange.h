@@ -1,16 +1,18 @@
 #pragma once
 // Carries every order of a match to the other device, so that both apply the same orders in
-// the same order. Each operation is a pair of messages: its to-host leg (client to host) and
-// its to-all leg (host to client, also run on the host as it is sent). The issuing device
-// applies the order at once; the other applies it on arrival; nothing is sent back. Incoming
-// bytes are untrusted: a message that does not decode, names a hex off the map or a piece that
-// is not in the match (or not of the kind the order moves), comes from the wrong sender, or
-// is an order while no match is open on this device, is logged and dropped.
+// the same order. Each order is one entry of a table: its name, its pair of messages - the
+// to-host leg (client to host) and the to-all leg (host to client) - the kinds of its
+// parameters, its checks and its application. An order issued here is written as the message
+// it sends, read back from those bytes and checked exactly as the other device will check it;
+// only then is it sent and applied here at once. The other device applies it on arrival; nothing
+// is sent back. Incoming bytes are untrusted: a message that does not decode, names a hex off
+// the map or a piece that is not in the match (or not of the kind the order moves), comes from
+// the wrong sender, or is an order while no match is open on this device, is logged, counted
+// and dropped.
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,18 +21,17 @@
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
 #include "core/game/MatchTerms.h"
+#include "core/game/OrderArgs.h"
+#include "core/game/SavedMatchTransfer.h"
 
 namespace talver {
 
 namespace net {
 class MessageReader;
-class MessageWriter;
 }  // namespace net
 
 class Game;
 class INetworkLayer;
-
-using IntArray = std::optional<std::vector<int>>;
 
 class Exchange {
   public:
@@ -75,11 +76,37 @@ class Exchange {
         MatchTermsClientRpc = 2857939277u,
     };
     // Bytes of a saved file carried by the first transfer message.
-    static constexpr size_t DB_FIRST_PART = 60000;
+    static constexpr size_t DB_FIRST_PART = SavedMatchTransfer::FIRST_PART;
+
+    // Where an order comes from: this device or the other one, and the side of the player who
+    // gave it.
+    struct Origin {
+        bool remote = false;
+        Side side = Side::None;
+    };
+    // Which device applies an order it issues itself.
+    enum class IssuerApplies { Always, HostOnly, Never };
+    // One order of the table.
+    struct Order {
+        const char* name;                // operation name
+        uint32_t toHostId;               // to-host leg; 0 when the client never issues it
+        uint32_t toAllId;                // to-all leg; 0 when the host never issues it
+        std::vector<OrderField> fields;  // the kinds of its parameters, in wire order
+        bool needsMatch = true;          // meaningful only while a match is open here
+        IssuerApplies issuerApplies = IssuerApplies::Always;
+        bool replacesMatch = false;  // opens another match file: applied outside an order scope
+        // Checks the parameters against the match; net::DecodeError refuses the order.
+        std::function<void(const OrderArgs&, const Origin&)> check;
+        // Applies the order on this device.
+        std::function<void(const OrderArgs&, const Origin&)> apply;
+    };
 
     Exchange(Game& game, INetworkLayer& net);
 
-    // ---- operations: applied here at once (unless told otherwise) and sent to the other ----
+    // The table of orders.
+    const std::vector<Order>& Orders() const { return orders_; }
+
+    // ---- operations: checked, sent to the other device and applied here (see IssuerApplies) ----
     void MoveToken(int tokenId, int hexId, const IntArray& route, int routeLength);
     void DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score);
     void DoRegenFromHex(Side side, int newTokenId, int score, int hex);
@@ -110,7 +137,7 @@ class Exchange {
     void OnMessage(uint64_t sender, std::span<const uint8_t> message);
 
     // Number of identifiers in the receive table.
-    size_t HandlerCount() const { return handlers_.size(); }
+    size_t HandlerCount() const { return legs_.size(); }
     // Messages refused (malformed, unknown, wrong sender) since start.
     uint64_t Refused() const { return refused_; }
 
@@ -122,30 +149,33 @@ class Exchange {
 
   private:
     enum class Leg { ToHost, ToAll };
-    struct Handler {
-        const char* name;                                // operation name
-        Leg leg;                                         // which leg the identifier is
-        std::function<void(net::MessageReader&)> apply;  // decodes and applies the receiving part
+    struct LegOf {
+        size_t order;  // index into orders_
+        Leg leg;
     };
 
-    void RegisterHandlers();
-    void Add(uint32_t id, const char* name, Leg leg,
-             std::function<void(net::MessageReader&)> apply);
+    // The table (ExchangeOrders.cpp).
+    void RegisterOrders();
+    void Add(Order order);
+    const Order& Find(std::string_view name) const;
     // Sends one leg (if the layer runs and this device may send that leg).
     void SendLeg(Leg leg, std::vector<uint8_t> bytes);
-    // Sends the leg this device sends for an operation and applies the order here.
-    void Issue(const char* name, uint32_t toHostId, uint32_t toAllId,
-               const std::function<void(net::MessageWriter&)>& encode,
-               const std::function<void()>& apply);
-    // Runs a receiving part, reporting a rules error to the log instead of letting it escape.
-    void Apply(const char* name, bool remote, const std::function<void()>& apply);
-    void ReceiveDbFirst(const std::vector<uint8_t>& bytes);
-    void ReceiveDbSecond(const std::string& dbName, const std::vector<uint8_t>& bytes);
+    // Writes the order as the message this device sends, reads it back through the checks,
+    // sends it and applies it here.
+    void Issue(std::string_view name, const OrderArgs& args);
+    // Runs an order's application in its order scope, reporting a rules error to the log
+    // instead of letting it escape.
+    void Apply(const Order& order, const OrderArgs& args, const Origin& origin);
     void Refuse(const std::string& why);
+    // The side of this device's player, or of the other device's.
+    Side SideOf(bool remote) const;
 
     Game& game_;
     INetworkLayer& net_;
-    std::map<uint32_t, Handler> handlers_;
+    SavedMatchTransfer transfer_;
+    std::vector<Order> orders_;
+    std::map<std::string_view, size_t> byName_;
+    std::map<uint32_t, LegOf> legs_;
     uint64_t refused_ = 0;
 };
 

@@ -15,7 +15,7 @@ OrderSnapshot::OrderSnapshot(Game& game) : game_(game) {
               game.ScoreRKKA,        game.ScoreGermany,
               game.ScoreHexRKKA,     game.ScoreHexGermany,
               game.WehrmachtWeather, game.UnderAttackTokens,
-              game.SelectedToken};
+              game.SelectedToken,    game.SecondPlayerName};
     for (int i = 0; i < Game::HEX_MAX; ++i) {
         if (const Hex* cell = game.Hexes[i]) cells_[i] = {cell->Token, cell->IsRegenEnable};
     }
@@ -45,6 +45,7 @@ void OrderSnapshot::Restore() const {
     g.WehrmachtWeather = match_.WehrmachtWeather;
     g.UnderAttackTokens = match_.UnderAttackTokens;
     g.SelectedToken = match_.SelectedToken;
+    g.SecondPlayerName = match_.SecondPlayerName;
     for (int i = 0; i < Game::HEX_MAX; ++i) {
         if (Hex* cell = g.Hexes[i]) {
             cell->Token = cells_[i].Token;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/game/Game.h"
@@ -52,6 +53,7 @@ class OrderSnapshot {
         std::optional<int> WehrmachtWeather;
         std::vector<int> UnderAttackTokens;
         Token* SelectedToken = nullptr;
+        std::string SecondPlayerName;
     };
     // The state of one cell that the rules change during an order.
     struct CellState {

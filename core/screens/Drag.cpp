@@ -11,6 +11,13 @@ void Drag::Set(int id, const std::string& ft, const std::string& st) {
     Type = ParseOrZero<ForceType>(ft);
     img.sprite = st == Name(TokenState::Strong) ? std::to_string(id) : std::to_string(id) + "h";
     img.shown = true;
+    Touch();
+}
+
+void Drag::ShowChip(bool on) {
+    if (chip.shown == on) return;
+    chip.shown = on;
+    Touch();
 }
 
 void Drag::OnFirstShown() {
@@ -19,6 +26,7 @@ void Drag::OnFirstShown() {
     pan.shown = false;
     hex = nullptr;
     isValid = false;
+    Touch();
 }
 
 void Drag::BeginDrag(Vector2 pointer) {
@@ -26,10 +34,12 @@ void Drag::BeginDrag(Vector2 pointer) {
     inPanel = false;
     imgHitTestable = false;
     if (setTapTargets_) setTapTargets_(false);
+    Touch();
 }
 
 void Drag::OnDrag(Vector2 pointer, Hex* target) {
     position = {pointer.x - offset.x, pointer.y - offset.y, -offset.z};
+    Touch();
     if (!target) {
         if (hex) hex->OnPointerLeaveWhileDragging();
         hex = nullptr;
@@ -52,7 +62,7 @@ void Drag::OnDrag(Vector2 pointer, Hex* target) {
 void Drag::EndDrag() {
     if (isValid && hex) {
         game_.Exchange->SetAvia(hex->Index, Id);
-        chip.shown = false;
+        ShowChip(false);
     }
     if (hex) hex->Restore();
     hex = nullptr;
@@ -62,6 +72,7 @@ void Drag::EndDrag() {
     if (setTapTargets_) setTapTargets_(true);
     position = startPoint;
     inPanel = true;
+    Touch();
 }
 
 }  // namespace talver

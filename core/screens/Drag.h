@@ -2,6 +2,7 @@
 // One chip of the aviation panel: shows one free aircraft and lets the player drag it onto a
 // hex of the battle area. While dragging it tells whether the hex under the pointer is a valid
 // target (through the cell's colour) and, for a composite air unit, which role it would take.
+// Its revision moves with everything it shows: the chip, its picture, place and role label.
 
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
@@ -16,7 +18,7 @@ namespace talver {
 class Game;
 class Hex;
 
-class Drag {
+class Drag : public Revisioned {
   public:
     // setTapTargets: switches the tap targets of the piece pictures on or off (off while a
     // chip is dragged, so that the pieces let the pointer through to the cells).
@@ -38,6 +40,8 @@ class Drag {
     bool imgHitTestable = true;  // the chip's own picture takes pointer hits
 
     void Set(int id, const std::string& ft, const std::string& st);
+    // Shows or hides the chip in its panel.
+    void ShowChip(bool on);
     // The chip is first shown: remembers its place and clears the drag state.
     void OnFirstShown();
 

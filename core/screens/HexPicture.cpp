@@ -10,8 +10,8 @@ HexPicture::HexPicture(int index)
 }
 
 void HexPicture::Show(HexTypes type) {
-    overlay.shown = type != HexTypes::Off;
-    overlay.color = ColorOf(type);
+    Set(overlay.shown, type != HexTypes::Off);
+    Set(overlay.color, ColorOf(type));
 }
 
 Color HexPicture::ColorOf(HexTypes type) {

@@ -1,16 +1,17 @@
 #pragma once
 // The picture of one map cell: its place on the map and its coloured overlay, drawn from the
-// overlay state the rules give the cell.
+// overlay state the rules give the cell. Its revision moves with the overlay.
 
 #include <string>
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
 
-class HexPicture {
+class HexPicture : public Revisioned {
   public:
     explicit HexPicture(int index);
 

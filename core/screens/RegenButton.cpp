@@ -12,6 +12,7 @@ void RegenButton::Set(int newId, int newStar, int newHex) {
     star = newStar;
     hex = newHex;
     img.sprite = std::to_string(newId);
+    Touch();
 }
 
 void RegenButton::Show(bool on) {
@@ -28,12 +29,14 @@ void RegenButton::OnEnable() {
     img.Show(true);
     button.Show(true);
     button.onClick = [this] { OnClick(); };
+    Touch();
 }
 
 void RegenButton::OnDisable() {
     button.onClick = nullptr;
     button.Show(false);
     chip.Show(false);
+    Touch();
 }
 
 void RegenButton::OnClick() {

@@ -1,14 +1,16 @@
 #pragma once
 // One chip of the replacement panel: shows a reserve piece and hands a tap on it to the
-// replacement rules. The chip is a button on the same object.
+// replacement rules. The chip is a button on the same object. Its revision moves with its piece
+// and with its showing or hiding.
 
 #include <functional>
 
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
 
-class RegenButton {
+class RegenButton : public Revisioned {
   public:
     // Receives the chip's piece id, its stars and the hex given when the panel was filled.
     using OnClickRegen = std::function<void(int id, int star, int hex)>;

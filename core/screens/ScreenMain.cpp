@@ -54,8 +54,8 @@ void ScreenMain::RemovePieces() {
 void ScreenMain::CreatePieces() {
     pieces.clear();
     for (auto& [id, token] : game_.Tokens) {
-        pieces[id] =
-            std::make_unique<TokenPicture>(game_, *token, game_.Platform().Frames, orientir);
+        pieces[id] = std::make_unique<TokenPicture>(game_, *token, game_.Platform().Frames,
+                                                    [this](Vector3 at) { SetOrientir(at); });
     }
 }
 
@@ -75,7 +75,7 @@ void ScreenMain::Redraw() {
 
 void ScreenMain::Open() {
     if (!screen.shown) {
-        screen.shown = true;
+        Set(screen.shown, true);
         OnEnable();
     }
     map.Restart();
@@ -83,7 +83,7 @@ void ScreenMain::Open() {
 
 void ScreenMain::Hide() {
     if (!screen.shown) return;
-    screen.shown = false;
+    Set(screen.shown, false);
     OnDisable();
 }
 
@@ -95,16 +95,18 @@ void ScreenMain::OnEnable() {
     btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
     btnResetAvia.onClick = [&g] { g.Exchange->ResetAvia(g.ActiveSide); };
     btnQuit.onClick = [&g] { g.Quit(); };
-    btnQuit.shown = true;
-    btnResetAvia.shown = true;
+    Set(btnQuit.shown, true);
+    Set(btnResetAvia.shown, true);
 
-    flagUSSR.shown = g.IsRKKA_OnPC;
-    panStatRKKA.shown = g.IsRKKA_OnPC;
-    flagReich.shown = !g.IsRKKA_OnPC;
-    panStatGermany.shown = !g.IsRKKA_OnPC;
+    Set(flagUSSR.shown, g.IsRKKA_OnPC);
+    Set(panStatRKKA.shown, g.IsRKKA_OnPC);
+    Set(flagReich.shown, !g.IsRKKA_OnPC);
+    Set(panStatGermany.shown, !g.IsRKKA_OnPC);
 
-    btnReady.shown = btnGo.shown = btnRegen.shown = false;
-    panAvia.shown = panRegen.shown = false;
+    for (Widget* w :
+         std::initializer_list<Widget*>{&btnReady, &btnGo, &btnRegen, &panAvia, &panRegen}) {
+        Set(w->shown, false);
+    }
 
     seconds_ = 0;
     game_.Platform().Frames.CancelAll(this);
@@ -113,7 +115,7 @@ void ScreenMain::OnEnable() {
         char text[32];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds_ / 3600, seconds_ % 3600 / 60,
                       seconds_ % 60);
-        txtTime.text = text;
+        Set(txtTime.text, std::string(text));
     });
 }
 
@@ -127,18 +129,18 @@ void ScreenMain::OnDisable() {
 }
 
 void ScreenMain::ShowTurn(int turn) {
-    txtTitle.text =
-        std::string("Операция «Тальвер» v.") + ProgramVersion() + "\nход " + std::to_string(turn);
+    Set(txtTitle.text,
+        std::string("Операция «Тальвер» v.") + ProgramVersion() + "\nход " + std::to_string(turn));
 }
 
 void ScreenMain::ShowSecondName(const std::string& name) {
-    txtSecondName.text = "Противник:\n" + name;
+    Set(txtSecondName.text, "Противник:\n" + name);
 }
 
 void ScreenMain::ShowScore(int scoreRKKA, int scoreRKKAHex, int scoreGermany, int scoreGermanyHex) {
     const std::array<Label*, 4> labels = ScoreLabels(game_.IsRKKA_OnPC);
     const int values[4] = {scoreRKKA, scoreRKKAHex, scoreGermany, scoreGermanyHex};
-    for (int i = 0; i < 4; ++i) labels[i]->text = std::to_string(values[i]);
+    for (int i = 0; i < 4; ++i) Set(labels[i]->text, std::to_string(values[i]));
 }
 
 std::array<Label*, 4> ScreenMain::ScoreLabels(bool rkka) {
@@ -151,10 +153,9 @@ std::array<Label*, 4> ScreenMain::ScoreLabels(bool rkka) {
 }
 
 void ScreenMain::ShowWeather(Weather weather) {
-    for (auto& panel : panWeather) panel.shown = false;
     const auto index = static_cast<size_t>(weather);
+    for (size_t i = 0; i < panWeather.size(); ++i) Set(panWeather[i].shown, i == index);
     if (index < panWeather.size()) {
-        panWeather[index].shown = true;
     } else {
         game_.LogError("Неизвестная погода: " + std::to_string(static_cast<int>(weather)));
     }
@@ -162,16 +163,16 @@ void ScreenMain::ShowWeather(Weather weather) {
 
 void ScreenMain::SetInterfaceOnOff(bool isPass, bool isReady, bool isGo, bool isRegen, bool isAvia,
                                    bool isFog, bool isFogSupport, bool isFogRegen, bool isMap) {
-    btnPass.shown = isPass;
-    btnReady.shown = isReady;
-    btnGo.shown = isGo;
-    btnRegen.shown = isRegen;
-    panAvia.shown = isAvia;
-    fog.shown = isFog;
-    fogSupport.shown = isFogSupport;
-    fogRegen.shown = isFogRegen;
-    map.horizontal = isMap;
-    map.vertical = isMap;
+    Set(btnPass.shown, isPass);
+    Set(btnReady.shown, isReady);
+    Set(btnGo.shown, isGo);
+    Set(btnRegen.shown, isRegen);
+    Set(panAvia.shown, isAvia);
+    Set(fog.shown, isFog);
+    Set(fogSupport.shown, isFogSupport);
+    Set(fogRegen.shown, isFogRegen);
+    Set(map.horizontal, isMap);
+    Set(map.vertical, isMap);
 }
 
 void ScreenMain::FillAviaPanel(const std::vector<TokensInfo>& tokens) {
@@ -180,7 +181,7 @@ void ScreenMain::FillAviaPanel(const std::vector<TokensInfo>& tokens) {
         const bool used = i < tokens.size();
         if (used) chip.Set(tokens[i].Id, tokens[i].Type, tokens[i].State);
         if (used && !chip.chip.shown) chip.OnFirstShown();
-        chip.chip.shown = used;
+        chip.ShowChip(used);
     }
 }
 
@@ -194,7 +195,7 @@ void ScreenMain::FillRegenPanel(const std::vector<TokensInfo>& tokens, int hex) 
 }
 
 void ScreenMain::ShowRegenPanelOnOff(bool isOn) {
-    panRegen.shown = isOn;
+    Set(panRegen.shown, isOn);
 }
 
 void ScreenMain::ScrollMap(Vector2 position, Vector2 pivot, float scale) {

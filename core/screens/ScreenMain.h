@@ -2,7 +2,9 @@
 // The map screen of a running match: the map view with its cells and pieces, and the head-up
 // display around it (title, clock, opponent's name, scores, weather, flag, buttons, shades,
 // aviation and replacement panels). It holds no game state: the rules call its operations to
-// show what changed, and its buttons and pictures start the rules' operations.
+// show what changed, and its buttons and pictures start the rules' operations. Its revision
+// moves with the head-up display (texts, buttons, shades, panels, the orientation marker); the
+// map view, the chips and the pictures of the cells and pieces count their own.
 
 #include <array>
 #include <map>
@@ -16,6 +18,7 @@
 #include "core/screens/PinchableScrollRect.h"
 #include "core/screens/RegenButton.h"
 #include "core/screens/TokenPicture.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
@@ -24,7 +27,7 @@ class Game;
 class Hex;
 class Token;
 
-class ScreenMain {
+class ScreenMain : public Revisioned {
   public:
     static constexpr int AVIA_CHIPS = 6;   // chips of the aviation panel
     static constexpr int REGEN_CHIPS = 8;  // chips of the replacement panel
@@ -36,7 +39,8 @@ class ScreenMain {
     PinchableScrollRect map;
     PinchableScrollRect& Map() { return map; }
     Vector3 orientir{};  // the orientation marker a moving piece puts on its next waypoint
-    Vector3& Orientir() { return orientir; }
+    const Vector3& Orientir() const { return orientir; }
+    void SetOrientir(Vector3 at) { Set(orientir, at); }
 
     Panel panStatRKKA, panStatGermany;
     Label txtRKKA_RKKAStar, txtRKKA_RKKAStarHex, txtRKKA_GermanyStar, txtRKKA_GermanyStarHex;

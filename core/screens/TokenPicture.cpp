@@ -30,9 +30,10 @@ Color CheckColor(Token::CheckMark mark) {
 
 }  // namespace
 
-TokenPicture::TokenPicture(Game& game, Token& token, FrameLoop& frames, Vector3& orientir)
-    : game_(game), token_(token), frames_(frames), orientir_(orientir) {
-    image.shown = true;
+TokenPicture::TokenPicture(Game& game, Token& token, FrameLoop& frames,
+                           std::function<void(Vector3)> setOrientir)
+    : game_(game), token_(token), frames_(frames), setOrientir_(std::move(setOrientir)) {
+    Set(image.shown, true);
     name = std::to_string(token.Id);
     Place();
     Refresh();
@@ -43,19 +44,20 @@ TokenPicture::~TokenPicture() {
 }
 
 void TokenPicture::Refresh() {
-    image.sprite = PictureName(token_.Id, token_.State);
-    panMoveDone.shown = !token_.IsAvia && token_.WasMove;
-    panAttackDone.shown = token_.AttackDone;
-    panCheck.shown = token_.CheckShown;
-    panCheck.color = CheckColor(token_.Check);
-    panRegenHint.shown = token_.RegenHint;
+    Set(image.sprite, PictureName(token_.Id, token_.State));
+    Set(panMoveDone.shown, !token_.IsAvia && token_.WasMove);
+    Set(panAttackDone.shown, token_.AttackDone);
+    Set(panCheck.shown, token_.CheckShown);
+    Set(panCheck.color, CheckColor(token_.Check));
+    Set(panRegenHint.shown, token_.RegenHint);
 }
 
 void TokenPicture::Place() {
     route.clear();
     frames_.CancelAll(this);
-    active = Functions::IsHex(token_.HexId);
-    position = active ? ToVector3(Functions::HexToPixel(token_.HexId)) : OFF_MAP;
+    const bool onMap = Functions::IsHex(token_.HexId);
+    Set(active, onMap);
+    Set(position, onMap ? ToVector3(Functions::HexToPixel(token_.HexId)) : OFF_MAP);
 }
 
 void TokenPicture::Walk(int fromHex, const std::vector<int>& hexes, int routeLength) {
@@ -68,7 +70,7 @@ void TokenPicture::Walk(int fromHex, const std::vector<int>& hexes, int routeLen
     }
     route.assign(tacticRoute.rbegin(), tacticRoute.rend());
     walkTarget_ = tacticRoute.empty() ? position : tacticRoute.back();
-    active = true;
+    Set(active, true);
     frames_.CancelAll(this);
     frames_.OnFrame(this, [this](float dt) { Update(dt); });
 }
@@ -81,7 +83,7 @@ void TokenPicture::Redraw() {
 }
 
 void TokenPicture::SetBoxCollider(bool isOn) {
-    if (active) colliderOn = isOn;
+    if (active) Set(colliderOn, isOn);
 }
 
 int TokenPicture::ShownHex() const {
@@ -149,9 +151,9 @@ void TokenPicture::Update(float dt) {
         return;
     }
     const Vector3 target = route.back();
-    orientir_ = target;
+    if (setOrientir_) setOrientir_(target);
     if (talver::Distance(position, target) > 0.1f) {
-        position = MoveTowards(position, target, speed * dt);
+        Set(position, MoveTowards(position, target, speed * dt));
         return;
     }
     route.pop_back();

@@ -1,12 +1,15 @@
 #pragma once
 // The picture of one piece on the map: where it is drawn, whether it is shown and tappable, its
 // unit picture and markers as the rules' piece says, and the walk along the route of a move
-// order, stepping around hexes held by other pieces.
+// order, stepping around hexes held by other pieces. Its revision moves with everything drawn:
+// the place, the picture, the markers, the tap target.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/game/Geometry.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
@@ -15,7 +18,7 @@ class FrameLoop;
 class Game;
 class Token;
 
-class TokenPicture {
+class TokenPicture : public Revisioned {
   public:
     static constexpr Color colCheckOn{0.22f, 0.94f, 0.0f, 1.0f};
     static constexpr Color colCheckOff{0.8f, 0.8f, 0.8f, 1.0f};
@@ -23,8 +26,9 @@ class TokenPicture {
     static constexpr float speed = 1000.0f;  // map units per second
     static constexpr Vector3 OFF_MAP{-100.0f, -100.0f, 0.0f};
 
-    // orientir: the map's orientation marker, put on the next waypoint of a walk.
-    TokenPicture(Game& game, Token& token, FrameLoop& frames, Vector3& orientir);
+    // setOrientir: puts the map's orientation marker on the next waypoint of a walk.
+    TokenPicture(Game& game, Token& token, FrameLoop& frames,
+                 std::function<void(Vector3)> setOrientir);
     ~TokenPicture();
     TokenPicture(const TokenPicture&) = delete;
     TokenPicture& operator=(const TokenPicture&) = delete;
@@ -66,7 +70,7 @@ class TokenPicture {
     Game& game_;
     Token& token_;
     FrameLoop& frames_;
-    Vector3& orientir_;
+    std::function<void(Vector3)> setOrientir_;
     Vector3 walkTarget_{};  // the last waypoint of the walk
 };
 

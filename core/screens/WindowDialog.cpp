@@ -20,6 +20,7 @@ void WindowDialog::Open(const std::string& text, bool isBtnNo, std::function<voi
     const bool isRKKA = isRKKA_OnPC_ && isRKKA_OnPC_();
     generalRKKA.Show(isRKKA);
     generalGermany.Show(!isRKKA);
+    Touch();
     WindowFade::Open(false);
     Connect();  // also when it was shown already and had been answered
 }

@@ -14,12 +14,14 @@ WindowFade::~WindowFade() {
 void WindowFade::ShowWindow() {
     if (window.shown) return;
     window.Show(true);
+    Touch();
     OnEnable();
 }
 
 void WindowFade::HideWindow() {
     if (!window.shown) return;
     window.Show(false);
+    Touch();
     OnDisable();
 }
 
@@ -33,10 +35,10 @@ void WindowFade::Open(bool isQuick) {
     const bool wasFading = frames_.IsPending(fadeId_);
     StopFade();
     if (isQuick) {
-        if (wasFading) opacity = 1;
+        if (wasFading) Set(opacity, 1.0f);
         return;
     }
-    opacity = 0;
+    Set(opacity, 0.0f);
     FadeIn();
 }
 
@@ -63,6 +65,7 @@ void WindowFade::FadeIn() {
     fadeId_ = StartSteps(frames_, Owner(), [this] {
         if (!(opacity < 1)) return false;
         opacity += STEP;
+        Touch();
         return true;
     });
 }
@@ -86,6 +89,7 @@ void WindowFade::PureFadeOut() {
     fadeId_ = StartSteps(frames_, Owner(), [this] {
         if (opacity > 0) {
             opacity -= STEP;
+            Touch();
             return true;
         }
         // The end of the fade-out: everything of the window stops but a closing action that
@@ -94,7 +98,7 @@ void WindowFade::PureFadeOut() {
         frames_.CancelAll(Owner());
         fadeId_ = 0;
         HideWindow();
-        opacity = 1;
+        Set(opacity, 1.0f);
         return false;
     });
 }

@@ -10,11 +10,14 @@
 #include <utility>
 
 #include "core/platform/FrameLoop.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
 
-class WindowFade {
+// Its revision moves with the window's visibility and opacity and, in the windows built on it,
+// with everything they show.
+class WindowFade : public Revisioned {
   public:
     // Opacity change per displayed frame.
     static constexpr float STEP = 0.2f;

@@ -17,11 +17,12 @@ void WindowFinalDialog::Open(const std::string& text, std::function<void(const s
     const bool isRKKA = isRKKA_OnPC_ && isRKKA_OnPC_();
     generalRKKA.Show(isRKKA);
     generalGermany.Show(!isRKKA);
+    Touch();
     WindowFade::Open(false);
 }
 
 void WindowFinalDialog::OnValueChanged() {
-    btn.enabled = !inputField.text.empty();
+    Set(btn.enabled, !inputField.text.empty());
 }
 
 void WindowFinalDialog::OnClickButton() {

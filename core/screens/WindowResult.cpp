@@ -71,6 +71,7 @@ void WindowResult::Rezzet() {
     isInterrupt = false;
     isExecute = false;
     queue.clear();
+    Touch();
 }
 
 void WindowResult::Append(int token, bool isImage, TokenState stateBefore, TokenState stateAfter,
@@ -107,6 +108,7 @@ void WindowResult::AppendGrid(const std::vector<TokensInfo>& list) {
         cell.Show(true);
         HostLog(">>>" + std::to_string(list[i].Id));
     }
+    Touch();
     if (!later) ShowGrid();
 }
 
@@ -130,6 +132,7 @@ void WindowResult::AppendImage(int token, TokenState stateBefore, TokenState sta
         cell.Set(token, stateBefore, stateAfter, isEscape);
         MoveToEnd({ReportEntry::Kind::Pictogram, static_cast<int>(i)});
         cell.Show(true);
+        Touch();
         return;
     }
     throw ScreenError("Закончился пул двойных пиктограмм");
@@ -148,6 +151,7 @@ void WindowResult::AppendText(const std::string& text) {
         }
         MoveToEnd({ReportEntry::Kind::Line, static_cast<int>(i)});
         line.Show(true);
+        Touch();
         return;
     }
     throw ScreenError("Закончился пул текстовых строк");
@@ -192,6 +196,7 @@ bool WindowResult::TypeNext() {
         const std::size_t left = typingText_.size() - typingPos_;
         typingPos_ += std::min(Utf8Length(static_cast<unsigned char>(c)), left);
         typingLine_->text = typingText_.substr(0, typingPos_);
+        Touch();
         return true;
     }
     return false;
@@ -230,6 +235,7 @@ void WindowResult::FinishTypingInFrame() {
 void WindowResult::ShowGrid() {
     MoveToEnd({ReportEntry::Kind::Grid, 0});
     area.Show(true);
+    Touch();
 }
 
 void WindowResult::MoveToEnd(ReportEntry entry) {
@@ -242,6 +248,7 @@ void WindowResult::Show() {
     const bool isRKKA = isRKKA_OnPC_ && isRKKA_OnPC_();
     generalRKKA.Show(isRKKA);
     generalGermany.Show(!isRKKA);
+    Touch();
     Open(false);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "core/data/RecordColumns.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbTransaction.h"
 #include "core/tests/TempDir.h"
+#include "core/tests/WriteProtect.h"
 
 namespace talver {
 namespace {
@@ -177,6 +179,60 @@ TEST(DbConnectionOpenTest, ReadOnlyRefusesWrites) {
     EXPECT_THROW(ro.Execute("INSERT INTO t VALUES (1)"), DataError);
     EXPECT_EQ(ro.ReadInt("SELECT COUNT(*) FROM t"), 0);
     EXPECT_EQ(test::ReadBytes(path), before);
+}
+
+// Each refused at once (a named pipe opened for reading would wait for a writer forever), in
+// every mode, with an error naming the path.
+TEST(DbConnectionOpenTest, PipesDevicesAndFoldersAreRefused) {
+    test::TempDir dir;
+    const std::string fifo = dir.File("pipe.db");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folder = dir.File("folder.db");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+        for (const DbOpenMode mode :
+             {DbOpenMode::ReadOnly, DbOpenMode::ReadWrite, DbOpenMode::ReadWriteCreate}) {
+            try {
+                DbConnection con(path, mode);
+                ADD_FAILURE() << path << " opened";
+            } catch (const DataError& e) {
+                EXPECT_NE(std::string(e.what()).find("«" + path + "» не является обычным файлом"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+}
+
+TEST(DbConnectionOpenTest, UnwritableFilesAreRefusedForWritingOnly) {
+    test::TempDir dir;
+    const std::string path = dir.File("ro.db");
+    DbConnection(path, DbOpenMode::ReadWriteCreate).Execute("CREATE TABLE t (a)");
+    const std::string folder = dir.File("closed/");
+    std::filesystem::create_directory(folder);
+    DbConnection(folder + "in.db", DbOpenMode::ReadWriteCreate).Execute("CREATE TABLE t (a)");
+    struct Case {
+        std::string path;
+        std::string protect;
+        std::string error;
+    };
+    const Case cases[] = {
+        {path, path, "Файл БД «" + path + "» доступен только для чтения"},
+        {folder + "in.db", folder, "Папка файла БД «" + folder + "in.db» недоступна для записи"},
+    };
+    for (const Case& c : cases) {
+        const test::WriteProtect protect(c.protect);
+        if (!protect.Holds()) GTEST_SKIP() << "cannot write-protect " << c.protect;
+        for (const DbOpenMode mode : {DbOpenMode::ReadWrite, DbOpenMode::ReadWriteCreate}) {
+            try {
+                DbConnection con(c.path, mode);
+                ADD_FAILURE() << c.path << " opened for writing";
+            } catch (const DataError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(DbConnection(c.path, DbOpenMode::ReadOnly).ReadInt("SELECT COUNT(*) FROM t"), 0);
+    }
 }
 
 }  // namespace

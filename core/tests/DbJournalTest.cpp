@@ -8,6 +8,7 @@
 #include "core/db/DbConnection.h"
 #include "core/db/DbJournal.h"
 #include "core/tests/GameFixture.h"
+#include "core/tests/TempDir.h"
 
 namespace talver::test {
 namespace {
@@ -24,6 +25,32 @@ class DbJournalTest : public GameFixture {
         fs::copy_file(File(), copy);
         fs::copy_file(File() + "-wal", copy + "-wal");
         return copy;
+    }
+    // A save cut off before its commit: the file with the changed pages of a big order already
+    // written into it (a small page cache spills them) and the hot journal that undoes them.
+    std::string CutOffSave(const std::string& name) {
+        data.reset();
+        const std::string copy = dir.File(name + ".db");
+        DbConnection con(File(), DbOpenMode::ReadWrite);
+        con.Execute("PRAGMA cache_size = 1");
+        con.Begin();
+        con.Execute("UPDATE Hexes SET owner = 'RKKA', honor = honor + 1");
+        con.Execute("UPDATE Tokens SET position = NULL, info = 'cut'");
+        fs::copy_file(File(), copy);
+        fs::copy_file(File() + "-journal", copy + "-journal");
+        con.Rollback();
+        return copy;
+    }
+    // The committed content of a file, or its error.
+    static std::string Content(const std::string& path) {
+        try {
+            Data d(std::make_unique<DbConnection>(path, DbOpenMode::ReadOnly), DataContext{});
+            GameFileCheck::CheckSavedGame(d.Con());
+            return std::to_string(d.GetTokenPosition(101)) + " " +
+                   d.Con().ReadText("SELECT owner FROM Hexes WHERE id = 0").value_or("?");
+        } catch (const std::exception& e) {
+            return e.what();
+        }
     }
 };
 
@@ -73,6 +100,38 @@ TEST_F(DbJournalTest, LogLeftByAKilledProcessIsTakenIn) {
     // A tool that only reads sees the logged commit too.
     auto con = GameFileCheck::OpenForReading(read);
     EXPECT_EQ(con->ReadInt("SELECT position FROM Tokens WHERE id = 101"), 31);
+}
+
+TEST_F(DbJournalTest, ACutOffSaveIsCopiedWithItsJournalAndRolledBack) {
+    const std::string committed = Content(File());
+    const std::string cut = CutOffSave("cut");
+    EXPECT_NE(ReadBytes(cut), ReadBytes(File())) << "the order's pages did not reach the file";
+    const std::string cutBytes = ReadBytes(cut), journalBytes = ReadBytes(cut + "-journal");
+
+    // Copied to be continued: the copy is the committed match, the source is not written.
+    const std::string target = dir.File("target.db");
+    WriteBytes(target + "-journal", "a stale journal of another file");
+    DbJournal::CopyClosedFile(cut, target);
+    EXPECT_EQ(Content(target), committed);
+    EXPECT_FALSE(Exists(target + "-journal"));
+    EXPECT_EQ(ReadBytes(cut), cutBytes);
+    EXPECT_EQ(ReadBytes(cut + "-journal"), journalBytes);
+
+    // Continued where it lies: rolled back in place.
+    DbJournal::CopyClosedFile(cut, cut);
+    EXPECT_EQ(Content(cut), committed);
+    EXPECT_FALSE(Exists(cut + "-journal"));
+}
+
+TEST_F(DbJournalTest, ACopyTakesTheLogWithIt) {
+    DbJournal::HoldForPlay(data->Con());
+    data->SetTokenPosition(101, 31, false);  // committed to the log only
+    const std::string killed = CopyAsKilled("killed");
+    const std::string target = dir.File("target.db");
+    DbJournal::CopyClosedFile(killed, target);
+    EXPECT_FALSE(Exists(target + "-wal"));
+    EXPECT_TRUE(Exists(killed + "-wal"));
+    EXPECT_EQ(Content(target).substr(0, 3), "31 ");
 }
 
 }  // namespace

@@ -231,48 +231,27 @@ TEST(ExchangeBeforeTheMatchTest, OrdersAreRefusedUntilAMatchIsOpen) {
     EXPECT_FLOAT_EQ(client.screenMain.map.CurrentZoom, 0.8f);
 }
 
+// Every identifier of the exchange's table but leaving's, so that no order escapes the fuzz
+// tests.
+std::vector<uint32_t> TableIds(const Exchange& exchange) {
+    std::vector<uint32_t> ids;
+    for (const Exchange::Order& order : exchange.Orders()) {
+        if (std::string_view(order.name) == "FullQuit") continue;
+        for (uint32_t id : {order.toHostId, order.toAllId}) {
+            if (id != 0) ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
 // Seeded random payloads for every identifier but leaving, fed to both devices in the middle of
 // a match: each is refused or applied, and both devices go on.
 TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
-    const uint32_t ids[] = {
-        Exchange::MoveTokenServerRpc,
-        Exchange::MoveTokenClientRpc,
-        Exchange::DoRegenFromPanelServerRpc,
-        Exchange::DoRegenFromPanelClientRpc,
-        Exchange::DoRegenFromHexServerRpc,
-        Exchange::DoRegenFromHexClientRpc,
-        Exchange::DoRegenFromMapServerRpc,
-        Exchange::DoRegenFromMapClientRpc,
-        Exchange::SetAviaServerRpc,
-        Exchange::SetAviaClientRpc,
-        Exchange::ResetAviaServerRpc,
-        Exchange::ResetAviaClientRpc,
-        Exchange::ChangeStepServerRpc,
-        Exchange::ChangeStepClientRpc,
-        Exchange::RegenDoneServerRpc,
-        Exchange::RegenDoneClientRpc,
-        Exchange::ChangeControlToDefenderServerRpc,
-        Exchange::ChangeControlToDefenderClientRpc,
-        Exchange::ChangeControlToAggressorServerRpc,
-        Exchange::ChangeControlToAggressorClientRpc,
-        Exchange::SetTokenSelectedServerRpc,
-        Exchange::SetTokenSelectedClientRpc,
-        Exchange::CancelBattleServerRpc,
-        Exchange::CancelBattleClientRpc,
-        Exchange::BattleServerRpc,
-        Exchange::BattleClientRpc,
-        Exchange::ScrollMapServerRpc,
-        Exchange::ScrollMapClientRpc,
-        Exchange::ShowFinalDialogServerRpc,
-        Exchange::ShowFinalDialogClientRpc,
-        Exchange::SendDB_0_ClientRpc,
-        Exchange::SendDB_1_ClientRpc,
-        Exchange::SendNameToHostServerRpc,
-        Exchange::MatchTermsClientRpc,
-    };
+    const std::vector<uint32_t> ids = TableIds(pair->Host().exchange);
+    ASSERT_EQ(ids.size(), pair->Host().exchange.HandlerCount() - 2);
     Random rnd(7);
     for (int i = 0; i < 5000; ++i) {
-        std::vector<uint8_t> bytes = Message(ids[rnd.Next(static_cast<int>(std::size(ids)))]);
+        std::vector<uint8_t> bytes = Message(ids[rnd.Next(static_cast<int>(ids.size()))]);
         for (int k = rnd.Next(12); k > 0; --k) {
             const int kind = rnd.Next(10);  // small values and presence bytes are the common case
             bytes.push_back(static_cast<uint8_t>(kind < 4   ? rnd.Next(4)
@@ -290,6 +269,123 @@ TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
         EXPECT_TRUE(d->game.Data);
         EXPECT_GT(d->exchange.Refused(), 0u);
     }
+}
+
+// A random value of one parameter kind, mostly near the values of a match: small numbers,
+// piece ids and hexes, short arrays.
+OrderArgs::Value RandomValue(OrderField kind, Random& rnd) {
+    auto number = [&rnd] {
+        switch (rnd.Next(4)) {
+            case 0:
+                return rnd.Next(8) - 2;
+            case 1:
+                return 100 + rnd.Next(160);
+            case 2:
+                return rnd.Next(Game::HEX_MAX + 10);
+            default:
+                return rnd.Next(2000) - 1000;
+        }
+    };
+    switch (kind) {
+        case OrderField::Int:
+            return number();
+        case OrderField::Bool:
+            return rnd.Next(2) == 1;
+        case OrderField::Side:
+            return static_cast<Side>(rnd.Next(3));
+        case OrderField::Ints: {
+            if (rnd.Next(5) == 0) return IntArray{};
+            std::vector<int> values(rnd.Next(7));
+            for (int& v : values) v = values.size() == 6 ? 1 + rnd.Next(6) : number();
+            return IntArray(values);
+        }
+        case OrderField::Float:
+            return static_cast<float>(rnd.Next(200)) / 100.0f;
+        case OrderField::Vector2:
+            return Vector2{static_cast<float>(rnd.Next(4000)), -static_cast<float>(rnd.Next(8000))};
+        case OrderField::Text:
+            return std::optional<std::string>("x");
+        case OrderField::Bytes:
+            return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
+    }
+    return 0;
+}
+
+// Seeded well-formed orders of every kind of the table (leaving, the terms and the saved file
+// aside), with random values, fed to both devices: each is refused or applied, and both devices
+// go on.
+TEST_F(ExchangeWireTest, RandomWellFormedOrdersNeverStopADevice) {
+    std::vector<const Exchange::Order*> orders;
+    for (const Exchange::Order& order : pair->Host().exchange.Orders()) {
+        const std::string_view name = order.name;
+        if (name != "FullQuit" && name != "MatchTerms" && name.rfind("SendDB", 0) != 0)
+            orders.push_back(&order);
+    }
+    Random rnd(11);
+    for (int i = 0; i < 3000; ++i) {
+        const Exchange::Order& order = *orders[rnd.Next(static_cast<int>(orders.size()))];
+        OrderArgs::Value values[4];
+        for (size_t f = 0; f < order.fields.size(); ++f)
+            values[f] = RandomValue(order.fields[f], rnd);
+        const bool toHost = order.toAllId == 0 || (order.toHostId != 0 && rnd.Next(2) == 1);
+        net::MessageWriter out(toHost ? order.toHostId : order.toAllId);
+        OrderArgs args;
+        switch (order.fields.size()) {
+            case 0:
+                break;
+            case 1:
+                args = {values[0]};
+                break;
+            case 2:
+                args = {values[0], values[1]};
+                break;
+            case 3:
+                args = {values[0], values[1], values[2]};
+                break;
+            default:
+                args = {values[0], values[1], values[2], values[3]};
+        }
+        args.Write(out, order.fields);
+        Device& d = toHost ? pair->Host() : pair->Client();
+        d.exchange.OnMessage(toHost ? CLIENT_CLIENT_ID : HOST_CLIENT_ID, std::move(out).Finish());
+        if (i % 50 == 0) pair->Advance(100);
+    }
+    pair->Advance(5000);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->closed);
+        ASSERT_TRUE(d->game.Data);
+        EXPECT_FALSE(d->game.Data->Con().InTransaction());
+        for (const auto& [id, token] : d->game.Tokens) {
+            const int pos = d->game.Data->GetTokenPosition(id);
+            EXPECT_TRUE(pos >= -1 && pos < Game::HEX_MAX) << id << " at " << pos;
+        }
+    }
+}
+
+// An order issued here goes through the checks the other device makes: one they would refuse
+// is neither sent nor applied.
+TEST_F(ExchangeWireTest, OrderIssuedHereThatTheOtherWouldRefuseIsNotGiven) {
+    Device& host = pair->Host();
+    std::vector<std::string> errors;
+    host.log.Subscribe(this, [&errors](LogLevel level, std::string_view, const std::string& line) {
+        if (level == LogLevel::Error) errors.push_back(line);
+    });
+    const std::string before = Hash(host);
+    host.exchange.MoveToken(9999, 48, std::vector<int>{48}, 1);
+    host.exchange.SetAvia(5000, 101);
+    host.exchange.RegenDone(Side::RKKA, 7, false);
+    host.log.Unsubscribe(this);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Приказ не отдан: MoveToken: неизвестная фишка 9999",
+                          "Приказ не отдан: SetAvia: гекс 5000 вне карты",
+                          "Приказ не отдан: RegenDone: неизвестная погода 7",
+                      }));
+    EXPECT_TRUE(applied[&host].empty());
+    EXPECT_TRUE(applied[&pair->Client()].empty());
+    EXPECT_EQ(pair->Client().exchange.Refused(), 0u);
+    EXPECT_EQ(Hash(host), before);
+    ExpectInSync();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Every order is all or nothing: a write that fails part-way through an order (a temporary
-// trigger of the test's own raises on the k-th row written) leaves the match file byte for byte
-// as before the order, the controller's memory as before, and the device able to apply the next
-// order. Each order is tried with the failure at every write it makes.
+// trigger of the test's own raises on the k-th row written) leaves the match file and its log
+// byte for byte as before the order, the controller's memory as before, and the device able to
+// apply the next order. Each order is tried with the failure at every write it makes.
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "core/tests/ExchangeFixture.h"
@@ -25,7 +26,7 @@ std::string MemoryOf(Device& d) {
         << static_cast<int>(g.Defender) << " attack " << g.UnderAttack << "@" << g.HexUnderAttack
         << " weather " << static_cast<int>(g.Weather) << " scores " << g.ScoreRKKA << " "
         << g.ScoreGermany << " " << g.ScoreHexRKKA << " " << g.ScoreHexGermany << " drawn "
-        << g.WehrmachtWeather.value_or(-1) << "\n";
+        << g.WehrmachtWeather.value_or(-1) << " second " << g.SecondPlayerName << "\n";
     for (const Hex* cell : g.Hexes) out << cell->Token << (cell->IsRegenEnable ? "r " : " ");
     out << "\n";
     const ScreenMain& s = d.screenMain;
@@ -40,13 +41,13 @@ std::string MemoryOf(Device& d) {
     return out.str();
 }
 
-// The bytes on disk that hold the match: the file and, while it is played, its write-ahead log,
-// where the commits go until the file is put back to one file.
+// The bytes of the match file and of its write-ahead log.
 std::string FileOf(Device& d) {
     std::string bytes;
     for (const std::string& path : {d.game.FullDBName, d.game.FullDBName + "-wal"}) {
         std::ifstream in(path, std::ios::binary);
         bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes += '|';
     }
     return bytes;
 }
@@ -183,6 +184,11 @@ std::vector<OrderCase> Cases() {
                  w.WriteInt(92);
              });
          }},
+        {"SendNameToHost", Stage::Movement, true,
+         [](Device&) {
+             return Written(Exchange::SendNameToHostServerRpc,
+                            [](W& w) { w.WriteString(std::string("Пётр")); });
+         }},
         {"DoRegenFromMap", Stage::Replacement, false,
          [](Device&) {
              return Written(Exchange::DoRegenFromMapClientRpc, [](W& w) {
@@ -246,6 +252,20 @@ TEST_P(OrderFailureTest, FailingAtAnyWriteLeavesFileAndMemoryAsBefore) {
     EXPECT_FALSE(failed) << c.order << " still fails";
     // Without the failure the same order goes through.
     EXPECT_TRUE(FileOf(d) != file) << c.order;
+}
+
+// The orders that write nothing to the match file; every other order of the table has a case
+// above, so that a new order cannot escape this test.
+const char* const kWritesNothing[] = {"ScrollMap", "ShowFinalDialog", "FullQuit",
+                                      "SendDB_0",  "SendDB_1",        "MatchTerms"};
+
+TEST_F(PositionTest, EveryOrderOfTheTableThatWritesIsTriedByTheFailureTest) {
+    std::set<std::string> tried;
+    for (const OrderCase& c : Cases()) tried.insert(c.order);
+    for (const char* name : kWritesNothing) tried.insert(name);
+    for (const Exchange::Order& order : pair->Host().exchange.Orders()) {
+        EXPECT_TRUE(tried.count(order.name)) << order.name << " is not tried";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderFailureTest, ::testing::ValuesIn(Cases()),

@@ -1,22 +1,236 @@
 #include "services/api/Api.h"
 
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "services/api/ApiError.h"
+#include "services/api/JsonWire.h"
+#include "services/api/RandomIds.h"
 #include "services/metrics/Metrics.h"
 #include "services/store/Store.h"
 
 namespace talver::services {
+namespace {
 
-Api::Api(ApiSettings settings, Store& store, Metrics& metrics, std::ostream& log)
-    : settings_(std::move(settings)), store_(store), metrics_(metrics), log_(log) {}
+using nlohmann::json;
+
+constexpr auto kQuietInterval = std::chrono::seconds(10);
+constexpr std::size_t kMaxPathSegment = 128;
+
+std::vector<std::string> Split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool Matches(const std::vector<std::string>& pattern, const std::vector<std::string>& parts,
+             std::vector<std::string>& params) {
+    if (pattern.size() != parts.size()) {
+        return false;
+    }
+    params.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "{id}") {
+            if (parts[i].empty() || parts[i].size() > kMaxPathSegment) {
+                return false;
+            }
+            params.push_back(parts[i]);
+        } else if (pattern[i] != parts[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Refusals that a flood repeats: logged once per cause and interval.
+bool IsFloodable(int status) {
+    return status == 400 || status == 401 || status == 405 || status == 413 || status == 429;
+}
+
+std::string JsonText(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Api::Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log)
+    : settings_(settings),
+      store_(store),
+      metrics_(metrics),
+      log_(log),
+      lobbies_(store),
+      relay_(store, settings.relay),
+      per_address_(settings.config.rate_per_address),
+      per_token_(settings.config.rate_per_token) {
+    auto route = [this](const char* method, const std::string& label, bool needs_token,
+                        HttpResponse (Api::*handler)(const ApiCall&)) {
+        routes_.push_back({method, Split(label), label, needs_token, handler});
+    };
+    route("POST", "/v1/auth/anonymous", false, &Api::SignIn);
+    route("GET", "/healthz", false, &Api::Health);
+    route("GET", "/metrics", false, &Api::MetricsText);
+    route("POST", "/v1/lobbies", true, &Api::CreateLobby);
+    route("POST", "/v1/lobbies/query", true, &Api::QueryLobbies);
+    route("POST", "/v1/lobbies/{id}/join", true, &Api::JoinLobby);
+    route("GET", "/v1/lobbies/{id}", true, &Api::GetLobby);
+    route("PATCH", "/v1/lobbies/{id}", true, &Api::UpdateLobby);
+    route("DELETE", "/v1/lobbies/{id}", true, &Api::DeleteLobby);
+    route("POST", "/v1/lobbies/{id}/heartbeat", true, &Api::HeartbeatLobby);
+    route("POST", "/v1/relay/allocations", true, &Api::Allocate);
+    route("GET", "/v1/relay/allocations/{id}/joincode", true, &Api::JoinCode);
+    route("POST", "/v1/relay/join", true, &Api::JoinRelay);
+}
 
 HttpResponse Api::Handle(const HttpRequest& request) {
-    if (request.method == "GET" && request.target == "/healthz") {
-        return {200, "text/plain", "ok\n"};
+    auto start = std::chrono::steady_clock::now();
+    std::string label = "unmatched";
+    std::string player;
+    std::string cause;
+    HttpResponse answer;
+    try {
+        answer = Dispatch(request, label, player);
+    } catch (const ApiError& error) {
+        cause = error.Cause();
+        answer = ErrorReply(error.Status(), error.what());
+    } catch (const StoreError& error) {
+        cause = "store_unavailable";
+        answer = ErrorReply(503, "the store is unavailable");
+    } catch (const std::exception& error) {
+        cause = "internal_error";
+        answer = ErrorReply(500, "internal error");
     }
-    if (request.method == "GET" && request.target == "/metrics") {
-        return {200, "text/plain; version=0.0.4",
-                metrics_.Render(store_.CountLobbies(), store_.CountAllocations())};
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!cause.empty()) {
+        metrics_.CountRefusal(cause);
     }
-    return {404, "application/json", R"({"error":{"message":"no such route","code":404}})"};
+    metrics_.CountRequest(label, answer.status, seconds);
+    LogRequest(request, label, answer.status, seconds, player, cause);
+    return answer;
+}
+
+HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::string& player) {
+    std::string path = request.target.substr(0, request.target.find('?'));
+    auto parts = Split(path.empty() ? "/" : path);
+    std::vector<std::string> params;
+    const Route* found = nullptr;
+    bool path_known = false;
+    for (const auto& route : routes_) {
+        if (Matches(route.pattern, parts, params)) {
+            if (!path_known || route.method == request.method) {
+                label = route.label;  // the first pattern that fits, or the one served
+            }
+            path_known = true;
+            if (route.method == request.method) {
+                found = &route;
+                break;
+            }
+        }
+    }
+    if (request.body_too_large) {
+        throw ApiError(
+            413, "body_too_large",
+            "the body is over " + std::to_string(settings_.config.body_limit) + " bytes");
+    }
+    if (!per_address_.Allow(request.remote_address)) {
+        throw ApiError(429, "rate_limited_address", "too many requests from this address");
+    }
+    if (found == nullptr) {
+        if (path_known) {
+            throw ApiError(405, "bad_method", request.method + " is not served here");
+        }
+        throw ApiError(404, "unknown_route", "no such route");
+    }
+    if (found->needs_token) {
+        player = Authenticate(request);
+        if (!per_token_.Allow(player)) {
+            throw ApiError(429, "rate_limited_token", "too many requests with this token");
+        }
+    }
+    // The route's own parameters: matched again, since `params` may hold a later pattern's.
+    Matches(found->pattern, parts, params);
+    ApiCall call{request, std::move(params), player};
+    return (this->*(found->handler))(call);
+}
+
+std::string Api::Authenticate(const HttpRequest& request) {
+    const std::string prefix = "Bearer ";
+    if (request.authorization.empty()) {
+        throw ApiError(401, "no_token", "Authorization: Bearer TOKEN is needed");
+    }
+    if (request.authorization.rfind(prefix, 0) != 0 ||
+        request.authorization.size() > prefix.size() + 256) {
+        throw ApiError(401, "bad_token", "the token is not valid");
+    }
+    auto player = store_.PlayerForToken(request.authorization.substr(prefix.size()));
+    if (!player) {
+        throw ApiError(401, "bad_token", "the token is not valid");
+    }
+    return *player;
+}
+
+HttpResponse Api::SignIn(const ApiCall&) {
+    std::string token = RandomHex(32);
+    std::string player = RandomHex(12);
+    std::chrono::seconds ttl(settings_.config.token_expiry_s);
+    store_.PutToken(token, player, ttl);
+    return JsonReply(200, {{"token", token}, {"playerId", player}, {"expiresIn", ttl.count()}});
+}
+
+HttpResponse Api::Health(const ApiCall&) {
+    return {200, "text/plain", "ok\n"};
+}
+
+HttpResponse Api::MetricsText(const ApiCall&) {
+    std::size_t lobbies = 0;
+    std::size_t allocations = 0;
+    try {
+        lobbies = store_.CountLobbies();
+        allocations = store_.CountAllocations();
+    } catch (const StoreError&) {
+        metrics_.CountRefusal("store_unavailable");  // the counters are still worth reading
+    }
+    return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(lobbies, allocations)};
+}
+
+void Api::LogRequest(const HttpRequest& request, const std::string& label, int status,
+                     double seconds, const std::string& player, const std::string& cause) {
+    auto now = std::chrono::system_clock::now();
+    std::lock_guard lock(log_mutex_);
+    std::uint64_t held_back = 0;
+    if (!cause.empty() && IsFloodable(status)) {
+        auto steady = std::chrono::steady_clock::now();
+        auto [it, fresh] = quiet_causes_.try_emplace(cause, steady, 0);
+        if (!fresh && steady - it->second.first < kQuietInterval) {
+            ++it->second.second;
+            return;
+        }
+        held_back = it->second.second;
+        it->second = {steady, 0};
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    log_ << "{\"ts\":\"" << IsoTimeMs(ms.count()) << "\",\"method\":" << JsonText(request.method)
+         << ",\"route\":\"" << label << "\",\"status\":" << status
+         << ",\"ms\":" << static_cast<double>(static_cast<long>(seconds * 1e5)) / 100.0
+         << ",\"addr\":" << JsonText(request.remote_address);
+    if (!player.empty()) {
+        log_ << ",\"player\":\"" << player << "\"";
+    }
+    if (!cause.empty()) {
+        log_ << ",\"cause\":\"" << cause << "\"";
+    }
+    if (held_back > 0) {
+        log_ << ",\"heldBack\":" << held_back;
+    }
+    log_ << "}\n" << std::flush;
 }
 
 }  // namespace talver::services

@@ -1,10 +1,20 @@
 #pragma once
 // The JSON API of talver-services: routes a request to its handler after the checks every
-// request passes (body limit, rate limits, token), and logs one line per request.
+// request passes (body limit, rate limit per address, token, rate limit per token), answers
+// every refusal as {"error": {"message", "code"}}, counts it in the metrics and logs one line
+// per request (never a token or a key; refusals of a flood once per cause and interval).
 
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "services/api/LobbyRoutes.h"
+#include "services/api/RateLimiter.h"
+#include "services/api/RelayRoutes.h"
 #include "services/config/ServicesConfig.h"
 #include "services/http/HttpExchange.h"
 
@@ -14,25 +24,61 @@ class Metrics;
 class Store;
 
 struct ApiSettings {
-    ServicesConfig config;         // limits and expiry times
-    std::string relay_node;        // node id new allocations record
-    std::string relay_host;        // host new allocations' endpoints name
-    std::uint16_t relay_port = 0;  // UDP port new allocations' endpoints name
+    ServicesConfig config;  // limits and expiry times
+    RelayNode relay;        // the relay node new allocations are served by
 };
 
 class Api {
   public:
     // `store`, `metrics` and `log` must outlive the Api.
-    Api(ApiSettings settings, Store& store, Metrics& metrics, std::ostream& log);
+    Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log);
 
     // Returns the answer to `request`. Never throws. Safe from several threads at once.
     HttpResponse Handle(const HttpRequest& request);
 
   private:
+    struct Route {
+        std::string method;                // HTTP method
+        std::vector<std::string> pattern;  // path segments, "{id}" matching any one
+        std::string label;                 // the pattern as text, for logs and metrics
+        bool needs_token = true;           // needs Authorization: Bearer TOKEN
+        HttpResponse (Api::*handler)(const ApiCall&);
+    };
+
+    // Returns the answer; throws ApiError for a refusal. Sets `label` to the route's label.
+    HttpResponse Dispatch(const HttpRequest& request, std::string& label, std::string& player);
+    // Returns the player the request's token signs in; throws ApiError 401 otherwise.
+    std::string Authenticate(const HttpRequest& request);
+    void LogRequest(const HttpRequest& request, const std::string& label, int status,
+                    double seconds, const std::string& player, const std::string& cause);
+
+    HttpResponse SignIn(const ApiCall& call);
+    HttpResponse Health(const ApiCall& call);
+    HttpResponse MetricsText(const ApiCall& call);
+    HttpResponse CreateLobby(const ApiCall& call) { return lobbies_.Create(call); }
+    HttpResponse QueryLobbies(const ApiCall& call) { return lobbies_.Query(call); }
+    HttpResponse JoinLobby(const ApiCall& call) { return lobbies_.Join(call); }
+    HttpResponse GetLobby(const ApiCall& call) { return lobbies_.Get(call); }
+    HttpResponse UpdateLobby(const ApiCall& call) { return lobbies_.Update(call); }
+    HttpResponse DeleteLobby(const ApiCall& call) { return lobbies_.Delete(call); }
+    HttpResponse HeartbeatLobby(const ApiCall& call) { return lobbies_.Heartbeat(call); }
+    HttpResponse Allocate(const ApiCall& call) { return relay_.Allocate(call); }
+    HttpResponse JoinCode(const ApiCall& call) { return relay_.JoinCode(call); }
+    HttpResponse JoinRelay(const ApiCall& call) { return relay_.Join(call); }
+
     ApiSettings settings_;
     Store& store_;
     Metrics& metrics_;
     std::ostream& log_;
+    LobbyRoutes lobbies_;
+    RelayRoutes relay_;
+    RateLimiter per_address_;
+    RateLimiter per_token_;
+    std::vector<Route> routes_;
+    std::mutex log_mutex_;
+    // Refusal lines held back, by cause: when the cause was last logged and how many since.
+    std::map<std::string, std::pair<std::chrono::steady_clock::time_point, std::uint64_t>>
+        quiet_causes_;
 };
 
 }  // namespace talver::services

@@ -63,9 +63,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
 
     ApiSettings settings;
     settings.config = config_;
-    settings.relay_node = relay_context.node_id;
-    settings.relay_host = public_host;
-    settings.relay_port = relay_port;
+    settings.relay = {relay_context.node_id, public_host, relay_port};
     Api api(settings, *store, metrics, log);
 
     asio::io_context api_io(config_.threads);
@@ -77,10 +75,6 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.body_limit = config_.body_limit;
     HttpServer server(api_io, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
-
-    out << "talver-services: api " << (config_.plain_http ? "http" : "https") << "://"
-        << HostForUrl(config_.api.host) << ":" << server.Port() << " relay dtls "
-        << HostForUrl(config_.relay.host) << ":" << relay_port << std::endl;
 
     // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
     // connection gets a few seconds before the io_context is stopped for good.
@@ -110,6 +104,11 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
         give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         wait_for_connections();
     });
+
+    // The signals are caught from here on, so the line is a promise that SIGTERM is clean.
+    out << "talver-services: api " << (config_.plain_http ? "http" : "https") << "://"
+        << HostForUrl(config_.api.host) << ":" << server.Port() << " relay dtls "
+        << HostForUrl(config_.relay.host) << ":" << relay_port << std::endl;
 
     std::thread relay_thread([&relay_io] { relay_io.run(); });
     std::vector<std::thread> api_threads;

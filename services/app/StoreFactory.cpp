@@ -1,6 +1,7 @@
 #include "services/app/StoreFactory.h"
 
 #include "services/store/MemoryStore.h"
+#include "services/store/RedisStore.h"
 
 namespace talver::services {
 
@@ -9,7 +10,8 @@ std::unique_ptr<Store> MakeStore(const ServicesConfig& config) {
     times.lobby_ttl = std::chrono::seconds(config.lobby_expiry_s);
     times.allocation_ttl = std::chrono::seconds(config.allocation_expiry_s);
     if (auto redis = config.RedisAddress()) {
-        throw StoreError("the Redis store is not built yet");
+        return std::make_unique<RedisStore>(times, redis->host, redis->port,
+                                            std::chrono::seconds(config.token_expiry_s));
     }
     return std::make_unique<MemoryStore>(times);
 }

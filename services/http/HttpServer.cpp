@@ -22,6 +22,8 @@ using tcp = asio::ip::tcp;
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
+constexpr auto kDrainTimeout = std::chrono::seconds(2);
+constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 // What a connection needs of the server it belongs to.
@@ -104,10 +106,10 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         }
         HttpResponse answer = shared_->handler(request);
         bool keep_alive = !request.body_too_large && message.keep_alive() && !shared_->stopping;
-        Write(answer, message.version(), keep_alive);
+        Write(answer, message.version(), keep_alive, request.body_too_large);
     }
 
-    void Write(const HttpResponse& answer, unsigned version, bool keep_alive) {
+    void Write(const HttpResponse& answer, unsigned version, bool keep_alive, bool drain) {
         response_.emplace();
         response_->version(version);
         response_->result(static_cast<unsigned>(answer.status));
@@ -118,13 +120,33 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         response_->body() = answer.body;
         response_->keep_alive(keep_alive);
         response_->prepare_payload();
-        http::async_write(
-            stream_, *response_,
-            [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-                if (ec || !keep_alive) {
+        http::async_write(stream_, *response_,
+                          [self = this->shared_from_this(), keep_alive, drain](beast::error_code ec,
+                                                                               std::size_t) {
+                              if (ec || !keep_alive) {
+                                  return drain && !ec ? self->Drain(0) : self->Close();
+                              }
+                              self->Read();
+                          });
+    }
+
+    // Reads and drops what the peer still sends of a refused body (a bounded amount, for a
+    // bounded time) before closing, so that it reads the answer instead of a reset.
+    void Drain(std::size_t drained) {
+        if (drained == 0) {
+            beast::get_lowest_layer(stream_).expires_after(kDrainTimeout);
+        }
+        if (drained > kDrainLimit) {
+            return Close();
+        }
+        drain_buffer_.resize(16 * 1024);
+        stream_.async_read_some(
+            asio::buffer(drain_buffer_),
+            [self = this->shared_from_this(), drained](beast::error_code ec, std::size_t n) {
+                if (ec) {
                     return self->Close();
                 }
-                self->Read();
+                self->Drain(drained + n);
             });
     }
 
@@ -149,6 +171,7 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> response_;
+    std::vector<char> drain_buffer_;
     bool idle_ = false;
 };
 

@@ -2,31 +2,52 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 
 namespace talver::cli {
 
-CliArgs::CliArgs(int argc, const char* const* argv) : raw_(argv, argv + argc) {
+CliArgs::CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> options,
+                 std::size_t maxPositional)
+    : raw_(argv, argv + argc), spec_(options) {
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--", 0) != 0) {
+            if (positional_.size() == maxPositional) throw UsageError("unexpected argument " + arg);
             positional_.push_back(arg);
             continue;
         }
         const std::string name = arg.substr(2);
-        if (std::find(std::begin(FLAGS), std::end(FLAGS), name) != std::end(FLAGS)) {
+        const auto spec = std::find_if(options.begin(), options.end(),
+                                       [&name](const OptionSpec& o) { return o.name == name; });
+        if (spec == options.end()) throw UsageError("unknown option " + arg);
+        if (spec->value.empty()) {
             if (!options_.emplace(name, "").second)
                 throw UsageError("option " + arg + " given twice");
             continue;
         }
-        if (name.empty() || i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
+        if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
         if (!options_.emplace(name, argv[++i]).second) {
             throw UsageError("option " + arg + " given twice");
         }
     }
 }
 
+const OptionSpec& CliArgs::Declared(const std::string& name) const {
+    for (const OptionSpec& o : spec_) {
+        if (o.name == name) return o;
+    }
+    throw std::logic_error("talver-cli: the command reads --" + name +
+                           ", which it does not declare");
+}
+
+bool CliArgs::Flag(const std::string& name) const {
+    if (!Declared(name).value.empty())
+        throw std::logic_error("talver-cli: --" + name + " takes a value, it is no flag");
+    return options_.count(name) != 0;
+}
+
 std::optional<std::string> CliArgs::Option(const std::string& name) const {
+    if (Declared(name).value.empty())
+        throw std::logic_error("talver-cli: --" + name + " is a flag, it has no value");
     const auto it = options_.find(name);
     if (it == options_.end()) return std::nullopt;
     return it->second;
@@ -67,17 +88,6 @@ double CliArgs::Double(const std::string& name, double fallback, double min, dou
 std::string CliArgs::Positional(std::size_t index, const std::string& what) const {
     if (index >= positional_.size()) throw UsageError("missing " + what);
     return positional_[index];
-}
-
-void CliArgs::Allow(const std::vector<std::string>& known, std::size_t maxPositional) const {
-    for (const auto& [name, value] : options_) {
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
-            throw UsageError("unknown option --" + name);
-        }
-    }
-    if (positional_.size() > maxPositional) {
-        throw UsageError("unexpected argument " + positional_[maxPositional]);
-    }
 }
 
 }  // namespace talver::cli

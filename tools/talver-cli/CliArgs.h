@@ -2,8 +2,10 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talver::cli {
@@ -14,14 +16,21 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The arguments after the command name: "--name value" options and positional arguments.
+// One option a command accepts, as its usage shows it.
+struct OptionSpec {
+    std::string_view name;   // without the leading "--"
+    std::string_view value;  // the value's placeholder; empty for a flag, which takes none
+    bool required = false;   // shown without brackets (the command checks it itself)
+};
+
+// The arguments after the command name: "--name value" options and positional arguments. The
+// options a command accepts are the ones it declares, so its usage names each of them.
 class CliArgs {
   public:
-    // Options that take no value.
-    static constexpr std::string_view FLAGS[] = {"bot"};
-
-    // UsageError for an option without a value or one given twice.
-    CliArgs(int argc, const char* const* argv);
+    // UsageError for an option that is not in `options`, one without a value or given twice,
+    // or more than `maxPositional` positional arguments.
+    CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> options,
+            std::size_t maxPositional);
 
     // The option's value; nullopt when it was not given.
     std::optional<std::string> Option(const std::string& name) const;
@@ -32,18 +41,19 @@ class CliArgs {
                      std::int64_t max) const;
     // The option's value as a number in [min, max]; `fallback` when it was not given.
     double Double(const std::string& name, double fallback, double min, double max) const;
-    // Whether the flag (one of FLAGS) was given.
-    bool Flag(const std::string& name) const { return options_.count(name) != 0; }
+    // Whether the flag was given.
+    bool Flag(const std::string& name) const;
     // The positional argument at `index`; UsageError when there are fewer.
     std::string Positional(std::size_t index, const std::string& what) const;
-    // UsageError when an option outside `known` or more than `maxPositional` positional
-    // arguments were given.
-    void Allow(const std::vector<std::string>& known, std::size_t maxPositional) const;
     // The arguments as given.
     const std::vector<std::string>& Raw() const { return raw_; }
 
   private:
+    // The declared option; std::logic_error when the command reads one it did not declare.
+    const OptionSpec& Declared(const std::string& name) const;
+
     std::vector<std::string> raw_;
+    std::span<const OptionSpec> spec_;
     std::map<std::string, std::string> options_;
     std::vector<std::string> positional_;
 };

@@ -4,31 +4,66 @@ namespace talver::cli {
 
 namespace {
 
+constexpr const char* kDate = "\"dd.MM.yyyy HH:mm:ss\"";
+
+constexpr OptionSpec kNewDb[] = {{"data-dir", "DIR", true},
+                                 {"name", "NAME", true},
+                                 {"db-host", "STEM"},
+                                 {"host-name", "HOSTNAME", true}};
+constexpr OptionSpec kContinueDb[] = {{"data-dir", "DIR", true}, {"name", "NAME", true}};
+constexpr OptionSpec kSession[] = {
+    {"data-dir", "DIR"}, {"host-side", "rkka|germany"}, {"host-name", "N"},  {"client-name", "N"},
+    {"seed", "N"},       {"continue", "FILE"},          {"latency-ms", "N"}, {"date", kDate},
+    {"script", "FILE"}};
+constexpr OptionSpec kDemo[] = {{"data-dir", "DIR"}};
+constexpr OptionSpec kSelfplay[] = {{"matches", "N"}, {"seed", "S"}, {"jobs", "N"}};
+constexpr OptionSpec kPlay[] = {
+    {"role", "host|client", true},
+    {"side", "rkka|germany", true},
+    {"address", "A"},
+    {"port", "P"},
+    {"continue", "FILE"},
+    {"bot", ""},
+    {"seed", "S"},
+    {"data-dir", "D"},
+    {"loss", "P"},
+    {"duplicate", "P"},
+    {"reorder", "P"},
+    {"delay-ms", "N"},
+    {"jitter-ms", "N"},
+    {"corrupt", "P"},
+    {"name", "NAME"},
+    {"host-name", "NAME"},
+    {"date", kDate},
+    {"turns", "5|10"},
+    {"speed", "N"},
+    {"max-seconds", "N"},
+};
+
 constexpr Command kCommands[] = {
-    {"new-db", "--data-dir DIR --name NAME [--db-host STEM] --host-name HOSTNAME",
+    {"new-db", kNewDb, "",
      "create DIR/NAME.db as a new match from the scenario (STEM defaults to NAME)", RunNewDb},
-    {"continue-db", "--data-dir DIR --name NAME",
+    {"continue-db", kContinueDb, "",
      "open DIR/NAME.db as a continued match, upgrading it; prints the log lines", RunContinueDb},
-    {"dump-db", "PATH",
-     "print the match database as one JSON object with its content hash (read-only)", RunDumpDb},
-    {"summary-db", "PATH", "print tables, hex scores and version of a match database (read-only)",
+    {"dump-db",
+     {},
+     "PATH",
+     "print the match database as one JSON object with its content hash (read-only)",
+     RunDumpDb},
+    {"summary-db",
+     {},
+     "PATH",
+     "print tables, hex scores and version of a match database (read-only)",
      RunSummaryDb},
-    {"session",
-     "[--data-dir DIR] [--host-side rkka|germany] [--host-name N] [--client-name N] [--seed N] "
-     "[--continue FILE] [--latency-ms N] [--date \"dd.MM.yyyy HH:mm:ss\"] [--script FILE]",
+    {"session", kSession, "",
      "play JSON lines (from FILE or standard input) on a host and a client in this process",
      RunSession},
-    {"demo", "[--data-dir DIR]",
-     "a short match on a host and a client in this process, told step by step", RunDemo},
-    {"selfplay", "[--matches N] [--seed S]",
+    {"demo", kDemo, "", "a short match on a host and a client in this process, told step by step",
+     RunDemo},
+    {"selfplay", kSelfplay, "",
      "whole matches of two bots on a device pair, both devices compared after every order",
      RunSelfplay},
-    {"play",
-     "--role host|client --side rkka|germany [--address A] [--port P] [--continue FILE] [--bot] "
-     "[--seed S] [--data-dir D] [--loss P] [--duplicate P] [--reorder P] [--delay-ms N] "
-     "[--jitter-ms N] [--corrupt P] [--name NAME] [--host-name NAME] [--date \"dd.MM.yyyy "
-     "HH:mm:ss\"] "
-     "[--turns 5|10] [--speed N] [--max-seconds N]",
+    {"play", kPlay, "",
      "one device of a direct match with another process over UDP; prints its log, db_hash and "
      "a summary",
      RunPlay},
@@ -38,6 +73,22 @@ constexpr Command kCommands[] = {
 
 std::span<const Command> AllCommands() {
     return kCommands;
+}
+
+std::string Usage(const Command& command) {
+    std::string usage;
+    for (const OptionSpec& o : command.options) {
+        std::string text = "--" + std::string(o.name);
+        if (!o.value.empty()) text += " " + std::string(o.value);
+        usage += (usage.empty() ? "" : " ") + (o.required ? text : "[" + text + "]");
+    }
+    if (!command.positional.empty())
+        usage += (usage.empty() ? "" : " ") + std::string(command.positional);
+    return usage;
+}
+
+CliArgs ArgsOf(const Command& command, int argc, const char* const* argv) {
+    return CliArgs(argc, argv, command.options, command.positional.empty() ? 0 : 1);
 }
 
 }  // namespace talver::cli

@@ -7,7 +7,6 @@
 namespace talver::cli {
 
 int RunContinueDb(const CliArgs& args) {
-    args.Allow({"data-dir", "name"}, 0);
     const std::string dir = args.Require("data-dir");
     const std::string name = args.Require("name");
     const auto print = [](const std::string& line) { std::cout << line << "\n"; };

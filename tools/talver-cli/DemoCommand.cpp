@@ -65,7 +65,6 @@ class Demo {
 }  // namespace
 
 int RunDemo(const CliArgs& args) {
-    args.Allow({"data-dir"}, 0);
     PairOptions options;
     options.dataDir = args.Option("data-dir").value_or("data/demo");
     std::filesystem::remove_all(options.dataDir);

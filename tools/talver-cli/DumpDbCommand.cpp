@@ -8,7 +8,6 @@
 namespace talver::cli {
 
 int RunDumpDb(const CliArgs& args) {
-    args.Allow({}, 1);
     const auto con = GameFileCheck::OpenForReading(args.Positional(0, "PATH"));
     // Texts that are not valid UTF-8 are printed with replacement characters.
     std::cout << DbJson(*con).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

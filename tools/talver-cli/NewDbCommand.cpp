@@ -8,7 +8,6 @@
 namespace talver::cli {
 
 int RunNewDb(const CliArgs& args) {
-    args.Allow({"data-dir", "name", "db-host", "host-name"}, 0);
     const std::string dir = args.Require("data-dir");
     const std::string name = args.Require("name");
     const std::string dbHost = args.Option("db-host").value_or(name);

@@ -194,7 +194,6 @@ MatchResult PlayPlanned(const fs::path& root, int index, const MatchPlan& plan) 
 }
 
 int RunSelfplay(const CliArgs& args) {
-    args.Allow({"matches", "seed", "jobs"}, 0);
     const int matches = static_cast<int>(args.Int("matches", 10, 1, 1000000));
     const auto seed = static_cast<uint32_t>(args.Int("seed", 1, 0, UINT32_MAX));
     const int jobs = static_cast<int>(args.Int("jobs", 1, 1, 256));

@@ -8,9 +8,6 @@
 namespace talver::cli {
 
 int RunSession(const CliArgs& args) {
-    args.Allow({"data-dir", "host-side", "host-name", "client-name", "seed", "continue",
-                "latency-ms", "date", "script"},
-               0);
     PairOptions pairOptions;
     pairOptions.dataDir = args.Option("data-dir").value_or("data/session");
     const std::string side = args.Option("host-side").value_or("rkka");

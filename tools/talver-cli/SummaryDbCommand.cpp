@@ -9,7 +9,6 @@
 namespace talver::cli {
 
 int RunSummaryDb(const CliArgs& args) {
-    args.Allow({}, 1);
     const std::string path = args.Positional(0, "PATH");
     Data data(GameFileCheck::OpenForReading(path), DataContext{});
     int scoreRKKA = 0, scoreGermany = 0;

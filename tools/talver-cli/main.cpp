@@ -13,7 +13,7 @@ using talver::cli::Command;
 void PrintUsage(std::ostream& out) {
     out << "usage: talver-cli COMMAND [ARGS]\n\ncommands:\n";
     for (const Command& c : AllCommands()) {
-        out << "  " << c.name << " " << c.usage << "\n      " << c.help << "\n";
+        out << "  " << c.name << " " << talver::cli::Usage(c) << "\n      " << c.help << "\n";
     }
 }
 
@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return command->run(talver::cli::CliArgs(argc - 2, argv + 2));
+        return command->run(talver::cli::ArgsOf(*command, argc - 2, argv + 2));
     } catch (const talver::cli::UsageError& e) {
         std::cerr << "talver-cli " << name << ": " << e.what() << "\nusage: talver-cli " << name
-                  << " " << command->usage << "\n";
+                  << " " << talver::cli::Usage(*command) << "\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

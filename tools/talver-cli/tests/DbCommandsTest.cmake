@@ -1,6 +1,9 @@
 # Runs talver-cli's database commands on a fresh folder and checks what they report.
 # Called by ctest with -DCLI=<talver-cli> -DWORK_DIR=<scratch folder>.
 
+if(EXISTS "${WORK_DIR}/data/locked.db")  # left immutable by a failed run
+  execute_process(COMMAND chattr -i "${WORK_DIR}/data/locked.db" OUTPUT_QUIET ERROR_QUIET)
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 include("${CMAKE_CURRENT_LIST_DIR}/CliTestHelpers.cmake")
@@ -82,4 +85,49 @@ expect("garbage file" "${garbage_after}" "${garbage_before}")
 run(FALSE dump-db "${WORK_DIR}/missing.db")
 if(EXISTS "${WORK_DIR}/missing.db")
   message(FATAL_ERROR "dump-db created a missing file")
+endif()
+
+# A named pipe or a folder given as the match file is refused at once (reading a pipe would
+# wait for a writer forever).
+execute_process(COMMAND mkfifo "${WORK_DIR}/data/pipe.db" RESULT_VARIABLE rc)
+expect("mkfifo" "${rc}" 0)
+file(MAKE_DIRECTORY "${WORK_DIR}/data/folder.db")
+foreach(name pipe folder)
+  foreach(command dump-db summary-db continue-db)
+    if(command STREQUAL "continue-db")
+      set(cli_args continue-db --data-dir "${WORK_DIR}/data" --name ${name})
+    else()
+      set(cli_args ${command} "${WORK_DIR}/data/${name}.db")
+    endif()
+    execute_process(COMMAND "${CLI}" ${cli_args} RESULT_VARIABLE rc ERROR_VARIABLE err
+                    TIMEOUT 20)
+    if(rc EQUAL 0 OR NOT err MATCHES "${name}.db» не является обычным файлом")
+      message(FATAL_ERROR "${command} on a ${name}: (${rc}) '${err}'")
+    endif()
+  endforeach()
+endforeach()
+
+# A match file that cannot be written is refused for continuing, and still read by the tools.
+# (root ignores permissions: the immutable flag stands in, where the file system has one)
+file(COPY_FILE "${db}" "${WORK_DIR}/data/locked.db")
+file(CHMOD "${WORK_DIR}/data/locked.db" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(locked TRUE)
+if(uid EQUAL 0)
+  execute_process(COMMAND chattr +i "${WORK_DIR}/data/locked.db" RESULT_VARIABLE rc
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    set(locked FALSE)
+  endif()
+endif()
+if(locked)
+  execute_process(COMMAND "${CLI}" continue-db --data-dir "${WORK_DIR}/data" --name locked
+                  RESULT_VARIABLE locked_rc ERROR_VARIABLE locked_err)
+  run(TRUE summary-db "${WORK_DIR}/data/locked.db")
+  if(uid EQUAL 0)
+    execute_process(COMMAND chattr -i "${WORK_DIR}/data/locked.db")
+  endif()
+  if(locked_rc EQUAL 0 OR NOT locked_err MATCHES "locked.db» доступен только для чтения")
+    message(FATAL_ERROR "continue-db on a read-only file: (${locked_rc}) '${locked_err}'")
+  endif()
 endif()

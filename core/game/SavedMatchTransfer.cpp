@@ -1,0 +1,66 @@
+#include "core/game/SavedMatchTransfer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/data/ReceivedGameFile.h"
+#include "core/db/DbJournal.h"
+#include "core/game/Game.h"
+#include "core/platform/DataFolder.h"
+
+namespace talver {
+
+namespace {
+constexpr const char* RECEIVED_PART = "second.db.part";
+}
+
+std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::string& name) {
+    std::vector<uint8_t> file;
+    try {
+        // The file is sent as one file: a write-ahead log is taken into it first.
+        const std::string path = game_.Platform().Folder.FullPath(name + ".db");
+        const bool open = game_.Data && game_.Data->Path() == path;
+        if (open) {
+            DbJournal::ToOneFile(game_.Data->Con());
+        } else {
+            DbJournal::JoinClosedFile(path);
+        }
+        file = game_.Platform().Folder.ReadAll(name + ".db");
+        if (open) DbJournal::HoldForPlay(game_.Data->Con());
+    } catch (const std::exception& e) {
+        game_.LogError(e.what());
+        return std::nullopt;
+    }
+    const size_t first = std::min(file.size(), FIRST_PART);
+    return Parts{std::vector<uint8_t>(file.begin(), file.begin() + first),
+                 std::vector<uint8_t>(file.begin() + first, file.end())};
+}
+
+void SavedMatchTransfer::OpenSent(const std::string& name) {
+    DataFolder& folder = game_.Platform().Folder;
+    game_.PrepareState(name, folder.Path() + name + ".db", true, "", "");
+}
+
+void SavedMatchTransfer::ReceiveFirst(const std::vector<uint8_t>& bytes) {
+    game_.Platform().Folder.WriteAll(RECEIVED_PART, bytes);
+}
+
+void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vector<uint8_t>& bytes) {
+    (void)name;  // the client keeps its received match as "second"
+    DataFolder& folder = game_.Platform().Folder;
+    if (!folder.Exists(RECEIVED_PART)) throw RulesError("первая часть файла партии не получена");
+    folder.Append(RECEIVED_PART, bytes);
+    const std::string part = folder.FullPath(RECEIVED_PART);
+    if (auto problem = VerifyReceivedGameFile(part)) {
+        folder.Delete(RECEIVED_PART);
+        // A player waiting in the lobby is told, instead of waiting for a match that never starts.
+        if (!game_.View->IsMatchShown()) {
+            game_.View->LobbyNotice("Сохранённая партия не получена: файл повреждён.");
+        }
+        throw RulesError("полученный файл партии отклонён: " + *problem);
+    }
+    folder.Rename(RECEIVED_PART, "second.db");
+    game_.PrepareState("second", folder.Path() + "second.db", true, "", "");
+}
+
+}  // namespace talver

@@ -1,0 +1,49 @@
+#pragma once
+// One blocking connection to Redis through hiredis, reconnected on the next command after a
+// failure. Not thread-safe: its owner serialises the calls.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct redisContext;
+
+namespace talver::services {
+
+// A Redis answer, copied out of hiredis.
+struct RedisReply {
+    enum class Type { kNil, kStatus, kError, kInteger, kString, kArray };
+    Type type = Type::kNil;            // what came back
+    std::string text;                  // kStatus, kError and kString text
+    long long integer = 0;             // kInteger value
+    std::vector<RedisReply> elements;  // kArray elements
+
+    bool IsNil() const { return type == Type::kNil; }
+};
+
+class RedisConnection {
+  public:
+    RedisConnection(std::string host, std::uint16_t port, std::chrono::milliseconds timeout);
+    ~RedisConnection();
+    RedisConnection(const RedisConnection&) = delete;
+    RedisConnection& operator=(const RedisConnection&) = delete;
+
+    // Returns the answer to the command `args` (binary-safe). Throws StoreError when Redis
+    // cannot be reached, the connection fails or Redis answers with an error.
+    RedisReply Command(const std::vector<std::string>& args);
+
+    // Closes the connection (the next command opens a new one), e.g. to forget a WATCH or
+    // MULTI left open by a failure.
+    void Drop();
+
+  private:
+    void Connect();
+
+    std::string host_;
+    std::uint16_t port_;
+    std::chrono::milliseconds timeout_;
+    redisContext* context_ = nullptr;
+};
+
+}  // namespace talver::services

@@ -1,0 +1,400 @@
+#include "services/store/RedisStore.h"
+
+#include <algorithm>
+
+#include "services/store/RecordCodec.h"
+
+namespace talver::services {
+namespace {
+
+const std::string kPrefix = "talver:";
+constexpr int kMaxAttempts = 32;
+constexpr auto kRedisTimeout = std::chrono::milliseconds(2000);
+
+std::string TokenKey(const std::string& token) {
+    return kPrefix + "token:" + token;
+}
+std::string LobbyKey(const std::string& id) {
+    return kPrefix + "lobby:" + id;
+}
+std::string PlayerKey(const std::string& player) {
+    return kPrefix + "player:" + player;
+}
+std::string AllocKey(const std::string& id) {
+    return kPrefix + "alloc:" + id;
+}
+std::string BytesKey(const std::string& bytes) {
+    return kPrefix + "allocbytes:" + Hex(bytes);
+}
+std::string CodeKey(const std::string& code) {
+    return kPrefix + "joincode:" + code;
+}
+const std::string kLobbiesKey = kPrefix + "lobbies";
+const std::string kAllocsKey = kPrefix + "allocs";
+
+std::int64_t WallNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsMember(const LobbyRecord& lobby, const std::string& player_id) {
+    return std::find(lobby.players.begin(), lobby.players.end(), player_id) != lobby.players.end();
+}
+
+}  // namespace
+
+RedisStore::RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
+                       std::chrono::seconds player_ttl)
+    : times_(times), player_ttl_(player_ttl), redis_(host, port, kRedisTimeout) {
+    std::lock_guard lock(mutex_);
+    redis_.Command({"PING"});
+}
+
+std::optional<std::string> RedisStore::Get(const std::string& key) {
+    RedisReply reply = redis_.Command({"GET", key});
+    if (reply.IsNil()) {
+        return std::nullopt;
+    }
+    return reply.text;
+}
+
+void RedisStore::Transact(
+    const std::string& key,
+    const std::function<Commands(const std::optional<std::string>&)>& change) {
+    try {
+        for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+            redis_.Command({"WATCH", key});
+            Commands commands = change(Get(key));
+            if (commands.empty()) {
+                redis_.Command({"UNWATCH"});
+                return;
+            }
+            redis_.Command({"MULTI"});
+            for (const auto& command : commands) {
+                redis_.Command(command);
+            }
+            if (!redis_.Command({"EXEC"}).IsNil()) {
+                return;
+            }
+        }
+    } catch (...) {
+        redis_.Drop();  // forgets the WATCH or MULTI the failure left open
+        throw;
+    }
+    throw StoreError("Redis: " + key + " changes too often to update");
+}
+
+void RedisStore::PutToken(const std::string& token, const std::string& player_id,
+                          std::chrono::seconds ttl) {
+    std::lock_guard lock(mutex_);
+    redis_.Command({"SET", TokenKey(token), player_id, "EX", std::to_string(ttl.count())});
+}
+
+std::optional<std::string> RedisStore::PlayerForToken(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    return Get(TokenKey(token));
+}
+
+LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
+    std::lock_guard lock(mutex_);
+    LeaveLobby(lobby.host_id);
+    Transact(LobbyKey(lobby.id), [&](const std::optional<std::string>&) {
+        return Commands{
+            {"SET", LobbyKey(lobby.id), EncodeLobby(lobby), "PX", Ms(times_.lobby_ttl)},
+            {"ZADD", kLobbiesKey, std::to_string(lobby.created_ms), lobby.id},
+            {"SET", PlayerKey(lobby.host_id), lobby.id, "EX", std::to_string(player_ttl_.count())}};
+    });
+    return lobby;
+}
+
+LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& player_id) {
+    std::lock_guard lock(mutex_);
+    auto before = Get(LobbyKey(id));
+    if (!before) {
+        return {LobbyStatus::kNotFound, {}};
+    }
+    LobbyRecord lobby = DecodeLobby(*before);
+    if (IsMember(lobby, player_id)) {
+        return {LobbyStatus::kOk, lobby};
+    }
+    if (lobby.AvailableSlots() <= 0) {
+        return {LobbyStatus::kFull, {}};
+    }
+    LeaveLobby(player_id);
+    LobbyResult result;
+    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            result = {LobbyStatus::kNotFound, {}};
+            return {};
+        }
+        result = {LobbyStatus::kOk, DecodeLobby(*value)};
+        if (IsMember(result.lobby, player_id)) {
+            return {};
+        }
+        if (result.lobby.AvailableSlots() <= 0) {
+            result = {LobbyStatus::kFull, {}};
+            return {};
+        }
+        result.lobby.players.push_back(player_id);
+        return {{"SET", LobbyKey(id), EncodeLobby(result.lobby), "KEEPTTL", "XX"},
+                {"SET", PlayerKey(player_id), id, "EX", std::to_string(player_ttl_.count())}};
+    });
+    return result;
+}
+
+std::optional<LobbyRecord> RedisStore::GetLobby(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    auto value = Get(LobbyKey(id));
+    if (!value) {
+        return std::nullopt;
+    }
+    return DecodeLobby(*value);
+}
+
+LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
+                                    const std::map<std::string, LobbyEntry>& changes) {
+    std::lock_guard lock(mutex_);
+    LobbyResult result;
+    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            result = {LobbyStatus::kNotFound, {}};
+            return {};
+        }
+        result = {LobbyStatus::kOk, DecodeLobby(*value)};
+        if (result.lobby.host_id != player_id) {
+            result = {LobbyStatus::kNotHost, {}};
+            return {};
+        }
+        for (const auto& [key, entry] : changes) {
+            result.lobby.data[key] = entry;
+        }
+        return {{"SET", LobbyKey(id), EncodeLobby(result.lobby), "KEEPTTL", "XX"}};
+    });
+    return result;
+}
+
+LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& player_id) {
+    std::lock_guard lock(mutex_);
+    LobbyStatus status = LobbyStatus::kOk;
+    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            status = LobbyStatus::kNotFound;
+            return {};
+        }
+        LobbyRecord lobby = DecodeLobby(*value);
+        if (lobby.host_id != player_id) {
+            status = LobbyStatus::kNotHost;
+            return {};
+        }
+        Commands commands = {{"DEL", LobbyKey(id)}, {"ZREM", kLobbiesKey, id}};
+        for (const auto& player : lobby.players) {
+            commands.push_back({"DEL", PlayerKey(player)});
+        }
+        return commands;
+    });
+    return status;
+}
+
+LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string& player_id) {
+    std::lock_guard lock(mutex_);
+    LobbyStatus status = LobbyStatus::kOk;
+    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            status = LobbyStatus::kNotFound;
+            return {};
+        }
+        if (DecodeLobby(*value).host_id != player_id) {
+            status = LobbyStatus::kNotHost;
+            return {};
+        }
+        return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
+    });
+    return status;
+}
+
+std::vector<LobbyRecord> RedisStore::ListLobbies() {
+    std::lock_guard lock(mutex_);
+    RedisReply ids = redis_.Command({"ZRANGE", kLobbiesKey, "0", "-1"});
+    std::vector<LobbyRecord> lobbies;
+    if (ids.elements.empty()) {
+        return lobbies;
+    }
+    std::vector<std::string> get = {"MGET"};
+    for (const auto& id : ids.elements) {
+        get.push_back(LobbyKey(id.text));
+    }
+    RedisReply values = redis_.Command(get);
+    std::vector<std::string> expired = {"ZREM", kLobbiesKey};
+    for (std::size_t i = 0; i < values.elements.size() && i < ids.elements.size(); ++i) {
+        if (values.elements[i].IsNil()) {
+            expired.push_back(ids.elements[i].text);
+        } else {
+            lobbies.push_back(DecodeLobby(values.elements[i].text));
+        }
+    }
+    if (expired.size() > 2) {
+        redis_.Command(expired);
+    }
+    return lobbies;  // ZRANGE gave them by creation time, oldest first
+}
+
+void RedisStore::LeaveLobby(const std::string& player_id) {
+    auto id = Get(PlayerKey(player_id));
+    if (!id) {
+        return;
+    }
+    redis_.Command({"DEL", PlayerKey(player_id)});
+    Transact(LobbyKey(*id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            return {};
+        }
+        LobbyRecord lobby = DecodeLobby(*value);
+        if (lobby.host_id == player_id) {
+            Commands commands = {{"DEL", LobbyKey(*id)}, {"ZREM", kLobbiesKey, *id}};
+            for (const auto& player : lobby.players) {
+                commands.push_back({"DEL", PlayerKey(player)});
+            }
+            return commands;
+        }
+        if (!IsMember(lobby, player_id)) {
+            return {};
+        }
+        std::erase(lobby.players, player_id);
+        return {{"SET", LobbyKey(*id), EncodeLobby(lobby), "KEEPTTL", "XX"}};
+    });
+}
+
+void RedisStore::CreateAllocation(const AllocationRecord& allocation) {
+    std::lock_guard lock(mutex_);
+    const std::string& id = allocation.allocation_id;
+    Transact(AllocKey(id), [&](const std::optional<std::string>&) {
+        return Commands{
+            {"SET", AllocKey(id), EncodeAllocation(allocation), "PX", Ms(times_.allocation_ttl)},
+            {"SET", BytesKey(allocation.allocation_id_bytes), id, "PX", Ms(times_.allocation_ttl)},
+            {"ZADD", kAllocsKey, std::to_string(WallNowMs() + times_.allocation_ttl.count()), id}};
+    });
+}
+
+std::optional<AllocationRecord> RedisStore::GetAllocation(const std::string& allocation_id) {
+    std::lock_guard lock(mutex_);
+    auto value = Get(AllocKey(allocation_id));
+    if (!value) {
+        return std::nullopt;
+    }
+    return DecodeAllocation(*value);
+}
+
+std::optional<AllocationRecord> RedisStore::FindAllocationByIdBytes(const std::string& id_bytes) {
+    std::lock_guard lock(mutex_);
+    auto id = Get(BytesKey(id_bytes));
+    if (!id) {
+        return std::nullopt;
+    }
+    auto value = Get(AllocKey(*id));
+    if (!value) {
+        return std::nullopt;
+    }
+    return DecodeAllocation(*value);
+}
+
+std::optional<std::string> RedisStore::SetJoinCode(const std::string& allocation_id,
+                                                   const std::string& proposed) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> code;
+    Transact(AllocKey(allocation_id), [&](const std::optional<std::string>& value) -> Commands {
+        if (!value) {
+            code.reset();
+            return {};
+        }
+        AllocationRecord allocation = DecodeAllocation(*value);
+        if (!allocation.join_code.empty()) {
+            code = allocation.join_code;
+            return {};
+        }
+        if (redis_.Command({"EXISTS", CodeKey(proposed)}).integer != 0) {
+            throw StoreError("join code taken");
+        }
+        long long left = redis_.Command({"PTTL", AllocKey(allocation_id)}).integer;
+        allocation.join_code = proposed;
+        code = proposed;
+        Commands commands = {
+            {"SET", AllocKey(allocation_id), EncodeAllocation(allocation), "KEEPTTL", "XX"}};
+        if (!allocation.Joined()) {
+            commands.push_back({"SET", CodeKey(proposed), allocation_id, "PX",
+                                std::to_string(std::max(left, 1LL))});
+        }
+        return commands;
+    });
+    return code;
+}
+
+std::optional<AllocationRecord> RedisStore::JoinAllocation(
+    const std::string& join_code, const std::string& client_id, const std::string& client_key,
+    const std::string& client_connection_data) {
+    std::lock_guard lock(mutex_);
+    RedisReply id = redis_.Command({"GETDEL", CodeKey(join_code)});  // used up, whatever next
+    if (id.IsNil()) {
+        return std::nullopt;
+    }
+    std::optional<AllocationRecord> joined;
+    Transact(AllocKey(id.text), [&](const std::optional<std::string>& value) -> Commands {
+        joined.reset();
+        if (!value) {
+            return {};
+        }
+        AllocationRecord allocation = DecodeAllocation(*value);
+        if (allocation.Joined()) {
+            return {};
+        }
+        allocation.client_id = client_id;
+        allocation.client_key = client_key;
+        allocation.client_connection_data = client_connection_data;
+        joined = allocation;
+        return {{"SET", AllocKey(id.text), EncodeAllocation(allocation), "KEEPTTL", "XX"}};
+    });
+    return joined;
+}
+
+void RedisStore::TouchAllocation(const std::string& allocation_id) {
+    std::lock_guard lock(mutex_);
+    auto value = Get(AllocKey(allocation_id));
+    if (!value) {
+        return;
+    }
+    AllocationRecord allocation = DecodeAllocation(*value);
+    redis_.Command({"PEXPIRE", AllocKey(allocation_id), Ms(times_.allocation_ttl)});
+    redis_.Command(
+        {"PEXPIRE", BytesKey(allocation.allocation_id_bytes), Ms(times_.allocation_ttl)});
+    if (!allocation.join_code.empty() && !allocation.Joined()) {
+        redis_.Command({"PEXPIRE", CodeKey(allocation.join_code), Ms(times_.allocation_ttl)});
+    }
+    redis_.Command({"ZADD", kAllocsKey, "XX",
+                    std::to_string(WallNowMs() + times_.allocation_ttl.count()), allocation_id});
+}
+
+void RedisStore::DeleteAllocation(const std::string& allocation_id) {
+    std::lock_guard lock(mutex_);
+    auto value = Get(AllocKey(allocation_id));
+    if (value) {
+        AllocationRecord allocation = DecodeAllocation(*value);
+        redis_.Command({"DEL", BytesKey(allocation.allocation_id_bytes)});
+        if (!allocation.join_code.empty()) {
+            redis_.Command({"DEL", CodeKey(allocation.join_code)});
+        }
+    }
+    redis_.Command({"DEL", AllocKey(allocation_id)});
+    redis_.Command({"ZREM", kAllocsKey, allocation_id});
+}
+
+std::size_t RedisStore::CountLobbies() {
+    return ListLobbies().size();
+}
+
+std::size_t RedisStore::CountAllocations() {
+    std::lock_guard lock(mutex_);
+    redis_.Command({"ZREMRANGEBYSCORE", kAllocsKey, "-inf", std::to_string(WallNowMs())});
+    return static_cast<std::size_t>(redis_.Command({"ZCARD", kAllocsKey}).integer);
+}
+
+}  // namespace talver::services

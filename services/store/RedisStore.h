@@ -1,0 +1,73 @@
+#pragma once
+// The store shared by several talver-services processes: records live in Redis, and expire
+// through Redis's own key expiry. Lobbies and allocations are JSON values changed under
+// WATCH/MULTI/EXEC, so two processes never lose each other's changes; a join code is used up
+// with GETDEL, so exactly one client gets it. One connection, guarded by a mutex.
+//
+// Keys (prefix "talver:"): token:T → player id; lobby:ID → lobby JSON; lobbies → sorted set
+// of lobby ids by creation time; player:P → the lobby P is in; alloc:ID → allocation JSON;
+// allocbytes:HEX → allocation id; joincode:CODE → allocation id; allocs → sorted set of
+// allocation ids by expiry time (for the count).
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include "services/store/RedisConnection.h"
+#include "services/store/Store.h"
+
+namespace talver::services {
+
+class RedisStore : public Store {
+  public:
+    // Connects to Redis at `host`:`port` and checks it answers. Throws StoreError when not.
+    RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
+               std::chrono::seconds player_ttl);
+
+    void PutToken(const std::string& token, const std::string& player_id,
+                  std::chrono::seconds ttl) override;
+    std::optional<std::string> PlayerForToken(const std::string& token) override;
+
+    LobbyRecord CreateLobby(const LobbyRecord& lobby) override;
+    LobbyResult JoinLobby(const std::string& id, const std::string& player_id) override;
+    std::optional<LobbyRecord> GetLobby(const std::string& id) override;
+    LobbyResult UpdateLobby(const std::string& id, const std::string& player_id,
+                            const std::map<std::string, LobbyEntry>& changes) override;
+    LobbyStatus DeleteLobby(const std::string& id, const std::string& player_id) override;
+    LobbyStatus HeartbeatLobby(const std::string& id, const std::string& player_id) override;
+    std::vector<LobbyRecord> ListLobbies() override;
+
+    void CreateAllocation(const AllocationRecord& allocation) override;
+    std::optional<AllocationRecord> GetAllocation(const std::string& allocation_id) override;
+    std::optional<AllocationRecord> FindAllocationByIdBytes(const std::string& id_bytes) override;
+    std::optional<std::string> SetJoinCode(const std::string& allocation_id,
+                                           const std::string& proposed) override;
+    std::optional<AllocationRecord> JoinAllocation(
+        const std::string& join_code, const std::string& client_id, const std::string& client_key,
+        const std::string& client_connection_data) override;
+    void TouchAllocation(const std::string& allocation_id) override;
+    void DeleteAllocation(const std::string& allocation_id) override;
+
+    std::size_t CountLobbies() override;
+    std::size_t CountAllocations() override;
+
+  private:
+    using Commands = std::vector<std::vector<std::string>>;
+    // Runs `change` on the value of `key` (nullopt when absent) under WATCH; the commands it
+    // returns run in MULTI/EXEC, and the whole is retried when another client changed `key`
+    // meanwhile. No commands: nothing is written. Mutex held.
+    void Transact(const std::string& key,
+                  const std::function<Commands(const std::optional<std::string>&)>& change);
+    std::optional<std::string> Get(const std::string& key);
+    // Takes `player_id` out of the lobby it is in; a host leaving deletes it. Mutex held.
+    void LeaveLobby(const std::string& player_id);
+    void RemoveLobby(const std::string& id);
+    std::string Ms(std::chrono::milliseconds ttl) const { return std::to_string(ttl.count()); }
+
+    StoreTimes times_;
+    std::chrono::seconds player_ttl_;
+    std::mutex mutex_;
+    RedisConnection redis_;
+};
+
+}  // namespace talver::services

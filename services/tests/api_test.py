@@ -1,0 +1,563 @@
+#!/usr/bin/env python3
+"""The talver-services HTTP API against real processes on 127.0.0.1 (random ports).
+
+  memory    every route, field, access rule and error against the in-memory store, expiry
+            with a 1 s lobby life, the lobby list query, rate limits, plain HTTP, SIGTERM;
+  redis     the same suite against a redis-server this test starts on a free loopback port,
+            then two services processes sharing it (create on one, list and join on the other;
+            allocate on one, join by code through the other).
+
+Usage: api_test.py --services PATH --work-dir DIR --case memory|redis
+Every process the test starts is stopped before it ends, also when a check fails.
+"""
+
+import argparse
+import base64
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+ISO_MS = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+FIRST_LINE = re.compile(
+    r"^talver-services: api (https?)://127\.0\.0\.1:(\d+) relay dtls 127\.0\.0\.1:(\d+)$")
+STARTED = []  # every process started, stopped at the end whatever happens
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def free_port():
+    """A TCP port on the loopback interface that nobody holds right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def stop(proc, sig=signal.SIGTERM, seconds=10):
+    if proc.poll() is None:
+        proc.send_signal(sig)
+        try:
+            proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return proc.returncode
+
+
+class Services:
+    """One talver-services process; its first line names its ports."""
+
+    def __init__(self, binary, work_dir, name, args):
+        self.work_dir = work_dir
+        self.cert_dir = os.path.join(work_dir, "certs")
+        self.log_path = os.path.join(work_dir, name + ".log")
+        self.log = open(self.log_path, "w", encoding="utf-8")
+        command = [binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
+                   "--self-signed", self.cert_dir] + args
+        self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.log,
+                                     text=True, encoding="utf-8")
+        STARTED.append(self.proc)
+        line = self.proc.stdout.readline().rstrip("\n")
+        match = FIRST_LINE.match(line)
+        check(match, f"{name}: unexpected first line {line!r} (log {self.log_path})")
+        self.scheme, self.api_port, self.relay_port = match[1], int(match[2]), int(match[3])
+        threading.Thread(target=self.proc.stdout.read, daemon=True).start()
+
+    def client(self):
+        return Client(self)
+
+    def stop(self):
+        code = stop(self.proc)
+        self.log.close()
+        return code
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log_path, encoding="utf-8") as f:
+            return f.read()
+
+
+class Client:
+    """One keep-alive connection to a Services process, with an optional token."""
+
+    def __init__(self, services):
+        self.services = services
+        self.token = None
+        self.player = None
+        self.conn = None
+
+    def connect(self):
+        if self.services.scheme == "https":
+            context = ssl.create_default_context(
+                cafile=os.path.join(self.services.cert_dir, "ca.pem"))
+            self.conn = http.client.HTTPSConnection("127.0.0.1", self.services.api_port,
+                                                    context=context, timeout=10)
+        else:
+            self.conn = http.client.HTTPConnection("127.0.0.1", self.services.api_port,
+                                                   timeout=10)
+
+    def call(self, method, path, body=None, raw=None, token="mine"):
+        """Returns (status, parsed JSON or text or None)."""
+        if self.conn is None:
+            self.connect()
+        headers = {}
+        if token == "mine" and self.token:
+            headers["Authorization"] = "Bearer " + self.token
+        elif token not in (None, "mine"):
+            headers["Authorization"] = token
+        data = raw if raw is not None else (json.dumps(body) if body is not None else None)
+        if data is not None:
+            headers["Content-Type"] = "application/json"
+        try:
+            self.conn.request(method, path, body=data, headers=headers)
+            response = self.conn.getresponse()
+            text = response.read().decode("utf-8")
+        except (http.client.HTTPException, ConnectionError, ssl.SSLError):
+            self.conn.close()
+            self.conn = None
+            raise
+        if response.getheader("Connection", "").lower() == "close":
+            self.conn.close()
+            self.conn = None
+        kind = response.getheader("Content-Type", "")
+        if kind.startswith("application/json"):
+            return response.status, json.loads(text)
+        return response.status, (text if text else None)
+
+    def sign_in(self):
+        status, body = self.call("POST", "/v1/auth/anonymous", token=None)
+        check(status == 200, f"sign-in: {status} {body}")
+        check(set(body) == {"token", "playerId", "expiresIn"}, f"sign-in fields: {body}")
+        check(isinstance(body["expiresIn"], int) and body["expiresIn"] > 0, "expiresIn")
+        self.token, self.player = body["token"], body["playerId"]
+        return self
+
+    def expect(self, method, path, status, body=None, raw=None, token="mine"):
+        got, answer = self.call(method, path, body=body, raw=raw, token=token)
+        check(got == status, f"{method} {path}: expected {status}, got {got} {answer}")
+        if status >= 400:
+            check(isinstance(answer, dict) and set(answer) == {"error"} and
+                  answer["error"].get("code") == status and
+                  isinstance(answer["error"].get("message"), str),
+                  f"{method} {path}: error body {answer}")
+        return answer
+
+
+def lobby_body(name, relay_code="", player="РККА"):
+    return {"name": name, "maxPlayers": 2, "data": {
+        "Player": {"value": player, "visibility": "public"},
+        "Version": {"value": "0.1.0", "visibility": "public"},
+        "IsContinue": {"value": "0", "visibility": "public"},
+        "RelayCode": {"value": relay_code, "visibility": "member"}}}
+
+
+QUERY = {"count": 5, "filters": [{"field": "availableSlots", "op": "GT", "value": "0"}],
+         "order": [{"field": "created", "asc": True}]}
+
+
+def check_lobby(lobby, member):
+    check(set(lobby) == {"id", "name", "maxPlayers", "availableSlots", "created", "hostId",
+                         "players", "data"}, f"lobby fields: {lobby}")
+    check(ISO_MS.match(lobby["created"]), f"created: {lobby['created']}")
+    check(lobby["availableSlots"] == lobby["maxPlayers"] - len(lobby["players"]), "slots")
+    check(("RelayCode" in lobby["data"]) == member,
+          f"RelayCode shown to {'a member' if member else 'a non-member'}: {lobby['data']}")
+    for entry in lobby["data"].values():
+        check(set(entry) == {"value", "visibility"}, f"entry form: {entry}")
+
+
+# ---- the suite, run against one process (or two sharing a store) ----
+
+def suite_routes(a_services, b_services):
+    """Lobby routes and their access rules. Host on a_services, the others on b_services."""
+    host = a_services.client().sign_in()
+    guest = b_services.client().sign_in()
+    third = b_services.client().sign_in()
+
+    lobby = host.expect("POST", "/v1/lobbies", 201, lobby_body("123 Anna"))
+    check_lobby(lobby, member=True)
+    check(lobby["hostId"] == host.player and lobby["players"] == [host.player], "host")
+    check(lobby["name"] == "123 Anna" and lobby["maxPlayers"] == 2, "terms")
+    check(lobby["data"]["Player"] == {"value": "РККА", "visibility": "public"}, "Player")
+    check(lobby["data"]["RelayCode"] == {"value": "", "visibility": "member"}, "RelayCode")
+    lid = lobby["id"]
+
+    seen = guest.expect("GET", f"/v1/lobbies/{lid}", 200)
+    check_lobby(seen, member=False)
+    check(seen["data"]["Player"]["value"] == "РККА", "public entry shown")
+    check_lobby(host.expect("GET", f"/v1/lobbies/{lid}", 200), member=True)
+    listed = [r for r in third.expect("POST", "/v1/lobbies/query", 200, QUERY)["results"]
+              if r["id"] == lid]
+    check(len(listed) == 1, "the new lobby is listed")
+    check_lobby(listed[0], member=False)
+
+    for method, path in [("PATCH", f"/v1/lobbies/{lid}"), ("DELETE", f"/v1/lobbies/{lid}"),
+                         ("POST", f"/v1/lobbies/{lid}/heartbeat")]:
+        guest.expect(method, path, 403, {"data": {"RelayCode": {"value": "X",
+                                                                "visibility": "member"}}})
+
+    joined = guest.expect("POST", f"/v1/lobbies/{lid}/join", 200)
+    check_lobby(joined, member=True)
+    check(joined["players"] == [host.player, guest.player] and joined["availableSlots"] == 0,
+          f"joined: {joined}")
+    again = guest.expect("POST", f"/v1/lobbies/{lid}/join", 200)
+    check(again["players"] == joined["players"], "a member joining again changes nothing")
+    third.expect("POST", f"/v1/lobbies/{lid}/join", 409)
+    check(all(r["id"] != lid for r in
+              third.expect("POST", "/v1/lobbies/query", 200, QUERY)["results"]),
+          "a full lobby is not listed")
+    check_lobby(third.expect("GET", f"/v1/lobbies/{lid}", 200), member=False)
+
+    patched = host.expect("PATCH", f"/v1/lobbies/{lid}", 200,
+                          {"data": {"RelayCode": {"value": "ABCD2345", "visibility": "member"}}})
+    check(patched["data"]["RelayCode"]["value"] == "ABCD2345", "patched")
+    check(patched["data"]["Player"]["value"] == "РККА", "other entries kept")
+    check(guest.expect("GET", f"/v1/lobbies/{lid}", 200)["data"]["RelayCode"]["value"] ==
+          "ABCD2345", "a member reads the code")
+    check_lobby(third.expect("GET", f"/v1/lobbies/{lid}", 200), member=False)
+    guest.expect("PATCH", f"/v1/lobbies/{lid}", 403, {"data": {}})
+
+    host.expect("POST", f"/v1/lobbies/{lid}/heartbeat", 204)
+    guest.expect("DELETE", f"/v1/lobbies/{lid}", 403)
+    host.expect("DELETE", f"/v1/lobbies/{lid}", 204)
+    for client in (host, guest):
+        client.expect("GET", f"/v1/lobbies/{lid}", 404)
+    host.expect("POST", f"/v1/lobbies/{lid}/heartbeat", 404)
+    host.expect("PATCH", f"/v1/lobbies/{lid}", 404, {"data": {}})
+    host.expect("DELETE", f"/v1/lobbies/{lid}", 404)
+    guest.expect("POST", f"/v1/lobbies/{lid}/join", 404)
+
+
+def suite_moves(a_services, b_services):
+    """Creating or joining a lobby takes the player out of the lobby it was in."""
+    host = a_services.client().sign_in()
+    guest = b_services.client().sign_in()
+    first = host.expect("POST", "/v1/lobbies", 201, lobby_body("first"))["id"]
+    second = host.expect("POST", "/v1/lobbies", 201, lobby_body("second"))["id"]
+    guest.expect("GET", f"/v1/lobbies/{first}", 404)  # a host leaving closes its lobby
+    guest.expect("POST", f"/v1/lobbies/{second}/join", 200)
+    third = guest.expect("POST", "/v1/lobbies", 201, lobby_body("third"))["id"]
+    left = host.expect("GET", f"/v1/lobbies/{second}", 200)
+    check(left["players"] == [host.player] and left["availableSlots"] == 1,
+          f"the guest left the second lobby: {left}")
+    other = a_services.client().sign_in()
+    other.expect("POST", f"/v1/lobbies/{third}/join", 200)
+    other.expect("POST", f"/v1/lobbies/{second}/join", 200)
+    check(guest.expect("GET", f"/v1/lobbies/{third}", 200)["players"] == [guest.player],
+          "joining another lobby left the first")
+    for client, lid in ((host, second), (guest, third)):
+        client.expect("DELETE", f"/v1/lobbies/{lid}", 204)
+
+
+def suite_query(a_services, b_services):
+    """At most 5, only with free places, oldest first; filters and orders are checked."""
+    hosts = [a_services.client().sign_in() for _ in range(7)]
+    ids = []
+    for i, host in enumerate(hosts):
+        ids.append(host.expect("POST", "/v1/lobbies", 201, lobby_body(f"{100 + i} q"))["id"])
+        time.sleep(0.003)  # distinct creation milliseconds
+    filler = b_services.client().sign_in()
+    filler.expect("POST", f"/v1/lobbies/{ids[1]}/join", 200)
+    reader = b_services.client().sign_in()
+    results = reader.expect("POST", "/v1/lobbies/query", 200, QUERY)["results"]
+    mine = [r["id"] for r in results if r["id"] in ids]
+    check(len(results) <= 5, f"at most 5: {len(results)}")
+    check(all(r["availableSlots"] > 0 for r in results), "free places only")
+    check([r["created"] for r in results] == sorted(r["created"] for r in results),
+          "oldest first")
+    check(ids[1] not in mine, "the full lobby is left out")
+    everything = reader.expect("POST", "/v1/lobbies/query", 200,
+                               dict(QUERY, count=100))["results"]
+    listed = [r["id"] for r in everything if r["id"] in ids]
+    check(listed == [i for i in ids if i != ids[1]], f"order of all: {listed} vs {ids}")
+    newest = reader.expect("POST", "/v1/lobbies/query", 200, {
+        "count": 1, "order": [{"field": "created", "asc": False}]})["results"]
+    check(len(newest) == 1 and newest[0]["id"] == ids[-1], "newest first when asked")
+    named = reader.expect("POST", "/v1/lobbies/query", 200, {
+        "count": 10, "filters": [{"field": "name", "op": "EQ", "value": "103 q"},
+                                 {"field": "data.IsContinue", "op": "EQ", "value": "0"}]})
+    check([r["id"] for r in named["results"]] == [ids[3]], f"filter by name: {named}")
+    hidden = reader.expect("POST", "/v1/lobbies/query", 200, {
+        "count": 10, "filters": [{"field": "data.RelayCode", "op": "EQ", "value": ""}]})
+    check(hidden["results"] == [], "member-only entries cannot be probed through filters")
+    for bad in [{"count": 0}, {"count": 101}, {"count": "5"},
+                {"filters": [{"field": "colour", "op": "EQ", "value": "1"}]},
+                {"filters": [{"field": "availableSlots", "op": "XX", "value": "1"}]},
+                {"filters": [{"field": "availableSlots", "op": "GT", "value": "one"}]},
+                {"filters": "all"}, {"order": [{"field": "created", "asc": "yes"}]}]:
+        reader.expect("POST", "/v1/lobbies/query", 400, bad)
+    for host, lid in zip(hosts, ids):
+        host.expect("DELETE", f"/v1/lobbies/{lid}", 204)
+
+
+def suite_relay(a_services, b_services):
+    """Allocations on a_services; the join by code through b_services."""
+    host = a_services.client().sign_in()
+    guest = b_services.client().sign_in()
+    third = b_services.client().sign_in()
+    alloc = host.expect("POST", "/v1/relay/allocations", 201, {"maxConnections": 2})
+    for field in ("allocationId", "serverEndpoints", "allocationIdBytes", "key",
+                  "connectionData"):
+        check(field in alloc, f"allocation field {field}: {alloc}")
+    endpoint = [e for e in alloc["serverEndpoints"] if e["connectionType"] == "dtls"]
+    check(endpoint == [{"connectionType": "dtls", "host": "127.0.0.1",
+                        "port": a_services.relay_port}], f"endpoints: {alloc}")
+    check(len(base64.b64decode(alloc["allocationIdBytes"], validate=True)) == 16, "id bytes")
+    check(len(base64.b64decode(alloc["key"], validate=True)) == 32, "key")
+    check(len(base64.b64decode(alloc["connectionData"], validate=True)) == 16, "conn data")
+    aid = alloc["allocationId"]
+    path = f"/v1/relay/allocations/{aid}/joincode"
+    guest.expect("GET", path, 403)
+    code = host.expect("GET", path, 200)["joinCode"]
+    check(isinstance(code, str) and re.match(r"^[A-Z2-9]{8}$", code), f"join code {code!r}")
+    check(host.expect("GET", path, 200)["joinCode"] == code, "the code stays the same")
+    host.expect("GET", "/v1/relay/allocations/nosuch/joincode", 404)
+    joined = guest.expect("POST", "/v1/relay/join", 200, {"joinCode": code})
+    check(joined["allocationId"] == aid and
+          joined["allocationIdBytes"] == alloc["allocationIdBytes"] and
+          joined["hostConnectionData"] == alloc["connectionData"] and
+          joined["serverEndpoints"] == alloc["serverEndpoints"], f"joined: {joined}")
+    check(joined["key"] != alloc["key"] and joined["connectionData"] != alloc["connectionData"],
+          "the client has its own key and connection data")
+    third.expect("POST", "/v1/relay/join", 404, {"joinCode": code})
+    guest.expect("POST", "/v1/relay/join", 404, {"joinCode": code})
+    third.expect("POST", "/v1/relay/join", 404, {"joinCode": "AAAAAAAA"})
+    third.expect("POST", "/v1/relay/join", 400, {"code": code})
+    host.expect("POST", "/v1/relay/allocations", 400, {"maxConnections": 3})
+    host.expect("POST", "/v1/relay/allocations", 400, raw="[")
+
+
+def suite_errors(services):
+    client = services.client().sign_in()
+    status, text = client.call("GET", "/healthz", token=None)
+    check(status == 200 and text.strip() == "ok", f"healthz: {status} {text!r}")
+    client.expect("GET", "/v1/lobbies/x", 401, token=None)
+    client.expect("POST", "/v1/lobbies/query", 401, QUERY, token="Bearer forged")
+    client.expect("POST", "/v1/lobbies/query", 401, QUERY, token="Basic " + client.token)
+    client.expect("POST", "/v1/relay/allocations", 401, {}, token=None)
+    client.expect("POST", "/v1/lobbies", 400, raw="{not json")
+    client.expect("POST", "/v1/lobbies", 400, raw="[1,2]")
+    client.expect("POST", "/v1/lobbies", 400, raw="\xff\xfe")
+    for bad in [{"maxPlayers": 2}, {"name": "", "maxPlayers": 2}, {"name": "x"},
+                {"name": "x", "maxPlayers": 0}, {"name": "x", "maxPlayers": "2"},
+                {"name": "x", "maxPlayers": 2, "data": []},
+                {"name": "x", "maxPlayers": 2, "data": {"K": "v"}},
+                {"name": "x", "maxPlayers": 2, "data": {"K": {"value": 1}}},
+                {"name": "x", "maxPlayers": 2,
+                 "data": {"K": {"value": "v", "visibility": "secret"}}},
+                {"name": "x", "maxPlayers": 2,
+                 "data": {f"K{i}": {"value": ""} for i in range(17)}}]:
+        client.expect("POST", "/v1/lobbies", 400, bad)
+    client.expect("POST", "/v1/lobbies", 413, raw="x" * (64 * 1024 + 1))
+    client.expect("POST", "/v1/lobbies", 400, raw=json.dumps(
+        {"name": "n", "maxPlayers": 2, "pad": "x" * (64 * 1024 - 60)}).replace("2", "\"2\"", 1))
+    client.expect("GET", "/v1/nothing", 404)
+    client.expect("GET", "/", 404)
+    client.expect("PUT", "/v1/lobbies/query", 405)
+    client.expect("GET", "/v1/auth/anonymous", 405)
+    status, text = client.call("GET", "/metrics", token=None)
+    check(status == 200, "metrics")
+    for name in ["talver_http_requests_total", "talver_lobbies", "talver_allocations",
+                 "talver_refusals_total", "talver_relay_sessions",
+                 'cause="body_too_large"', 'cause="bad_token"', 'status="413"']:
+        check(name in text, f"/metrics lacks {name}")
+    log = services.log_text()
+    check(client.token not in log, "a token reached the log")
+    check('"route":"/v1/lobbies/{id}"' in log and '"status":401' in log, "request log lines")
+
+
+def suite_expiry(services):
+    """A lobby lives 1 s after its last heartbeat; heartbeats keep it."""
+    host = services.client().sign_in()
+    reader = services.client().sign_in()
+    lid = host.expect("POST", "/v1/lobbies", 201, lobby_body("short"))["id"]
+    for _ in range(3):
+        time.sleep(0.5)
+        host.expect("POST", f"/v1/lobbies/{lid}/heartbeat", 204)
+    reader.expect("GET", f"/v1/lobbies/{lid}", 200)
+    time.sleep(1.3)
+    reader.expect("GET", f"/v1/lobbies/{lid}", 404)
+    host.expect("POST", f"/v1/lobbies/{lid}/heartbeat", 404)
+    check(all(r["id"] != lid for r in
+              reader.expect("POST", "/v1/lobbies/query", 200, QUERY)["results"]),
+          "an expired lobby is not listed")
+
+
+def suite_rate_limits(binary, work_dir, store_args):
+    services = Services(binary, work_dir, "limits",
+                        store_args + ["--rate-per-address", "5", "--rate-per-token", "1000"])
+    try:
+        client = services.client()
+        statuses = [client.call("GET", "/healthz", token=None)[0] for _ in range(30)]
+        check(429 in statuses and statuses[0] == 200, f"per address: {statuses}")
+        check(client.call("GET", "/healthz", token=None)[0] in (200, 429), "still serving")
+        time.sleep(1.1)
+        check(client.call("GET", "/healthz", token=None)[0] == 200, "the bucket refills")
+    finally:
+        check(services.stop() == 0, "limits process exit status")
+    services = Services(binary, work_dir, "token-limits",
+                        store_args + ["--rate-per-address", "1000", "--rate-per-token", "5"])
+    try:
+        client = services.client().sign_in()
+        statuses = [client.call("POST", "/v1/lobbies/query", QUERY)[0] for _ in range(30)]
+        check(429 in statuses and statuses[0] == 200, f"per token: {statuses}")
+        other = services.client().sign_in()
+        other.expect("POST", "/v1/lobbies/query", 200, QUERY)
+        check("rate_limited_token" in other.call("GET", "/metrics", token=None)[1],
+              "429s are counted")
+    finally:
+        check(services.stop() == 0, "token-limits process exit status")
+
+
+def suite_process(binary, work_dir, store_args):
+    """Plain HTTP on loopback only; SIGTERM ends the process cleanly mid-connection."""
+    plain = Services(binary, work_dir, "plain", store_args + ["--plain-http"])
+    check(plain.scheme == "http", "plain scheme")
+    client = plain.client().sign_in()
+    client.expect("POST", "/v1/lobbies/query", 200, QUERY)  # an idle keep-alive connection
+    start = time.time()
+    check(plain.stop() == 0, "exit status after SIGTERM")
+    check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
+    refused = subprocess.run([binary, "--api", "0.0.0.0:0", "--plain-http"],
+                             capture_output=True, text=True, timeout=10)
+    check(refused.returncode != 0 and "loopback" in refused.stderr, "plain HTTP off loopback")
+    refused = subprocess.run([binary, "--lobby-expiry-s", "zero"], capture_output=True,
+                             text=True, timeout=10)
+    check(refused.returncode == 2 and "--lobby-expiry-s" in refused.stderr, "bad flag")
+    config = os.path.join(work_dir, "services.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write("# a config file\napi = 127.0.0.1:0\nrelay = 127.0.0.1:0\nplain-http\n")
+    from_file = subprocess.Popen([binary, "--config", config] + store_args,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    STARTED.append(from_file)
+    line = from_file.stdout.readline()
+    check(FIRST_LINE.match(line.strip()) and line.startswith("talver-services: api http://"),
+          f"config file: {line!r}")
+    check(stop(from_file) == 0, "config process exit status")
+
+
+def run_suite(binary, work_dir, store_args, a, b):
+    suite_routes(a, b)
+    suite_moves(a, b)
+    suite_query(a, b)
+    suite_relay(a, b)
+    suite_errors(a)
+
+
+def case_memory(binary, work_dir):
+    services = Services(binary, work_dir, "memory", [])
+    try:
+        run_suite(binary, work_dir, [], services, services)
+    finally:
+        check(services.stop() == 0, "memory process exit status")
+    short = Services(binary, work_dir, "expiry", ["--lobby-expiry-s", "1"])
+    try:
+        suite_expiry(short)
+    finally:
+        short.stop()
+    suite_rate_limits(binary, work_dir, [])
+    suite_process(binary, work_dir, [])
+
+
+def start_redis(work_dir):
+    redis = shutil.which("redis-server")
+    check(redis, "redis-server is not installed (scripts/install-deps installs it)")
+    for _ in range(5):
+        port = free_port()
+        proc = subprocess.Popen([redis, "--port", str(port), "--bind", "127.0.0.1",
+                                 "--save", "", "--appendonly", "no", "--dir", work_dir,
+                                 "--protected-mode", "yes"],
+                                stdout=open(os.path.join(work_dir, "redis.log"), "w"),
+                                stderr=subprocess.STDOUT)
+        STARTED.append(proc)
+        for _ in range(100):
+            if proc.poll() is not None:
+                break
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1) as s:
+                    s.sendall(b"PING\r\n")
+                    if s.recv(16).startswith(b"+PONG"):
+                        return proc, port
+            except OSError:
+                time.sleep(0.05)
+        stop(proc)
+    raise Failure("redis-server did not start")
+
+
+def case_redis(binary, work_dir):
+    redis, port = start_redis(work_dir)
+    store = ["--store", f"redis://127.0.0.1:{port}"]
+    try:
+        one = Services(binary, work_dir, "redis-one", store)
+        two = Services(binary, work_dir, "redis-two", store)
+        try:
+            run_suite(binary, work_dir, store, one, one)
+            run_suite(binary, work_dir, store, one, two)  # create on one, join on the other
+        finally:
+            check(one.stop() == 0 and two.stop() == 0, "redis processes exit status")
+        short = Services(binary, work_dir, "redis-expiry", store + ["--lobby-expiry-s", "1"])
+        try:
+            suite_expiry(short)
+        finally:
+            short.stop()
+        suite_rate_limits(binary, work_dir, store)
+        suite_process(binary, work_dir, store)
+        # With its Redis gone a running service answers 503 and keeps serving health checks.
+        orphan = Services(binary, work_dir, "redis-gone", store)
+        client = orphan.client()
+        client.sign_in()
+        stop(redis)
+        try:
+            client.expect("POST", "/v1/auth/anonymous", 503, token=None)
+            client.expect("POST", "/v1/lobbies/query", 503, QUERY)
+            check(client.call("GET", "/healthz", token=None)[0] == 200, "healthz without Redis")
+            status, text = client.call("GET", "/metrics", token=None)
+            check(status == 200 and 'cause="store_unavailable"' in text, "metrics without Redis")
+        finally:
+            check(orphan.stop() == 0, "redis-gone process exit status")
+    finally:
+        stop(redis)
+    refused = subprocess.run([binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
+                              "--plain-http"] + store, capture_output=True, text=True,
+                             timeout=20)
+    check(refused.returncode == 1 and "Redis" in refused.stderr,
+          f"start without Redis: {refused.returncode} {refused.stderr!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--services", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--case", required=True, choices=["memory", "redis"])
+    args = parser.parse_args()
+    shutil.rmtree(args.work_dir, ignore_errors=True)
+    os.makedirs(args.work_dir)
+    try:
+        {"memory": case_memory, "redis": case_redis}[args.case](args.services, args.work_dir)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        for proc in STARTED:
+            stop(proc, signal.SIGKILL if proc.poll() is None else signal.SIGTERM)
+    print(f"api_test {args.case}: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
