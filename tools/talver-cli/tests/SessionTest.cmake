@@ -85,3 +85,16 @@ expect("client greeting" "${clientFirst}" "Мой генерал!\nРезуль�
 string(JSON hostRest REMOVE "${hostLines}" 0)
 string(JSON clientRest REMOVE "${clientLines}" 0)
 expect("the rest of the report" "${hostRest}" "${clientRest}")
+
+# A saved match that is not one this program writes ends the session with an error, before the
+# script runs; so does one that is not a database at all.
+file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
+file(WRITE "${WORK_DIR}/202304050903070.db" "")
+file(WRITE "${WORK_DIR}/202304050903071.db" "This is not a database, only some text.\n")
+foreach(stem 202304050903070 202304050903071)
+  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${stem}.db"
+      --script "${WORK_DIR}/script.jsonl")
+  if(NOT err MATCHES "сохранённая партия отклонена: .*${stem}.db" OR out MATCHES "db_hash")
+    message(FATAL_ERROR "session --continue of a refused file ${stem}: '${err}' '${out}'")
+  endif()
+endforeach()
