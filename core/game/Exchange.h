@@ -155,6 +155,10 @@ class Exchange {
     uint64_t RefusedByRules() const { return refusedByRules_; }
     // Orders of this device that the other device reported it refused.
     uint64_t RefusedByOther() const { return refusedByOther_; }
+    // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
+    void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
+    // The reason of the last refused saved match; nullopt when none was refused.
+    const std::optional<std::string>& RefusedSavedMatch() const { return transfer_.Refused(); }
 
     // Observer of every order applied on this device: the operation name and whether it came
     // from the other device. For tests and diagnostics.

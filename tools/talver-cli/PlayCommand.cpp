@@ -2,7 +2,10 @@
 // over real UDP, on the Qt event loop with a 60 Hz frame timer. Its player is a bot (--bot) or
 // nobody (the device only follows the other's orders). Log lines are printed as they happen,
 // so are the match state when it stands ("match ...") and the lobby's notices ("notice ...");
-// at the end the database hash ("db_hash ...") and a summary line ("summary ...").
+// at the end the database hash ("db_hash ..."), a summary line ("summary ...") and the counts
+// of refused datagrams by cause ("datagrams_refused ..."). SIGTERM and SIGINT quit the match as
+// the quit button does: the queued messages and the close go out, the summary is printed, and
+// the process exits with 128 plus the signal's number.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "client/net/DirectNetwork.h"
+#include "client/platform/TerminationSignals.h"
 #include "core/db/DbJournal.h"
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
@@ -144,6 +148,7 @@ class PlaySession {
             return 1;
         }
         clock_.start();
+        TerminationSignals termination([this](int signal) { OnSignal(signal); });
         QTimer frames;
         frames.setTimerType(Qt::PreciseTimer);
         QObject::connect(&frames, &QTimer::timeout, [this] { Frame(); });
@@ -153,12 +158,34 @@ class PlaySession {
     }
 
   private:
-    enum class End { None, Normal, Disconnected, Timeout };
+    enum class End { None, Normal, Disconnected, Timeout, Quit, Refused };
+
+    // A termination signal, on the event loop: the match is left as by the quit button (in the
+    // lobby the network is shut down after its queue). A second signal stops waiting.
+    void OnSignal(int signal) {
+        std::cout << "signal " << signal << ": quitting" << std::endl;
+        if (signal_ != 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        signal_ = signal;
+        if (end_ != End::None) return;
+        end_ = End::Quit;
+        if (matchShown_ && device_.game.Data) {
+            device_.game.Quit();
+        } else {
+            device_.netConnection.Reset();
+        }
+    }
 
     void Frame() {
         const qint64 now = clock_.elapsed();
-        device_.Tick(static_cast<float>(now - lastFrameMs_) * static_cast<float>(o_.speed) /
-                     1000.0f);
+        // A closed program runs no more rules (a pending timer would change the file after the
+        // quit had gone out); only the network drains.
+        if (!device_.closed) {
+            device_.Tick(static_cast<float>(now - lastFrameMs_) * static_cast<float>(o_.speed) /
+                         1000.0f);
+        }
         lastFrameMs_ = now;
         Observe();
         if (end_ == End::None) {
@@ -191,6 +218,12 @@ class PlaySession {
         if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
             gameOver_ = true;
         if (end_ != End::None) return;
+        if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
+            std::cerr << "play: сохранённая партия отклонена: " << *refused << std::endl;
+            end_ = End::Refused;
+            device_.netConnection.Reset();
+            return;
+        }
         // Back in the lobby after the match, or before it once the connection is over.
         const bool inLobby =
             device_.lobby.screen.shown && (matchShown_ || !net_.Layer().IsRunning());
@@ -213,6 +246,8 @@ class PlaySession {
         const auto stats = net_.Layer().Stats();
         const char* result = end_ == End::Normal         ? "ended"
                              : end_ == End::Disconnected ? "disconnected"
+                             : end_ == End::Quit         ? "quit"
+                             : end_ == End::Refused      ? "refused"
                                                          : "timeout";
         std::cout << "db_hash " << DeviceDbHash(device_) << "\n";
         std::cout << "summary role=" << (o_.host ? "host" : "client")
@@ -227,7 +262,20 @@ class PlaySession {
                   << " injected_loss=" << net_.Transport().Faults().Lost() << " rtt_ms="
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
                   << std::endl;
+        PrintRefusedDatagrams(stats.refused);
+        if (signal_ != 0) return 128 + signal_;
         return end_ == End::Normal && errors_ == 0 ? 0 : 1;
+    }
+
+    // The datagrams this device refused, by cause, and those its transport dropped unread.
+    void PrintRefusedDatagrams(const net::RefusedCounts& r) const {
+        std::cout << "datagrams_refused total=" << r.Total() << " bad_crc=" << r.bad_crc
+                  << " stranger=" << r.stranger << " malformed=" << r.malformed
+                  << " truncated=" << r.truncated << " oversized=" << r.oversized
+                  << " duplicate=" << r.duplicate << " unknown_connection=" << r.unknown_connection
+                  << " unexpected=" << r.unexpected << " bad_ack=" << r.bad_ack
+                  << " foreign_sender=" << net_.Transport().Stats().ignored
+                  << " injected_damage=" << net_.Transport().Faults().Damaged() << std::endl;
     }
 
     PlayOptions o_;
@@ -241,6 +289,7 @@ class PlaySession {
     bool matchShown_ = false, gameOver_ = false;
     std::string notice_;  // the lobby's notice last printed
     End end_ = End::None;
+    int signal_ = 0;  // the termination signal received, 0 when none
     uint64_t issued_ = 0, received_ = 0;
 };
 

@@ -12,16 +12,21 @@
             and `play --continue` copy it; the match resumes from there;
   terms     a client told neither the host's name nor the date takes both from the host's
             match terms: both files agree and the client's records the host's name and stem;
-  refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
-            malformed command line are refused with a message, before any match starts.
+  signal    SIGTERM to the host mid-match quits it as the quit button does: both devices print
+            their summaries, the client hears of it at once and exits promptly (well before the
+            10 s of silence), and both files agree;
+  refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
+            saved match that is not a game and a malformed command line are refused with a
+            message, before any match starts.
 
-Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|refusals
+Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|refusals
 """
 
 import argparse
 import os
 import re
 import shutil
+import signal
 import socket
 import sqlite3
 import subprocess
@@ -129,10 +134,61 @@ def lossy_case(cli, work):
     common = ["--bot", "--seed", "5", "--date", DATE, "--speed", "4", "--max-seconds", "110"]
     host, client = play_pair(cli, work, ["--side", "rkka"],
                              ["--side", "germany", "--host-name", "Хост"], common + FAULTS)
-    for player in (host, client):
+    for player, other in ((host, client), (client, host)):
         summary = player.fields("summary")
         if int(summary["injected_loss"]) == 0 or int(summary["retransmits"]) == 0:
             fail(f"{player.role}: no loss was injected or nothing was sent again")
+        refused = player.fields("datagrams_refused")
+        if int(other.fields("datagrams_refused")["injected_damage"]) == 0:
+            fail(f"{other.role}: no datagram was damaged")
+        if int(refused["bad_crc"]) == 0 or int(refused["malformed"]) != 0:
+            fail(f"{player.role}: damaged datagrams were not refused by their check value: "
+                 f"{refused}")
+
+
+def signal_case(cli, work):
+    port = str(free_port())
+    common = ["--bot", "--seed", "3", "--date", DATE, "--speed", "2", "--max-seconds", "110",
+              "--port", port]
+    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(work, "host")]
+                  + common, os.path.join(work, "host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        fail("the host did not start: " + "\n".join(host.lines[-20:]))
+    client = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
+                                    os.path.join(work, "client")] + common,
+                    os.path.join(work, "client.log"))
+    for player in (host, client):
+        if not player.wait_for("match side=", 30):
+            host.proc.kill()
+            client.proc.kill()
+            fail(f"{player.role}: the match did not start")
+    time.sleep(1.5)  # some orders cross
+    host.proc.send_signal(signal.SIGTERM)
+    sent = time.time()
+    try:
+        client.proc.wait(timeout=7)
+    except subprocess.TimeoutExpired:
+        host.proc.kill()
+        client.proc.kill()
+        fail("the client did not notice the host quitting within 7 s")
+    waited = time.time() - sent
+    codes = {"host": host.finish(), "client": client.finish()}
+    print(f"client exited {waited:.1f} s after the host's SIGTERM; exit codes {codes}")
+    if codes["host"] != 128 + signal.SIGTERM:
+        fail(f"host exited {codes['host']}, expected {128 + signal.SIGTERM}")
+    for player, result in ((host, "quit"), (client, "disconnected")):
+        summary = player.fields("summary")
+        player.fields("datagrams_refused")
+        if summary["result"] != result:
+            fail(f"{player.role} ended with result={summary['result']}, expected {result}")
+        if int(summary["errors"]) != 0:
+            fail(f"{player.role} logged errors:\n" + "\n".join(player.lines[-30:]))
+    if not any("вышел из игры" in line for line in client.lines):
+        fail("the client was not told that the other player quit")
+    host_hash, client_hash = host.value("db_hash "), client.value("db_hash ")
+    if not host_hash or host_hash != client_hash:
+        fail(f"db_hash differs: host {host_hash}, client {client_hash}")
 
 
 def saved_match(cli, work):
@@ -273,6 +329,7 @@ def refusals_case(cli, work):
          "--side contradicts the saved match"),
         (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
          "--continue names a saved match"),
+        (["--role", "host", "--continue", saved], 1, "play: сохранённая партия отклонена"),
         (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
         (["--role", "host"], 2, "missing --side"),
         (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
@@ -303,14 +360,15 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", choices=["lossy", "continue", "cut_save", "terms", "refusals"],
+    parser.add_argument("--case",
+                        choices=["lossy", "continue", "cut_save", "terms", "signal", "refusals"],
                         required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     started = time.time()
     cases = {"lossy": lossy_case, "continue": continue_case, "cut_save": cut_save_case,
-             "terms": terms_case,
+             "terms": terms_case, "signal": signal_case,
              "refusals": refusals_case}
     cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
