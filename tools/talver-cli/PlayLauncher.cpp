@@ -27,8 +27,8 @@ int RunPlay(const CliArgs& args) {
     argv.push_back(nullptr);
     std::cout.flush();
     ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
-    std::cerr << "talver-cli play: не удалось запустить " << program << ": "
-              << std::strerror(errno) << "\n";
+    std::cerr << "talver-cli play: не удалось запустить " << program << ": " << std::strerror(errno)
+              << "\n";
     return 1;
 }
 
