@@ -140,6 +140,10 @@ class Exchange {
     size_t HandlerCount() const { return legs_.size(); }
     // Messages refused (malformed, unknown, wrong sender) since start.
     uint64_t Refused() const { return refused_; }
+    // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
+    void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
+    // The reason of the last refused saved match; nullopt when none was refused.
+    const std::optional<std::string>& RefusedSavedMatch() const { return transfer_.Refused(); }
 
     // Observer of every order applied on this device: the operation name and whether it came
     // from the other device. For tests and diagnostics.

@@ -56,24 +56,8 @@ DtlsSession::DtlsSession(const DtlsContext& context, DtlsSessionConfig config)
     }
     ERR_clear_error();
     ssl_.reset(SSL_new(context.Get()));
-    BioPtr in(BIO_new(BIO_s_mem()));
-    BioPtr out(BIO_new(BIO_s_mem()));
-    if (!ssl_ || !in || !out) throw DtlsError(WithOpenSslErrors("cannot create a DTLS session"));
-    BIO_set_mem_eof_return(in.get(), -1);
-    BIO_set_mem_eof_return(out.get(), -1);
-    BIO_set_callback_ex(out.get(), &DtlsSession::OnWrite);
-    BIO_set_callback_arg(out.get(), reinterpret_cast<char*>(this));
-    in_ = in.release();
-    out_ = out.release();
-    SSL_set_bio(ssl_.get(), in_, out_);
-    SSL_set_options(ssl_.get(), SSL_OP_NO_QUERY_MTU);
-    DTLS_set_link_mtu(ssl_.get(), config_.link_mtu);
-    const auto initial_us =
-        std::chrono::duration_cast<std::chrono::microseconds>(config_.initial_retransmit).count();
-    SSL_set_ex_data(
-        ssl_.get(), TimerIndex(),
-        reinterpret_cast<void*>(static_cast<uintptr_t>(std::max<int64_t>(1, initial_us))));
-    DTLS_set_timer_cb(ssl_.get(), &TimerCallback);
+    if (!ssl_) throw DtlsError(WithOpenSslErrors("cannot create a DTLS session"));
+    Attach();
     if (context.IsServer()) {
         SSL_set_accept_state(ssl_.get());
         return;
@@ -83,6 +67,38 @@ DtlsSession::DtlsSession(const DtlsContext& context, DtlsSessionConfig config)
         SSL_set_tlsext_host_name(ssl_.get(), config_.host_name.c_str()) != 1) {
         throw DtlsError(WithOpenSslErrors("cannot set the expected host name"));
     }
+}
+
+DtlsSession::DtlsSession(SslPtr accepted, DtlsSessionConfig config)
+    : config_(std::move(config)), ssl_(std::move(accepted)), adopted_(true) {
+    if (!ssl_ || !SSL_is_server(ssl_.get())) {
+        throw std::invalid_argument("DtlsSession: not an accepted server connection");
+    }
+    ERR_clear_error();
+    Attach();
+}
+
+// Gives the connection its own memory BIOs (freeing any it had) and the session's settings.
+void DtlsSession::Attach() {
+    BioPtr in(BIO_new(BIO_s_mem()));
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!in || !out) throw DtlsError(WithOpenSslErrors("cannot create a DTLS session"));
+    BIO_set_mem_eof_return(in.get(), -1);
+    BIO_set_mem_eof_return(out.get(), -1);
+    BIO_set_callback_ex(out.get(), &DtlsSession::OnWrite);
+    BIO_set_callback_arg(out.get(), reinterpret_cast<char*>(this));
+    in_ = in.release();
+    out_ = out.release();
+    SSL_set_bio(ssl_.get(), in_, out_);
+    SSL_set_options(ssl_.get(), SSL_OP_NO_QUERY_MTU);
+    SSL_set_mode(ssl_.get(), SSL_MODE_RELEASE_BUFFERS);
+    DTLS_set_link_mtu(ssl_.get(), config_.link_mtu);
+    const auto initial_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(config_.initial_retransmit).count();
+    SSL_set_ex_data(
+        ssl_.get(), TimerIndex(),
+        reinterpret_cast<void*>(static_cast<uintptr_t>(std::max<int64_t>(1, initial_us))));
+    DTLS_set_timer_cb(ssl_.get(), &TimerCallback);
 }
 
 DtlsSession::~DtlsSession() {
@@ -101,7 +117,7 @@ long DtlsSession::OnWrite(BIO* bio, int operation, const char*, size_t, int, lon
 void DtlsSession::Start(TimePoint now) {
     if (state_ != State::Idle) return;
     state_ = State::Handshaking;
-    if (SSL_is_server(ssl_.get())) return;
+    if (SSL_is_server(ssl_.get()) && !adopted_) return;
     Handshake(now);
 }
 
@@ -119,7 +135,7 @@ void DtlsSession::Receive(std::span<const uint8_t> datagram, TimePoint now) {
     BIO_write(in_, datagram.data(), static_cast<int>(datagram.size()));
     const uint64_t before = stats_.records_in;
     if (state_ == State::Handshaking) Handshake(now);
-    if (state_ == State::Open) ReadRecords();
+    if (state_ == State::Open) ReadRecords(datagram.size());
     const uint64_t read = stats_.records_in - before;
     if (state_ != State::Handshaking && read < static_cast<uint64_t>(app_records)) {
         stats_.refused_records += app_records - read;
@@ -142,8 +158,9 @@ void DtlsSession::Handshake(TimePoint now) {
     UpdateDeadline(now);
 }
 
-void DtlsSession::ReadRecords() {
-    std::vector<uint8_t> buffer(1 << 14);
+void DtlsSession::ReadRecords(size_t datagram_size) {
+    // No record's plaintext is longer than the datagram that carried it.
+    std::vector<uint8_t> buffer(std::max<size_t>(datagram_size, 1));
     for (;;) {
         ERR_clear_error();
         const int n = SSL_read(ssl_.get(), buffer.data(), static_cast<int>(buffer.size()));

@@ -71,11 +71,16 @@ class DtlsSession {
     // context's trust and `config.host_name` against the certificate. Throws DtlsError when
     // OpenSSL cannot create it, std::invalid_argument for a client without a host name.
     DtlsSession(const DtlsContext& context, DtlsSessionConfig config);
+    // Creates a server session from `accepted`, a connection that has just verified a
+    // ClientHello's cookie (DtlsListener); Start(now) then answers that hello. Throws
+    // DtlsError when OpenSSL cannot create the BIOs.
+    DtlsSession(SslPtr accepted, DtlsSessionConfig config);
     ~DtlsSession();
     DtlsSession(const DtlsSession&) = delete;
     DtlsSession& operator=(const DtlsSession&) = delete;
 
-    // Client: sends the ClientHello. Server: nothing (it waits for one). Call once.
+    // Client: sends the ClientHello. Server: nothing (it waits for one), or, made from an
+    // accepted connection, answers its ClientHello. Call once.
     void Start(TimePoint now);
     // Takes one received datagram. Never throws for its content: garbage is counted, forged or
     // tampered records are dropped and counted, handshake failures become events.
@@ -107,8 +112,9 @@ class DtlsSession {
   private:
     enum class State { Idle, Handshaking, Open, Done };
 
+    void Attach();
     void Handshake(TimePoint now);
-    void ReadRecords();
+    void ReadRecords(size_t datagram_size);
     void Fail(DtlsEventKind kind, std::string reason);
     std::string FailureReason() const;
     void UpdateDeadline(TimePoint now);
@@ -121,6 +127,7 @@ class DtlsSession {
     BIO* out_ = nullptr;                 // memory BIO OpenSSL writes datagrams to (owned by ssl_)
     std::deque<size_t> out_lengths_;     // length of each datagram waiting in out_
     State state_ = State::Idle;          // where the session is
+    bool adopted_ = false;               // made from an accepted connection holding a hello
     std::optional<TimePoint> deadline_;  // retransmission deadline on the caller's time line
     std::deque<std::vector<uint8_t>> plaintext_;  // records read, not yet taken
     std::deque<DtlsEvent> events_;                // events not yet polled

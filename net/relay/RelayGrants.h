@@ -11,19 +11,21 @@
 
 namespace talver::net {
 
-// What the relay must know of one allocation id to check a bind.
+// What the relay must know of one side of an allocation to check a bind to it.
 struct RelayGrant {
-    std::vector<uint8_t> key;          // the allocation key the proof is made with
-    RelayRole role = RelayRole::Host;  // the side the id was issued for
-    std::vector<uint8_t> pair;         // the host allocation's id bytes (the host's own id)
+    std::vector<uint8_t> key;                   // the side's key, the proof is made with it
+    std::vector<uint8_t> pair;                  // what both sides share (the allocation's id)
+    std::vector<uint8_t> connection_data;       // the side's connection data, as issued
+    std::vector<uint8_t> host_connection_data;  // the host side's (a client presents it)
 };
 
 class RelayGrants {
   public:
     virtual ~RelayGrants() = default;
-    // Returns the grant of allocation `id`, std::nullopt when there is none (never made,
-    // expired or released). Must not throw; a store that cannot answer returns nullopt.
-    virtual std::optional<RelayGrant> Find(std::span<const uint8_t> id) = 0;
+    // Returns the grant of side `role` of allocation `id`, std::nullopt when there is none
+    // (never made, expired, released, or no client has joined yet). Must not throw; a store
+    // that cannot answer returns nullopt.
+    virtual std::optional<RelayGrant> Find(std::span<const uint8_t> id, RelayRole role) = 0;
     // Told when a session has bound to allocation `id`, so that the store keeps it alive.
     virtual void Used(std::span<const uint8_t> /*id*/) {}
 };

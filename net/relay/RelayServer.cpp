@@ -106,30 +106,19 @@ std::optional<RelayRefusal> RelayServer::CheckBind(Session& session, const Relay
     const bool fresh = nonce && SameSecret(*nonce, bind.nonce);
     nonce.reset();  // every attempt uses the challenge up
     if (!fresh) return RelayRefusal::StaleNonce;
-    auto found = grants_.Find(bind.allocation_id);
+    auto found = grants_.Find(bind.allocation_id, bind.role);
     if (!found) return RelayRefusal::UnknownAllocation;
     grant = std::move(*found);
     if (!VerifyRelayBind(grant.key, bind)) return RelayRefusal::BadProof;
-    if (grant.role != bind.role || grant.pair.empty()) return RelayRefusal::WrongRole;
-    try {
-        const RelayConnectionData own = DecodeRelayConnectionData(bind.connection_data);
-        if (own.role != grant.role || own.pair != grant.pair) return RelayRefusal::WrongRole;
-        if (grant.role == RelayRole::Host) {
-            if (!bind.host_connection_data.empty()) return RelayRefusal::WrongRole;
-        } else {
-            const RelayConnectionData host = DecodeRelayConnectionData(bind.host_connection_data);
-            if (host.role != RelayRole::Host || host.pair != grant.pair) {
-                return RelayRefusal::WrongRole;
-            }
-        }
-    } catch (const DecodeError&) {
+    const bool host = bind.role == RelayRole::Host;
+    if (grant.pair.empty() || bind.connection_data != grant.connection_data ||
+        bind.host_connection_data != (host ? std::vector<uint8_t>{} : grant.host_connection_data)) {
         return RelayRefusal::WrongRole;
     }
     const std::string pair_id(grant.pair.begin(), grant.pair.end());
     auto pair = pairs_.find(pair_id);
     if (pair != pairs_.end()) {
-        const RelaySessionId holder =
-            grant.role == RelayRole::Host ? pair->second->host : pair->second->client;
+        const RelaySessionId holder = host ? pair->second->host : pair->second->client;
         if (holder != 0) return RelayRefusal::Occupied;
     }
     return std::nullopt;
@@ -147,13 +136,13 @@ void RelayServer::Attach(Session& session, const RelayBind& bind, const RelayGra
     }
     Pair& pair = *slot;
     session.pair = &pair;
-    session.role = grant.role;
-    const bool host = grant.role == RelayRole::Host;
+    session.role = bind.role;
+    const bool host = bind.role == RelayRole::Host;
     (host ? pair.host : pair.client) = session.id;
     const RelaySessionId peer = host ? pair.client : pair.host;
     ++counters_.binds;
     grants_.Used(bind.allocation_id);
-    session.last_answer = EncodeRelayBound({grant.role, peer != 0});
+    session.last_answer = EncodeRelayBound({bind.role, peer != 0});
     Send(session.id, session.last_answer);
     if (peer != 0) Send(peer, EncodeRelaySignal(RelayMessageType::PeerJoined));
 }
@@ -235,6 +224,13 @@ void RelayServer::OnTimer(TimePoint now) {
     }
     next_sweep_ =
         sessions_.empty() ? std::nullopt : std::optional<TimePoint>(now + config_.sweep_interval);
+}
+
+std::vector<std::vector<uint8_t>> RelayServer::PairIds() const {
+    std::vector<std::vector<uint8_t>> ids;
+    ids.reserve(pairs_.size());
+    for (const auto& [id, pair] : pairs_) ids.emplace_back(id.begin(), id.end());
+    return ids;
 }
 
 std::optional<RelayServer::Output> RelayServer::Poll() {

@@ -10,8 +10,8 @@
 // must answer that nonce; any bind attempt uses it up, so a bind replayed on this or another
 // session answers no outstanding nonce and is refused (StaleNonce). A retransmitted bind
 // (the same bytes as the last one on this session) gets the same answer again. The proof is
-// checked against the allocation's key from RelayGrants; the connection data must name the
-// grant's side and pair, and a client's host connection data the host of that pair. Each side
+// checked against the side's key from RelayGrants; the connection data must be the side's as
+// issued, and a client's host connection data the host side's. Each side
 // of a pair is held by one session at a time (Occupied for a third party).
 //
 // Forwarding. Data from a bound session goes as it is to the other side of its pair, within
@@ -85,6 +85,8 @@ class RelayServer {
     // Returns the number of open sessions, and of allocation pairs with a side bound.
     size_t Sessions() const { return sessions_.size(); }
     size_t Pairs() const { return pairs_.size(); }
+    // Returns the ids of the pairs with a side bound: the allocations in use.
+    std::vector<std::vector<uint8_t>> PairIds() const;
 
   private:
     struct Pair;

@@ -189,26 +189,6 @@ std::vector<uint8_t> EncodeRelayClosing(RelayCloseReason reason) {
     return {static_cast<uint8_t>(RelayMessageType::Closing), static_cast<uint8_t>(reason)};
 }
 
-std::vector<uint8_t> EncodeRelayConnectionData(const RelayConnectionData& data) {
-    if (data.pair.empty()) throw std::invalid_argument("relay: empty pair id");
-    ByteWriter out(3 + data.pair.size());
-    out.U8(1);
-    out.U8(static_cast<uint8_t>(data.role));
-    WriteBytes(out, data.pair, kMaxRelayIdSize, "pair id");
-    return std::move(out).Take();
-}
-
-RelayConnectionData DecodeRelayConnectionData(std::span<const uint8_t> bytes) {
-    ByteReader in(bytes, "relay connection data");
-    const uint8_t version = in.U8("version");
-    if (version != 1) in.Fail("version", "unknown version " + std::to_string(version));
-    RelayConnectionData data;
-    data.role = ReadRole(in);
-    data.pair = ReadBytes(in, "pair", 1, kMaxRelayIdSize);
-    in.ExpectEnd();
-    return data;
-}
-
 const char* RelayRefusalName(RelayRefusal reason) {
     switch (reason) {
         case RelayRefusal::Malformed:

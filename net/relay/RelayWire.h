@@ -11,6 +11,8 @@
 //   Bound      u8 4, u8 role, u8 peer present (0 or 1)             relay accepted the bind
 //   Refused    u8 5, u8 reason                                     relay refused a message
 //   Data       u8 6, payload to the end (<= kMaxRelayPayload)      forwarded to the peer as is
+//              (the bound leaves room for DTLS overhead of any cipher in a 1200-byte datagram,
+//              so what one side may send always fits the record to the other)
 //   PeerJoined u8 7                                                the other side bound
 //   PeerLeft   u8 8                                                the other side is gone
 //   Leave      u8 9                                                device leaves its slot
@@ -19,10 +21,9 @@
 //
 // The proof is HMAC-SHA256 under the allocation key over kRelayProofLabel followed by the Bind
 // message up to (not including) the proof; so it covers the nonce, the role, the allocation
-// and both connection data. The key itself never travels. Connection data (what the
-// allocation service hands out as "connectionData" and "hostConnectionData") is
-//   u8 version 1, u8 role, bytes pair (the host allocation's id bytes, 1..64)
-// so a client's bind names the host it joins, and the relay pairs the two by that id.
+// and both connection data. The key itself never travels. Connection data is opaque here:
+// the allocation service issues it ("connectionData", and to a client the host's as
+// "hostConnectionData") and the relay compares it with what the service recorded.
 
 #include <array>
 #include <cstdint>
@@ -39,7 +40,7 @@ inline constexpr size_t kRelayNonceSize = 32;          // bytes of a challenge n
 inline constexpr size_t kRelayProofSize = 32;          // bytes of an HMAC-SHA256 proof
 inline constexpr size_t kMaxRelayIdSize = 64;          // longest allocation id, bytes
 inline constexpr size_t kMaxRelayConnectionData = 96;  // longest connection data, bytes
-inline constexpr size_t kMaxRelayPayload = 1200;       // largest forwarded payload, bytes
+inline constexpr size_t kMaxRelayPayload = 1100;       // largest forwarded payload, bytes
 inline constexpr const char* kRelayProofLabel = "talver relay bind 1";  // opens the proof input
 
 using RelayNonce = std::array<uint8_t, kRelayNonceSize>;
@@ -72,7 +73,7 @@ enum class RelayRefusal : uint8_t {
     UnknownAllocation = 3,  // no allocation has that id (never made, expired or released)
     BadProof = 4,           // the proof does not match the allocation key
     StaleNonce = 5,         // the bind answers no challenge outstanding on this session (replay)
-    WrongRole = 6,          // role or connection data do not match the allocation
+    WrongRole = 6,          // the connection data are not the ones issued for that side
     Occupied = 7,           // another session holds that side of the allocation
     AlreadyBound = 8,       // this session is bound already, to something else
     NotBound = 9,           // data or a keepalive before a bind
@@ -147,17 +148,6 @@ std::vector<uint8_t> EncodeRelayClosing(RelayCloseReason reason);
 // Returns the bytes the proof of `bind` covers: the label, then the Bind up to the proof.
 // Throws as EncodeRelayBind.
 std::vector<uint8_t> RelayProofInput(const RelayBind& bind);
-
-// What connection data says: which side, and the host allocation the pair is known by.
-struct RelayConnectionData {
-    RelayRole role = RelayRole::Host;  // the side it was issued for
-    std::vector<uint8_t> pair;         // the host allocation's id bytes
-};
-// Returns the encoded connection data. Throws std::invalid_argument for an empty pair or one
-// over kMaxRelayIdSize.
-std::vector<uint8_t> EncodeRelayConnectionData(const RelayConnectionData& data);
-// Returns the decoded connection data. Throws DecodeError on any defect.
-RelayConnectionData DecodeRelayConnectionData(std::span<const uint8_t> bytes);
 
 // Returns the name of a refusal cause for logs and metrics ("bad_proof").
 const char* RelayRefusalName(RelayRefusal reason);

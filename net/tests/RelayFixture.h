@@ -17,31 +17,38 @@ struct RelayAllocation {
     RelayCredentials client;  // what the joining device gets
 };
 
-// Returns an allocation whose ids and keys are derived from `seed`.
+// Returns an allocation whose id, keys and connection data are derived from `seed`. Both
+// sides name the same allocation id, as the allocation service hands them out.
 inline RelayAllocation MakeRelayAllocation(uint8_t seed) {
     RelayAllocation a;
-    const std::vector<uint8_t> host_id(16, seed);
-    const std::vector<uint8_t> client_id(16, static_cast<uint8_t>(seed + 0x80));
-    const auto host_data = EncodeRelayConnectionData({RelayRole::Host, host_id});
-    const auto client_data = EncodeRelayConnectionData({RelayRole::Client, host_id});
-    a.host = {RelayRole::Host, host_id, std::vector<uint8_t>(32, 0x11 ^ seed), host_data, {}};
-    a.client = {RelayRole::Client, client_id, std::vector<uint8_t>(32, 0x22 ^ seed), client_data,
+    const std::vector<uint8_t> id(16, seed);
+    const std::vector<uint8_t> host_data(16, static_cast<uint8_t>(0x40 ^ seed));
+    const std::vector<uint8_t> client_data(16, static_cast<uint8_t>(0x50 ^ seed));
+    a.host = {RelayRole::Host, id, std::vector<uint8_t>(32, 0x11 ^ seed), host_data, {}};
+    a.client = {RelayRole::Client, id, std::vector<uint8_t>(32, 0x22 ^ seed), client_data,
                 host_data};
     return a;
 }
 
-// The relay's view of the allocations: id -> grant.
+// The relay's view of the allocations.
 class FakeGrants : public RelayGrants {
   public:
     // Makes both sides of `a` known.
     void Add(const RelayAllocation& a) {
-        grants_[Key(a.host.allocation_id)] = {a.host.key, RelayRole::Host, a.host.allocation_id};
-        grants_[Key(a.client.allocation_id)] = {a.client.key, RelayRole::Client,
-                                                a.host.allocation_id};
+        const std::string id = Key(a.host.allocation_id);
+        grants_[{id, RelayRole::Host}] = {a.host.key, a.host.allocation_id, a.host.connection_data,
+                                          a.host.connection_data};
+        grants_[{id, RelayRole::Client}] = {a.client.key, a.host.allocation_id,
+                                            a.client.connection_data, a.host.connection_data};
     }
-    std::optional<RelayGrant> Find(std::span<const uint8_t> id) override {
+    // Makes only the host side of `a` known (no client has joined).
+    void AddHostOnly(const RelayAllocation& a) {
+        grants_[{Key(a.host.allocation_id), RelayRole::Host}] = {
+            a.host.key, a.host.allocation_id, a.host.connection_data, a.host.connection_data};
+    }
+    std::optional<RelayGrant> Find(std::span<const uint8_t> id, RelayRole role) override {
         ++lookups;
-        auto found = grants_.find(Key(id));
+        auto found = grants_.find({Key(id), role});
         if (found == grants_.end()) return std::nullopt;
         return found->second;
     }
@@ -52,7 +59,7 @@ class FakeGrants : public RelayGrants {
 
   private:
     static std::string Key(std::span<const uint8_t> id) { return {id.begin(), id.end()}; }
-    std::map<std::string, RelayGrant> grants_;
+    std::map<std::pair<std::string, RelayRole>, RelayGrant> grants_;
 };
 
 // Returns a deterministic nonce source: every call gives the next counter value's bytes.

@@ -164,14 +164,20 @@ TEST(RelayServer, RefusesEveryFaultyBind) {
          }},
         {"unknown allocation", RelayRefusal::UnknownAllocation,
          [](RelayServerHarness& h) { return h.Bind(1, MakeRelayAllocation(9).host); }},
-        {"client credentials claiming the host side", RelayRefusal::WrongRole,
+        {"client of an allocation nobody joined", RelayRefusal::UnknownAllocation,
+         [](RelayServerHarness& h) {
+             RelayAllocation lone = MakeRelayAllocation(5);
+             h.grants.AddHostOnly(lone);
+             return h.Bind(1, lone.client);
+         }},
+        {"client credentials claiming the host side", RelayRefusal::BadProof,
          [](RelayServerHarness& h) {
              auto who = h.allocation.client;
              who.role = RelayRole::Host;
              who.host_connection_data.clear();
              return h.Bind(1, who);
          }},
-        {"connection data of another pair", RelayRefusal::WrongRole,
+        {"host connection data of another allocation", RelayRefusal::WrongRole,
          [](RelayServerHarness& h) {
              auto who = h.allocation.client;
              who.host_connection_data = MakeRelayAllocation(7).host.connection_data;
@@ -189,7 +195,7 @@ TEST(RelayServer, RefusesEveryFaultyBind) {
              who.host_connection_data = who.connection_data;
              return h.Bind(1, who);
          }},
-        {"garbage connection data", RelayRefusal::WrongRole,
+        {"connection data not as issued", RelayRefusal::WrongRole,
          [](RelayServerHarness& h) {
              auto who = h.allocation.host;
              who.connection_data = {0xff};

@@ -89,7 +89,6 @@ TEST(RelayWire, RefusesToEncodeFieldsOverTheirBounds) {
     bind.connection_data.assign(kMaxRelayConnectionData + 1, 1);
     EXPECT_THROW(EncodeRelayBind(bind), std::invalid_argument);
     EXPECT_THROW(EncodeRelayData(std::vector<uint8_t>(kMaxRelayPayload + 1)), std::length_error);
-    EXPECT_THROW(EncodeRelayConnectionData({RelayRole::Host, {}}), std::invalid_argument);
 }
 
 struct Malformed {
@@ -131,24 +130,11 @@ TEST(RelayWire, RefusesEveryMalformedRecord) {
     }
 }
 
-TEST(RelayWire, ConnectionDataRoundTripsAndRefusesDefects) {
-    const auto bytes = EncodeRelayConnectionData({RelayRole::Client, {9, 8}});
-    EXPECT_EQ(bytes, HexBytes("01 02 02 0908"));
-    const auto back = DecodeRelayConnectionData(bytes);
-    EXPECT_EQ(back.role, RelayRole::Client);
-    EXPECT_EQ(back.pair, (std::vector<uint8_t>{9, 8}));
-    for (const char* hex :
-         {"", "02 01 01 aa", "01 05 01 aa", "01 01 00", "01 01 02 aa", "01 01 01 aa bb"}) {
-        SCOPED_TRACE(hex);
-        EXPECT_THROW(DecodeRelayConnectionData(HexBytes(hex)), DecodeError);
-    }
-}
-
 TEST(RelayAuth, ProofCoversEveryFieldAndTheKey) {
     RelayBind bind;
     bind.role = RelayRole::Host;
     bind.allocation_id = {1, 2, 3, 4};
-    bind.connection_data = EncodeRelayConnectionData({RelayRole::Host, bind.allocation_id});
+    bind.connection_data = {9, 9, 9};
     bind.nonce.fill(3);
     const std::vector<uint8_t> key(32, 0x42);
     bind.proof = SignRelayBind(key, bind);

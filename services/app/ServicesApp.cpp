@@ -55,6 +55,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     relay_context.private_key_file = tls.key_file;
     relay_context.store = store.get();
     relay_context.metrics = &metrics;
+    relay_context.log = &log;
     relay_context.node_id = config_.node_id;
     std::uint16_t relay_port = relay->Start(relay_context);
     if (relay_context.node_id.empty()) {

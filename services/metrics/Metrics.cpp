@@ -63,6 +63,18 @@ void Metrics::CountRelayDatagram(std::string_view direction, std::size_t bytes) 
         .Increment(static_cast<double>(bytes));
 }
 
+void Metrics::CountRelayDatagrams(std::string_view direction, std::size_t datagrams,
+                                  std::size_t bytes) {
+    relay_datagrams_->Add({{"direction", std::string(direction)}})
+        .Increment(static_cast<double>(datagrams));
+    relay_bytes_->Add({{"direction", std::string(direction)}})
+        .Increment(static_cast<double>(bytes));
+}
+
+void Metrics::CountRefusals(std::string_view cause, std::size_t count) {
+    refusals_->Add({{"cause", std::string(cause)}}).Increment(static_cast<double>(count));
+}
+
 void Metrics::CountRefusal(std::string_view cause) {
     refusals_->Add({{"cause", std::string(cause)}}).Increment();
 }

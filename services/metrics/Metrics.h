@@ -30,6 +30,10 @@ class Metrics {
     void CountRequest(std::string_view route, int status, double seconds);
     // Counts one relay datagram of `bytes` bytes; `direction` is "in" or "out".
     void CountRelayDatagram(std::string_view direction, std::size_t bytes);
+    // Counts `datagrams` relay datagrams of `bytes` bytes in all; `direction` is "in" or "out".
+    void CountRelayDatagrams(std::string_view direction, std::size_t datagrams, std::size_t bytes);
+    // Counts `count` refusals of `cause` at once (the relay hands over its counts in batches).
+    void CountRefusals(std::string_view cause, std::size_t count);
     // Counts one refused request or datagram; `cause` is a short snake_case word
     // ("rate_limited", "bad_token", "body_too_large", "wrong_hmac", "replayed_bind", ...).
     void CountRefusal(std::string_view cause);

@@ -6,6 +6,7 @@
 // what it does in the shared metrics.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ struct RelayContext {
     std::string private_key_file;           // PEM private key of that certificate
     Store* store = nullptr;                 // allocations to check binds against
     Metrics* metrics = nullptr;             // relay datagrams, bytes and refusals by cause
+    std::ostream* log = nullptr;            // structured log lines (refusals, once per interval)
 };
 
 class RelayService {

@@ -1,0 +1,81 @@
+#include "services/relay/RelayTelemetry.h"
+
+#include <sstream>
+
+#include "services/metrics/Metrics.h"
+
+namespace talver::services {
+namespace {
+
+// Returns the metric cause name of a relay protocol refusal.
+std::string CauseOf(net::RelayRefusal reason) {
+    switch (reason) {
+        case net::RelayRefusal::BadProof:
+            return "wrong_hmac";
+        case net::RelayRefusal::StaleNonce:
+            return "replayed_bind";
+        case net::RelayRefusal::Occupied:
+            return "third_party";
+        default:
+            return std::string("relay_") + net::RelayRefusalName(reason);
+    }
+}
+
+}  // namespace
+
+RelayTelemetry::RelayTelemetry(Metrics& metrics, std::ostream* log, net::Duration log_interval)
+    : metrics_(metrics), log_(log), log_interval_(log_interval) {}
+
+std::map<std::string, uint64_t> RelayTelemetry::Refusals(const net::RelayNode& node) {
+    std::map<std::string, uint64_t> causes;
+    const auto& relay = node.Relay().Counters();
+    for (size_t i = 1; i < net::kRelayRefusalCount; ++i) {
+        causes[CauseOf(static_cast<net::RelayRefusal>(i))] += relay.refused[i];
+    }
+    const auto& dtls = node.Dtls().Stats();
+    const auto& listener = node.Dtls().ListenerStats();
+    causes["relay_dtls_record"] = dtls.refused_records;
+    causes["relay_session_limit"] = dtls.refused_sessions;
+    causes["relay_address_limit"] = dtls.refused_per_ip;
+    causes["relay_handshake_limit"] = dtls.refused_handshakes;
+    causes["relay_handshake_failed"] = dtls.handshake_failures;
+    causes["relay_handshake_timeout"] = dtls.handshake_timeouts;
+    causes["relay_bad_cookie"] = listener.bad_cookie;
+    causes["relay_not_a_hello"] = listener.ignored;
+    causes["relay_amplification"] = listener.suppressed;
+    return causes;
+}
+
+void RelayTelemetry::Update(const net::RelayNode& node, net::TimePoint now) {
+    const auto& dtls = node.Dtls().Stats();
+    if (dtls.datagrams_in > datagrams_in_) {
+        metrics_.CountRelayDatagrams("in", dtls.datagrams_in - datagrams_in_,
+                                     dtls.bytes_in - bytes_in_);
+    }
+    if (dtls.datagrams_out > datagrams_out_) {
+        metrics_.CountRelayDatagrams("out", dtls.datagrams_out - datagrams_out_,
+                                     dtls.bytes_out - bytes_out_);
+    }
+    datagrams_in_ = dtls.datagrams_in, bytes_in_ = dtls.bytes_in;
+    datagrams_out_ = dtls.datagrams_out, bytes_out_ = dtls.bytes_out;
+    metrics_.SetRelaySessions(node.Dtls().Sessions());
+
+    for (const auto& [cause, count] : Refusals(node)) {
+        uint64_t& counted = counted_[cause];
+        if (count > counted) metrics_.CountRefusals(cause, count - counted);
+        counted = count;
+        Logged& logged = logged_[cause];
+        if (count == logged.count || (logged.when && now < *logged.when + log_interval_)) {
+            continue;
+        }
+        if (log_) {
+            std::ostringstream line;
+            line << "{\"event\":\"relay_refused\",\"cause\":\"" << cause
+                 << "\",\"count\":" << count - logged.count << ",\"total\":" << count << "}\n";
+            *log_ << line.str() << std::flush;
+        }
+        logged = {count, now};
+    }
+}
+
+}  // namespace talver::services
