@@ -135,6 +135,9 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
             }
         }
     }
+    if (request.malformed) {
+        throw ApiError(400, "malformed_http", "the request is not well-formed HTTP");
+    }
     if (request.body_too_large) {
         throw ApiError(
             413, "body_too_large",

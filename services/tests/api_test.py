@@ -158,6 +158,21 @@ class Client:
         return answer
 
 
+def raw_exchange(services, data):
+    """Sends `data` on a fresh TLS connection and returns what comes back until it closes."""
+    context = ssl.create_default_context(cafile=os.path.join(services.cert_dir, "ca.pem"))
+    with socket.create_connection(("127.0.0.1", services.api_port), timeout=10) as raw:
+        with context.wrap_socket(raw, server_hostname="127.0.0.1") as conn:
+            conn.sendall(data)
+            answer = b""
+            try:
+                while chunk := conn.recv(65536):
+                    answer += chunk
+            except (ssl.SSLError, ConnectionError):
+                pass
+            return answer
+
+
 def lobby_body(name, relay_code="", player="РККА"):
     return {"name": name, "maxPlayers": 2, "data": {
         "Player": {"value": player, "visibility": "public"},
@@ -366,6 +381,10 @@ def suite_errors(services):
     client.expect("POST", "/v1/lobbies", 413, raw="x" * (64 * 1024 + 1))
     client.expect("POST", "/v1/lobbies", 400, raw=json.dumps(
         {"name": "n", "maxPlayers": 2, "pad": "x" * (64 * 1024 - 60)}).replace("2", "\"2\"", 1))
+    check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n")
+          .startswith(b"HTTP/1.1 400"), "malformed HTTP is answered 400")
+    check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nX: " + b"y" * 20000 + b"\r\n\r\n")
+          .startswith(b"HTTP/1.1 400"), "an oversized header is answered 400")
     client.expect("GET", "/v1/nothing", 404)
     client.expect("GET", "/", 404)
     client.expect("PUT", "/v1/lobbies/query", 405)
