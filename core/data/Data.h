@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/data/ComonTypes.h"
@@ -122,6 +123,9 @@ class Data {
     std::vector<BomberPair> GetAllBomberPair();
     std::vector<TokensInfo> GetAllAvia(Side side);
     std::vector<TokensSelected> GetAllSelected();
+    // Every piece's state and battle marks by id, in one read (GetTokenState, IsTokenAttack
+    // and IsTokenDefense of each piece).
+    std::unordered_map<int, TokenTurnMarks> GetAllTurnMarks();
     std::vector<TokensSelected> GetArtTokensForDefender(Side side);
     std::vector<HexesInfo> GetAllHexesInfo();
     std::vector<TokensInfo> GetAllTokensInfo();

@@ -117,6 +117,30 @@ DbQuery DbConnection::Query(std::string_view sql, const DbParams& params) {
     return DbQuery(*this, sql, params);
 }
 
+const DbParams& DbConnection::ParamsOf(const SqlText& sql, const DbParams& params) {
+    if (sql.Params().empty()) return params;
+    if (!params.empty()) {
+        throw DataError("Параметры заданы и в тексте, и отдельно [SQL: " + sql.Text() + "]");
+    }
+    return sql.Params();
+}
+
+int DbConnection::Execute(const SqlText& sql, const DbParams& params) {
+    return Execute(sql.Text(), ParamsOf(sql, params));
+}
+
+int DbConnection::ReadInt(const SqlText& sql, const DbParams& params) {
+    return ReadInt(sql.Text(), ParamsOf(sql, params));
+}
+
+std::optional<std::string> DbConnection::ReadText(const SqlText& sql, const DbParams& params) {
+    return ReadText(sql.Text(), ParamsOf(sql, params));
+}
+
+DbQuery DbConnection::Query(const SqlText& sql, const DbParams& params) {
+    return Query(sql.Text(), ParamsOf(sql, params));
+}
+
 void DbConnection::Begin() {
     if (InTransaction()) throw DataError("Транзакция уже открыта");
     Execute("BEGIN");
