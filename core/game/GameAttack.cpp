@@ -43,13 +43,23 @@ void Game::BuildInfluence() {
 }
 
 void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
+    // One attack at a time: a second declaration while one waits for its hand-over does nothing.
+    if (Phase != Phases::Movement || UnderAttack != 0) return;
     HostLog("Атака фишки " + std::to_string(token) + ".");
     UnderAttack = token;
     HexUnderAttack = hex;
     HideAllHex();
     ButtonsOnOff();
     View->CenterMap(pixelPoint);
-    platform_.Frames.After(this, 1000, [this, hex] { Exchange->ChangeControlToDefender(hex); });
+    platform_.Frames.After(this, 1000, [this, hex] {
+        Exchange->ChangeControlToDefender(hex);
+        if (Phase != Phases::Movement) return;
+        // The hand-over was not given: the attack is off and another may be declared.
+        UnderAttack = 0;
+        HexUnderAttack = -1;
+        ButtonsOnOff();
+        ShowAllAttackedHexes();
+    });
 }
 
 void Game::SelectForBattle(Token& token) {
