@@ -36,6 +36,10 @@ class DbConnection {
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
+    // DataError naming `path` when it names a named pipe, a device or a folder (opening a pipe
+    // for reading would wait for a writer forever); nothing for a regular or a missing file.
+    static void CheckIsFile(const std::string& path);
+
     const std::string& Path() const { return path_; }
 
     // Runs one statement with `params` bound to ?1, ?2, ...; returns the number of rows changed.

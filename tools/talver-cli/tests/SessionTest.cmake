@@ -125,3 +125,16 @@ foreach(entry IN LISTS out_of_range)
     message(FATAL_ERROR "${line}: expected line 2 and '${expected}', got: ${err}")
   endif()
 endforeach()
+
+# A named pipe or a folder given as the saved match is refused at once, before it is copied.
+file(MAKE_DIRECTORY "${WORK_DIR}/odd")
+execute_process(COMMAND mkfifo "${WORK_DIR}/odd/202304050903070.db")
+file(MAKE_DIRECTORY "${WORK_DIR}/odd/202304050903071.db")
+foreach(stem 202304050903070 202304050903071)
+  execute_process(COMMAND "${CLI}" session --data-dir "${WORK_DIR}/odd/pair" --continue
+                          "${WORK_DIR}/odd/${stem}.db" --script "${WORK_DIR}/script.jsonl"
+                  RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 20)
+  if(rc EQUAL 0 OR NOT err MATCHES "${stem}.db» не является обычным файлом")
+    message(FATAL_ERROR "session --continue of ${stem}: (${rc}) '${err}'")
+  endif()
+endforeach()
