@@ -169,6 +169,13 @@ struct TokensSelected {
     int Selected = 0;
 };
 
+// What a piece may still do in this turn's battles, as its row says.
+struct TokenTurnMarks {
+    TokenState State = TokenState::Empty;
+    bool WasAttack = false;   // it has attacked
+    bool WasDefense = false;  // it has been attacked
+};
+
 // A bombing: an aircraft standing on a hex together with an enemy piece.
 struct BomberPair {
     int Hex = 0;

@@ -39,6 +39,19 @@ std::vector<TokensInfo> Data::GetAllAvia(Side side) {
          Q(ForceType::F), Q(ForceType::S), Q(TokenState::Empty), T::was_attack, T::was_defense}));
 }
 
+std::unordered_map<int, TokenTurnMarks> Data::GetAllTurnMarks() {
+    std::unordered_map<int, TokenTurnMarks> marks;
+    DbQuery q = con_->Query(SqlText::Fill(
+        "SELECT {0}, {1}, CASE WHEN {2} THEN 1 ELSE 0 END, CASE WHEN {3} THEN 1 ELSE 0 END "
+        "FROM {4}",
+        {T::id, T::state, T::was_attack, T::was_defense, Tb::Tokens}));
+    while (q.Next()) {
+        marks[static_cast<int>(q.Int(0))] = {ParseOrZero<TokenState>(q.Text(1)), q.Int(2) != 0,
+                                             q.Int(3) != 0};
+    }
+    return marks;
+}
+
 std::vector<TokensSelected> Data::GetAllSelected() {
     return con_->ReadRows<TokensSelected>(
         SqlText::Fill("SELECT {0}, {1} FROM {2} WHERE {1} IS NOT NULL ORDER BY abs({1})",

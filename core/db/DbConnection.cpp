@@ -35,19 +35,6 @@ void ConfigureOnce() {
     (void)configured;
 }
 
-// A named pipe, a device or a folder is refused before SQLite opens it: opening a pipe for
-// reading would wait for a writer forever.
-void CheckIsFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec || status.type() == fs::file_type::regular) return;  // missing: SQLite decides
-    const char* what = status.type() == fs::file_type::directory ? "папка"
-                       : status.type() == fs::file_type::fifo ? "именованный канал"
-                                                              : "не обычный файл";
-    throw DataError("Файл БД «" + path + "» не является обычным файлом: " + what);
-}
-
 // A file SQLite could open only for reading, or beside which it cannot write its journal,
 // fails at the first order of a match; it is refused at the start instead.
 void CheckWritable(SQLite::Database& db, const std::string& path) {
@@ -60,7 +47,7 @@ void CheckWritable(SQLite::Database& db, const std::string& path) {
 
 SQLite::Database Open(const std::string& path, DbOpenMode mode) {
     ConfigureOnce();
-    CheckIsFile(path);
+    DbConnection::CheckIsFile(path);
     try {
         return SQLite::Database(path, OpenFlags(mode));
     } catch (const SQLite::Exception& e) {
@@ -69,6 +56,20 @@ SQLite::Database Open(const std::string& path, DbOpenMode mode) {
 }
 
 }  // namespace
+
+void DbConnection::CheckIsFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    const fs::file_type type = status.type();
+    if (ec || type == fs::file_type::regular || type == fs::file_type::not_found) return;
+    const char* what = type == fs::file_type::directory ? "папка"
+                       : type == fs::file_type::fifo    ? "именованный канал"
+                       : type == fs::file_type::character || type == fs::file_type::block
+                           ? "устройство"
+                           : "не файл";
+    throw DataError("Файл БД «" + path + "» не является обычным файлом: " + what);
+}
 
 DbConnection::~DbConnection() = default;
 
@@ -115,6 +116,30 @@ std::optional<std::string> DbConnection::ReadText(std::string_view sql, const Db
 
 DbQuery DbConnection::Query(std::string_view sql, const DbParams& params) {
     return DbQuery(*this, sql, params);
+}
+
+const DbParams& DbConnection::ParamsOf(const SqlText& sql, const DbParams& params) {
+    if (sql.Params().empty()) return params;
+    if (!params.empty()) {
+        throw DataError("Параметры заданы и в тексте, и отдельно [SQL: " + sql.Text() + "]");
+    }
+    return sql.Params();
+}
+
+int DbConnection::Execute(const SqlText& sql, const DbParams& params) {
+    return Execute(sql.Text(), ParamsOf(sql, params));
+}
+
+int DbConnection::ReadInt(const SqlText& sql, const DbParams& params) {
+    return ReadInt(sql.Text(), ParamsOf(sql, params));
+}
+
+std::optional<std::string> DbConnection::ReadText(const SqlText& sql, const DbParams& params) {
+    return ReadText(sql.Text(), ParamsOf(sql, params));
+}
+
+DbQuery DbConnection::Query(const SqlText& sql, const DbParams& params) {
+    return Query(sql.Text(), ParamsOf(sql, params));
 }
 
 void DbConnection::Begin() {

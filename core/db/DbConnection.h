@@ -13,6 +13,7 @@
 #include "core/db/DbQuery.h"
 #include "core/db/DbValue.h"
 #include "core/db/RowMapper.h"
+#include "core/db/SqlText.h"
 
 namespace talver {
 
@@ -35,6 +36,10 @@ class DbConnection {
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
+    // DataError naming `path` when it names a named pipe, a device or a folder (opening a pipe
+    // for reading would wait for a writer forever); nothing for a regular or a missing file.
+    static void CheckIsFile(const std::string& path);
+
     const std::string& Path() const { return path_; }
 
     // Runs one statement with `params` bound to ?1, ?2, ...; returns the number of rows changed.
@@ -48,6 +53,19 @@ class DbConnection {
     std::vector<Row> ReadRows(std::string_view sql, const DbParams& params = {});
     // A prepared statement to step through by hand.
     DbQuery Query(std::string_view sql, const DbParams& params = {});
+
+    // The same for a built statement, bound to its own parameters (Params()); `params` bind a
+    // statement without any. DataError when both have values.
+    int Execute(const SqlText& sql, const DbParams& params = {});
+    int ReadInt(const SqlText& sql, const DbParams& params = {});
+    std::optional<std::string> ReadText(const SqlText& sql, const DbParams& params = {});
+    template <class Row>
+    std::vector<Row> ReadRows(const SqlText& sql, const DbParams& params = {}) {
+        return ReadRows<Row>(sql.Text(), ParamsOf(sql, params));
+    }
+    DbQuery Query(const SqlText& sql, const DbParams& params = {});
+    // The parameters to bind to `sql`: its own, or `params`; DataError when both have values.
+    static const DbParams& ParamsOf(const SqlText& sql, const DbParams& params);
 
     // Starts a transaction; DataError when one is already open.
     void Begin();

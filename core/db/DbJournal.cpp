@@ -47,6 +47,7 @@ void DbJournal::JoinClosedFile(const std::string& path) {
 }
 
 void DbJournal::CopyClosedFile(const std::string& source, const std::string& target) {
+    DbConnection::CheckIsFile(source);
     std::error_code ec;
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) {
         JoinClosedFile(target);

@@ -15,15 +15,16 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { Name(e) } -> std::convertible_to<std::string_view>;
 };
 
-// One value spliced into a statement template: an integer in decimal, an enumeration member's
-// name as is (a table or column name), a member's name in single quotes (a stored value), the
-// SQL truth value of a bool, or a statement built earlier.
+// One value put into a statement template: an integer as a bound parameter ("?"), an
+// enumeration member's name as is (a table or column name), a member's name in single quotes (a
+// stored value), the SQL truth value of a bool, or a statement built earlier with its
+// parameters.
 class SqlArg {
   public:
-    SqlArg(int value) : text_(std::to_string(value)) {}
+    SqlArg(int value) : text_("?"), params_{DbValue(value)} {}
     template <NamedEnum E>
     SqlArg(E member) : text_(CheckedName(member)) {}
-    SqlArg(const SqlText& sql) : text_(sql.Text()) {}
+    SqlArg(const SqlText& sql) : text_(sql.Text()), params_(sql.Params()) {}
     // Other arithmetic types (bool, char, int64, double) have no implicit text.
     template <class T>
     requires(std::is_arithmetic_v<T> && !std::same_as<T, int>) SqlArg(T)
@@ -38,6 +39,8 @@ class SqlArg {
     static SqlArg Truth(bool value) { return SqlArg(std::string(value ? "TRUE" : "FALSE")); }
 
     const std::string& Text() const { return text_; }
+    // The values of the parameters in Text(), in order.
+    const DbParams& Params() const { return params_; }
 
   private:
     explicit SqlArg(std::string text) : text_(std::move(text)) {}
@@ -52,6 +55,7 @@ class SqlArg {
     [[noreturn]] static void ThrowUnnamed(long long value);
 
     std::string text_;
+    DbParams params_;
 };
 
 }  // namespace talver

@@ -16,6 +16,7 @@ namespace {
 SqlText SqlText::Fill(Template tmpl, std::initializer_list<SqlArg> args) {
     const std::string_view text = tmpl.Text();
     std::string out;
+    DbParams params;
     out.reserve(text.size() + 16 * args.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '{') {
@@ -30,10 +31,12 @@ SqlText SqlText::Fill(Template tmpl, std::initializer_list<SqlArg> args) {
         if (j == i + 1 || j >= text.size() || text[j] != '}' || index >= args.size()) {
             BadTemplate(text);
         }
-        out += std::data(args)[index].Text();
+        const SqlArg& arg = std::data(args)[index];
+        out += arg.Text();
+        params.insert(params.end(), arg.Params().begin(), arg.Params().end());
         i = j;
     }
-    return SqlText(std::move(out));
+    return SqlText(std::move(out), std::move(params));
 }
 
 SqlText SqlText::Literal(Template tmpl) {
@@ -42,11 +45,13 @@ SqlText SqlText::Literal(Template tmpl) {
 
 SqlText SqlText::Join(const std::vector<SqlText>& parts, Template separator) {
     std::string out;
+    DbParams params;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += separator.Text();
         out += parts[i].Text();
+        params.insert(params.end(), parts[i].Params().begin(), parts[i].Params().end());
     }
-    return SqlText(std::move(out));
+    return SqlText(std::move(out), std::move(params));
 }
 
 SqlText SqlText::Repeat(Template part, Template separator, std::size_t count) {

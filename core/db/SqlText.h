@@ -6,13 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/db/DbValue.h"
+
 namespace talver {
 
 class SqlArg;
 
 // A statement text assembled from a template literal of the program and SqlArg values (names,
-// quoted enumeration names, integers, other SqlTexts). Nothing else can make one, so no text
-// from outside is ever spliced into a statement: such text is bound as a parameter instead.
+// quoted enumeration names, integers, other SqlTexts), with the values bound to its parameters.
+// Nothing else can make one, so no text from outside is ever spliced into a statement: such
+// text is bound as a parameter instead. An integer becomes a parameter "?" with its value in
+// Params(), so that statements differing only in their numbers share one text (and are
+// prepared once).
 class SqlText {
   public:
     // A template literal with numbered placeholders {0}, {1}, ... Only a string literal known at
@@ -38,12 +43,15 @@ class SqlText {
     static SqlText Repeat(Template part, Template separator, std::size_t count);
 
     const std::string& Text() const { return text_; }
-    operator std::string_view() const { return text_; }
+    // The values of the text's "?" parameters, in the order they appear in it.
+    const DbParams& Params() const { return params_; }
 
   private:
-    explicit SqlText(std::string text) : text_(std::move(text)) {}
+    explicit SqlText(std::string text, DbParams params = {})
+        : text_(std::move(text)), params_(std::move(params)) {}
 
     std::string text_;
+    DbParams params_;
 };
 
 }  // namespace talver

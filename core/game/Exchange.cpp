@@ -16,14 +16,6 @@ Exchange::Exchange(Game& game, INetworkLayer& net) : game_(game), net_(net), tra
     RegisterOrders();
 }
 
-void Exchange::Add(Order order) {
-    const size_t index = orders_.size();
-    if (order.toHostId != 0) legs_.emplace(order.toHostId, LegOf{index, Leg::ToHost});
-    if (order.toAllId != 0) legs_.emplace(order.toAllId, LegOf{index, Leg::ToAll});
-    orders_.push_back(std::move(order));
-    byName_.emplace(orders_.back().name, index);
-}
-
 const Exchange::Order& Exchange::Find(std::string_view name) const {
     return orders_.at(byName_.at(name));
 }
@@ -92,6 +84,15 @@ void Exchange::Refuse(const std::string& why) {
     game_.LogError("Сообщение отклонено: " + why);
 }
 
+void Exchange::RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e) {
+    if (dynamic_cast<const Refusal*>(&e) != nullptr) ++refusedByRules_;
+    Refuse(std::string(order.name) + ": " + e.what());
+    // The device that gave the order is told, so that it does not go on alone believing it done;
+    // a report is never answered with another.
+    if (id == OrderRefusedServerRpc || id == OrderRefusedClientRpc) return;
+    Issue("OrderRefused", {static_cast<int>(id), std::optional<std::string>(e.what())});
+}
+
 void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
     if (!net_.IsRunning()) return;
     try {
@@ -109,8 +110,13 @@ void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
         if (!game_.Data && order.needsMatch)
             return Refuse(std::string(order.name) + ": партия ещё не открыта");
         const Origin origin{true, SideOf(true)};
-        const OrderArgs args = OrderArgs::Read(in, order.fields);
-        if (order.check) order.check(args, origin);
+        OrderArgs args;
+        try {
+            args = OrderArgs::Read(in, order.fields);
+            if (order.check) order.check(args, origin);
+        } catch (const net::DecodeError& e) {
+            return RefuseOrder(order, in.Id(), e);
+        }
         Apply(order, args, origin);
     } catch (const net::DecodeError& e) {
         Refuse(e.what());

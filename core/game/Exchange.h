@@ -23,6 +23,7 @@
 #include "core/game/MatchTerms.h"
 #include "core/game/OrderArgs.h"
 #include "core/game/SavedMatchTransfer.h"
+#include "net/codec/DecodeError.h"
 
 namespace talver {
 
@@ -74,6 +75,10 @@ class Exchange {
         SendNameToHostServerRpc = 1058259946u,
         // The match terms, host to client before anything else (FNV-1a of the name).
         MatchTermsClientRpc = 2857939277u,
+        // An order this device refused, reported to the device that gave it (FNV-1a of the
+        // name): the refused message's identifier and why.
+        OrderRefusedServerRpc = 3147948817u,
+        OrderRefusedClientRpc = 1237992549u,
     };
     // Bytes of a saved file carried by the first transfer message.
     static constexpr size_t DB_FIRST_PART = SavedMatchTransfer::FIRST_PART;
@@ -83,6 +88,12 @@ class Exchange {
     struct Origin {
         bool remote = false;
         Side side = Side::None;
+    };
+    // An order that the rules state does not allow now: not this side's step, not this phase,
+    // past the last turn. Refused like a malformed one, and counted apart.
+    class Refusal : public net::DecodeError {
+      public:
+        using net::DecodeError::DecodeError;
     };
     // Which device applies an order it issues itself.
     enum class IssuerApplies { Always, HostOnly, Never };
@@ -138,8 +149,16 @@ class Exchange {
 
     // Number of identifiers in the receive table.
     size_t HandlerCount() const { return legs_.size(); }
-    // Messages refused (malformed, unknown, wrong sender) since start.
+    // Messages refused (malformed, unknown, wrong sender, not allowed now) since start.
     uint64_t Refused() const { return refused_; }
+    // Of those, well-formed orders that the rules state did not allow.
+    uint64_t RefusedByRules() const { return refusedByRules_; }
+    // Orders of this device that the other device reported it refused.
+    uint64_t RefusedByOther() const { return refusedByOther_; }
+    // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
+    void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
+    // The reason of the last refused saved match; nullopt when none was refused.
+    const std::optional<std::string>& RefusedSavedMatch() const { return transfer_.Refused(); }
 
     // Observer of every order applied on this device: the operation name and whether it came
     // from the other device. For tests and diagnostics.
@@ -156,7 +175,9 @@ class Exchange {
 
     // The table (ExchangeOrders.cpp).
     void RegisterOrders();
-    void Add(Order order);
+    // Adds an entry to the table and returns it, to be completed before the next is added.
+    Order& Add(const char* name, uint32_t toHostId, uint32_t toAllId,
+               std::vector<OrderField> fields);
     const Order& Find(std::string_view name) const;
     // Sends one leg (if the layer runs and this device may send that leg).
     void SendLeg(Leg leg, std::vector<uint8_t> bytes);
@@ -167,6 +188,8 @@ class Exchange {
     // instead of letting it escape.
     void Apply(const Order& order, const OrderArgs& args, const Origin& origin);
     void Refuse(const std::string& why);
+    // Refuses an order received from the other device and reports it back to it.
+    void RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e);
     // The side of this device's player, or of the other device's.
     Side SideOf(bool remote) const;
 
@@ -177,6 +200,8 @@ class Exchange {
     std::map<std::string_view, size_t> byName_;
     std::map<uint32_t, LegOf> legs_;
     uint64_t refused_ = 0;
+    uint64_t refusedByRules_ = 0;
+    uint64_t refusedByOther_ = 0;
 };
 
 }  // namespace talver

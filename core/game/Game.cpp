@@ -109,6 +109,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         LogError(e.what());
         Restart(true);
         View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+        if (isContinue && Exchange) Exchange->EndRefusedMatch(e.what());
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every

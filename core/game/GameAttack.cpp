@@ -10,15 +10,21 @@ namespace talver {
 
 void Game::ShowAllAttackedHexes() {
     UnderAttackTokens.clear();
+    const std::unordered_map<int, TokenTurnMarks> marks = Data->GetAllTurnMarks();
+    const auto marksOf = [&marks](int id) {
+        const auto it = marks.find(id);
+        return it == marks.end() ? TokenTurnMarks{} : it->second;
+    };
     for (auto& [id, token] : Tokens) {
         if (token->Side() != Player_OnPC() || token->IsAvia) continue;
         const int hex = HexOf(*token);
         if (hex < 0) continue;
-        if (Data->GetTokenState(id) == TokenState::Empty || Data->IsTokenAttack(id)) continue;
+        const TokenTurnMarks own = marksOf(id);
+        if (own.State == TokenState::Empty || own.WasAttack) continue;
         for (int n : Functions::GetNeighbours(hex)) {
             const int target = Hexes[n]->Token;
             if (target <= 0 || (target < 200) == IsRKKA_OnPC) continue;
-            if (Data->IsTokenDefense(target)) continue;
+            if (marksOf(target).WasDefense) continue;
             UnderAttackTokens.push_back(target);
             Hexes[n]->Show(HexTypes::Attacked, true);
         }
@@ -37,13 +43,23 @@ void Game::BuildInfluence() {
 }
 
 void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
+    // One attack at a time: a second declaration while one waits for its hand-over does nothing.
+    if (Phase != Phases::Movement || UnderAttack != 0) return;
     HostLog("Атака фишки " + std::to_string(token) + ".");
     UnderAttack = token;
     HexUnderAttack = hex;
     HideAllHex();
     ButtonsOnOff();
     View->CenterMap(pixelPoint);
-    platform_.Frames.After(this, 1000, [this, hex] { Exchange->ChangeControlToDefender(hex); });
+    platform_.Frames.After(this, 1000, [this, hex] {
+        Exchange->ChangeControlToDefender(hex);
+        if (Phase != Phases::Movement) return;
+        // The hand-over was not given: the attack is off and another may be declared.
+        UnderAttack = 0;
+        HexUnderAttack = -1;
+        ButtonsOnOff();
+        ShowAllAttackedHexes();
+    });
 }
 
 void Game::SelectForBattle(Token& token) {

@@ -23,7 +23,8 @@ void Game::SelectForMovement(Token& token, bool isMoved) {
         ShowAllAttackedHexes();
         return;
     }
-    if (!IsUnderAttackToken(token)) return;
+    // An attack declared a moment ago is being handed over: no second one meanwhile.
+    if (!IsUnderAttackToken(token) || UnderAttack != 0) return;
     const int id = token.Id;
     View->OpenDialog("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", true,
                      [this, id] {

@@ -7,6 +7,7 @@
 #include "core/db/DbJournal.h"
 #include "core/game/Game.h"
 #include "core/platform/DataFolder.h"
+#include "core/platform/INetworkLayer.h"
 
 namespace talver {
 
@@ -24,11 +25,15 @@ std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::st
             DbJournal::ToOneFile(game_.Data->Con());
         } else {
             DbJournal::JoinClosedFile(path);
+            // What the client would refuse is not sent: the host's own start would fail too.
+            if (auto problem = VerifyReceivedGameFile(path)) throw RulesError(*problem);
         }
         file = game_.Platform().Folder.ReadAll(name + ".db");
         if (open) DbJournal::HoldForPlay(game_.Data->Con());
     } catch (const std::exception& e) {
-        game_.LogError(e.what());
+        game_.LogError(std::string("сохранённая партия не отправлена: ") + e.what());
+        game_.View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+        Refuse(e.what());
         return std::nullopt;
     }
     const size_t first = std::min(file.size(), FIRST_PART);
@@ -57,10 +62,16 @@ void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vecto
         if (!game_.View->IsMatchShown()) {
             game_.View->LobbyNotice("Сохранённая партия не получена: файл повреждён.");
         }
+        Refuse(*problem);
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }
     folder.Rename(RECEIVED_PART, "second.db");
     game_.PrepareState("second", folder.Path() + "second.db", true, "", "");
+}
+
+void SavedMatchTransfer::Refuse(const std::string& reason) {
+    refused_ = reason;
+    if (!game_.View->IsMatchShown()) game_.Platform().Net.Shutdown();
 }
 
 }  // namespace talver

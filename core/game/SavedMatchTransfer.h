@@ -26,19 +26,28 @@ class SavedMatchTransfer {
 
     explicit SavedMatchTransfer(Game& game) : game_(game) {}
 
-    // The file name + ".db" of the data folder in its two parts; nullopt (logged) when it cannot
-    // be read.
+    // The file name + ".db" of the data folder in its two parts; nullopt (logged, Refuse) when
+    // it cannot be read or is not a game file the client would take.
     std::optional<Parts> Split(const std::string& name);
     // Host: opens the match it has just sent.
     void OpenSent(const std::string& name);
     // Client: the first part of a file.
     void ReceiveFirst(const std::vector<uint8_t>& bytes);
     // Client: the rest of the file; the whole file is checked and opened as the match, or
-    // refused with RulesError (the player waiting in the lobby is told).
+    // refused (Refuse) with RulesError (the player waiting in the lobby is told).
     void ReceiveSecond(const std::string& name, const std::vector<uint8_t>& bytes);
+
+    // A saved match that cannot be started on this device: the host's file before it is sent,
+    // the file the client received, or its opening. The reason is kept and, when no match is
+    // shown, the networking layer is shut down, so the other device neither waits for this
+    // one nor plays on alone.
+    void Refuse(const std::string& reason);
+    // The reason of the last refused saved match; nullopt when none was refused.
+    const std::optional<std::string>& Refused() const { return refused_; }
 
   private:
     Game& game_;
+    std::optional<std::string> refused_;
 };
 
 }  // namespace talver

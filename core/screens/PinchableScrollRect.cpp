@@ -207,6 +207,15 @@ void PinchableScrollRect::Clamp() {
     }
 }
 
+uint64_t PinchableScrollRect::Revision() const {
+    const Placement now = CurrentPlacement();
+    if (!(now == countedPlacement_)) {
+        countedPlacement_ = now;
+        ++revision_;
+    }
+    return revision_;
+}
+
 PinchableScrollRect::Placement PinchableScrollRect::CurrentPlacement() const {
     const Vector2 scaled = content.size * content.scale;
     const Vector2 low{content.localPosition.x - content.pivot.x * scaled.x,

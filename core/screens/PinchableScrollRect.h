@@ -18,6 +18,7 @@
 // Time enters through Update(dt), once per displayed frame; input is data the caller sets
 // before it. Nothing here reads a clock.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -134,6 +135,9 @@ class PinchableScrollRect {
     // the scaled content is not larger than the view on an axis: 1 if its low edge lies beyond
     // the view's, else 0.
     Vector2 NormalizedPosition() const;
+    // The change counter of the view: it moves whenever the content's placement on the screen
+    // differs from the one its previous call saw, however the placement was changed.
+    uint64_t Revision() const;
 
   private:
     struct Placement {
@@ -156,6 +160,8 @@ class PinchableScrollRect {
     Vector2 dragStartPointer_{};
     Vector2 dragStartContent_{};
     Placement lastPlacement_{};
+    mutable Placement countedPlacement_{};  // the placement the last Revision call saw
+    mutable uint64_t revision_ = 0;
 };
 
 }  // namespace talver

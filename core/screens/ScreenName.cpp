@@ -16,18 +16,21 @@ ScreenName::ScreenName(ISettings& settings, std::function<void(const std::string
 void ScreenName::OnCreate() {
     txtVersion.text = "Текущая версия программы: " + version_;
     inputField.text = settings_.GetOr(NAME_KEY, "");
+    Touch();
     OnValueChanged();  // as for any other change of the text
 }
 
 void ScreenName::Open() {
     if (screen.shown) return;
     screen.Show(true);
+    Touch();
     OnEnable();
 }
 
 void ScreenName::Hide() {
     if (!screen.shown) return;
     screen.Show(false);
+    Touch();
     OnDisable();
 }
 
@@ -42,7 +45,9 @@ void ScreenName::OnDisable() {
 }
 
 void ScreenName::OnValueChanged() {
+    // Called on every change of the entered text, which the screen shows.
     btnNext.enabled = !inputField.text.empty();
+    Touch();
 }
 
 void ScreenName::OnClickButton() {

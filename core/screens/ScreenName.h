@@ -1,16 +1,18 @@
 #pragma once
 // The first screen of the program: the player enters the name shown to the opponent. The name
-// is remembered between runs in the user settings under "Name".
+// is remembered between runs in the user settings under "Name". Its revision moves when it is
+// shown or hidden and with every change of the entered text.
 
 #include <functional>
 #include <string>
 
 #include "core/platform/ISettings.h"
+#include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
 
 namespace talver {
 
-class ScreenName {
+class ScreenName : public Revisioned {
   public:
     // The user setting holding the player's name.
     static constexpr const char* NAME_KEY = "Name";

@@ -1,12 +1,14 @@
 #include "core/session/NetConnection.h"
 
 #include <ctime>
+#include <string_view>
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "net/channel/LogLine.h"
 
 namespace talver {
 
@@ -15,14 +17,14 @@ namespace {
 constexpr const char* kDomain = "session";
 constexpr auto kNewMatchOffset = std::chrono::hours(6);
 
-// A text from the other device as it may be logged: control characters become '?'.
-std::string Loggable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
+// Whether `text` is a match date exactly as this program writes one: "dd.MM.yyyy HH:mm:ss".
+bool IsDateText(const std::string& text) {
+    static constexpr std::string_view kForm = "00.00.0000 00:00:00";
+    if (text.size() != kForm.size()) return false;
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        if (kForm[i] == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != kForm[i]) return false;
     }
-    return out;
+    return true;
 }
 
 std::string SideText(bool isRKKA_PlayerOnHost) {
@@ -142,10 +144,11 @@ void NetConnection::OnMatchTerms(const MatchTerms& told) {
         return;
     }
     awaitingTerms_ = false;
-    if (!Game::DbStem(told.date, told.isRKKA_PlayerOnHost) ||
+    if (!IsDateText(told.date) || !Game::DbStem(told.date, told.isRKKA_PlayerOnHost) ||
         (!told.isContinue && told.hostName.empty())) {
-        log_.Error(kDomain, "Условия партии от хоста отклонены: дата «" + Loggable(told.date) +
-                                "», имя хоста «" + Loggable(told.hostName) + "»");
+        log_.Error(kDomain, "Условия партии от хоста отклонены: дата «" +
+                                net::EscapeControls(told.date) + "», имя хоста «" +
+                                net::EscapeControls(told.hostName) + "»");
         PrintError("Хост прислал неверные условия партии.");
         net_.Shutdown();
         return;
@@ -155,7 +158,7 @@ void NetConnection::OnMatchTerms(const MatchTerms& told) {
     auto differ = [&differences](const std::string& what, const std::string& mine,
                                  const std::string& host) {
         differences += (differences.empty() ? "" : "; ") + what + " «" + mine + "» вместо «" +
-                       Loggable(host) + "»";
+                       net::EscapeControls(host) + "»";
     };
     auto yesNo = [](bool value) { return std::string(value ? "да" : "нет"); };
     if (direct.isContinue && *direct.isContinue != told.isContinue) {

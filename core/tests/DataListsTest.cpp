@@ -26,10 +26,41 @@ TEST_F(DataListsTest, HexScoreIsTheHonourEachSideHolds) {
     data->GetScoreHex(rkka, germany);
     EXPECT_EQ(rkka, 9);
     EXPECT_EQ(germany, 13);
-    data->Con().Execute("UPDATE Hexes SET owner = 'None'");
+    data->ResetAllTokenSelect();  // a write of pieces only
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 9);
+    // A hex taken in a transaction that is rolled back is the other side's again.
+    data->Begin();
+    data->SetTokenPosition(201, 82, false);
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 6);
+    EXPECT_EQ(germany, 16);
+    data->Con().Rollback();
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 9);
+    EXPECT_EQ(germany, 13);
+    data->Con().Execute("UPDATE Hexes SET owner = 'None'");  // written by hand
     data->GetScoreHex(rkka, germany);
     EXPECT_EQ(rkka, 0);
     EXPECT_EQ(germany, 0);
+}
+
+// The marks of every piece read at once agree with the single reads of each piece.
+TEST_F(DataListsTest, TurnMarksOfAllPiecesAgreeWithTheSingleReads) {
+    data->SetTokenState(101, TokenState::Empty);
+    data->SetTokenState(102, TokenState::Half);
+    data->Con().Execute("UPDATE Tokens SET was_attack = 1 WHERE id IN (103, 205)");
+    data->Con().Execute("UPDATE Tokens SET was_defense = 1 WHERE id IN (204, 205)");
+    data->Con().Execute("UPDATE Tokens SET was_attack = 'False' WHERE id = 206");
+    const auto marks = data->GetAllTurnMarks();
+    EXPECT_EQ(marks.size(), 89u);
+    for (const auto& [id, m] : marks) {
+        EXPECT_EQ(m.State, data->GetTokenState(id)) << id;
+        EXPECT_EQ(m.WasAttack, data->IsTokenAttack(id)) << id;
+        EXPECT_EQ(m.WasDefense, data->IsTokenDefense(id)) << id;
+    }
+    EXPECT_TRUE(marks.at(205).WasAttack && marks.at(205).WasDefense);
+    EXPECT_EQ(marks.at(101).State, TokenState::Empty);
 }
 
 TEST_F(DataListsTest, AircraftAvailableForPlacement) {

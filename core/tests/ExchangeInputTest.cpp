@@ -153,7 +153,8 @@ std::vector<OddCase> OddCases() {
                  })},
         {"AttackOnNoHex", true,
          Written(Exchange::ChangeControlToDefenderClientRpc, [](W& w) { w.WriteInt(9999); })},
-        {"ResetAviaOfNoSide", false,
+        // Refused now: no attack is being prepared.
+        {"ResetAviaOfNoSide", true,
          Written(Exchange::ResetAviaClientRpc, [](W& w) { w.WriteSide(0); })},
         {"ViewNotANumber", false,
          Written(Exchange::ScrollMapClientRpc,

@@ -221,6 +221,8 @@ TEST_F(NetConnectionTest, MalformedOrUnexpectedTermsStartNoMatch) {
     const MatchTerms bad[] = {
         {false, "31.13.2023 09:03:07", "Хост", true},
         {false, "05.04.2023 09:03:07 ", "Хост", true},
+        {false, " 5.04.2023 09:03:07", "Хост", true},
+        {false, "05.04.2023\n09:03:07", "Хост\nпартия", true},
         {false, "05.04.2023 09:03:07", "", true},
         {true, "", "", true},
     };
@@ -233,7 +235,8 @@ TEST_F(NetConnectionTest, MalformedOrUnexpectedTermsStartNoMatch) {
         EXPECT_FALSE(device->game.Data);
         EXPECT_EQ(net.shutdowns, 1) << "the host learns of it by the disconnection";
         EXPECT_EQ(device->lobby.txtMessage.text, "Хост прислал неверные условия партии.");
-        EXPECT_EQ(errors.size(), 1u);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].find('\n'), std::string::npos) << "no forged log line";
     }
     // Terms nobody waits for change nothing.
     Tell({false, "05.04.2023 09:03:07", "Хост", true});

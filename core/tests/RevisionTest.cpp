@@ -58,6 +58,20 @@ std::vector<RevisionCase> Cases() {
          [](Device& d) { d.result.Append("Строка."); }, false},
         {"AviaChip", [](Device& d) { return d.screenMain.drags[0]->Revision(); },
          [](Device& d) { d.screenMain.drags[0]->ShowChip(true); }, true},
+        {"MapView", [](Device& d) { return d.screenMain.map.Revision(); },
+         [](Device& d) {
+             d.screenMain.map.CenteringMap(Functions::HexToPixel(CELL));
+             for (int i = 0; i < 30; ++i) d.screenMain.map.Update(1.0f / 60);
+         },
+         false},
+        {"NameScreen", [](Device& d) { return d.screenName.Revision(); },
+         [](Device& d) { d.screenName.Open(); }, true},
+        {"NameTyped", [](Device& d) { return d.screenName.Revision(); },
+         [](Device& d) {
+             d.screenName.Open();
+             d.screenName.inputField.SetText(d.screenName.inputField.text + "а");
+         },
+         false},
         {"RegenChip", [](Device& d) { return d.screenMain.regenButtons[0]->Revision(); },
          [](Device& d) { d.screenMain.regenButtons[0]->Show(true); }, true},
     };
@@ -67,8 +81,10 @@ class RevisionTest : public PositionTest, public ::testing::WithParamInterface<R
   protected:
     // Every revision of the device's view models.
     static std::vector<uint64_t> All(Device& d) {
-        std::vector<uint64_t> all{d.screenMain.Revision(), d.lobby.Revision(), d.dialog.Revision(),
-                                  d.result.Revision(), d.finalDialog.Revision()};
+        std::vector<uint64_t> all{d.screenMain.Revision(),  d.lobby.Revision(),
+                                  d.dialog.Revision(),      d.result.Revision(),
+                                  d.finalDialog.Revision(), d.screenMain.map.Revision(),
+                                  d.screenName.Revision()};
         for (const auto& [id, piece] : d.screenMain.pieces) all.push_back(piece->Revision());
         for (const HexPicture& cell : d.screenMain.cells) all.push_back(cell.Revision());
         for (const auto& chip : d.screenMain.drags) all.push_back(chip->Revision());

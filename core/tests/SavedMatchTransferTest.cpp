@@ -263,6 +263,38 @@ TEST_P(BrokenTransferTest, TellsAPlayerWaitingInTheLobby) {
     client.exchange.OnMessage(HOST_CLIENT_ID, Transfer(Exchange::SendDB_1_ClientRpc, {}, true));
     EXPECT_TRUE(client.lobby.screen.shown);
     EXPECT_EQ(client.lobby.txtMessage.text, "Сохранённая партия не получена: файл повреждён.");
+    // No match to go on with: the client leaves, so the host does not wait for it.
+    EXPECT_TRUE(client.exchange.RefusedSavedMatch());
+    EXPECT_FALSE(client.net.IsRunning());
+}
+
+// A saved match the host itself would refuse is not sent: the host ends the connection and
+// neither device starts a match.
+TEST_F(SavedMatchTest, AHostRefusesToSendABrokenSavedMatch) {
+    const std::string saved = dir.File(std::string(STEM) + ".db");
+    {
+        auto first = MakePair("first");
+        first->Start();
+        first.reset();
+        fs::copy_file(dir.Path() + "first/host/" + STEM + ".db", saved);
+        DbConnection con(saved, DbOpenMode::ReadWrite);
+        con.Execute("CREATE TRIGGER hang AFTER UPDATE ON Tokens BEGIN SELECT 1; END");
+    }
+    auto pair = MakePair("second", saved);
+    RecordTransfer(*pair);
+    pair->Start();
+    pair->Settle();
+    EXPECT_TRUE(parts.empty()) << "the file was sent";
+    const auto& refused = pair->Host().exchange.RefusedSavedMatch();
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("триггер «hang»"), std::string::npos) << *refused;
+    EXPECT_NE(pair->Host().lobby.txtMessage.text.find("Не удалось открыть партию"),
+              std::string::npos);
+    EXPECT_FALSE(pair->Host().net.IsRunning());
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->game.Data);
+        EXPECT_FALSE(d->screenMain.screen.shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "services/api/KeyedRateLimiter.h"
 #include "services/api/LobbyRoutes.h"
-#include "services/api/RateLimiter.h"
 #include "services/api/RelayRoutes.h"
 #include "services/config/ServicesConfig.h"
 #include "services/http/HttpExchange.h"
@@ -72,8 +72,8 @@ class Api {
     std::ostream& log_;
     LobbyRoutes lobbies_;
     RelayRoutes relay_;
-    RateLimiter per_address_;
-    RateLimiter per_token_;
+    KeyedRateLimiter per_address_;
+    KeyedRateLimiter per_token_;
     std::vector<Route> routes_;
     std::mutex log_mutex_;
     // Refusal lines held back, by cause: when the cause was last logged and how many since.

@@ -12,6 +12,7 @@ struct HttpRequest {
     std::string body;             // the body (empty when body_too_large)
     std::string remote_address;   // the peer's address without its port
     bool body_too_large = false;  // the body went over the server's limit and was not read
+    bool malformed = false;       // not well-formed HTTP (or a header over the limit)
 };
 
 struct HttpResponse {

@@ -26,6 +26,14 @@ constexpr auto kDrainTimeout = std::chrono::seconds(2);
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
+// Returns whether `ec` says the peer sent something that is not a well-formed HTTP request
+// (rather than leaving mid-request or going quiet).
+bool IsMalformed(const beast::error_code& ec) {
+    return ec && &ec.category() == &http::make_error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message &&
+           ec != http::error::body_limit;
+}
+
 // What a connection needs of the server it belongs to.
 struct ServerShared {
     HttpHandler handler;
@@ -93,20 +101,23 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         HttpRequest request;
         if (ec == http::error::body_limit) {
             request.body_too_large = true;
+        } else if (IsMalformed(ec)) {
+            request.malformed = true;
         } else if (ec) {
-            return Close();  // the peer left, timed out or sent something that is not HTTP
+            return Close();  // the peer left or timed out
         }
         auto& message = parser_->get();
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         request.authorization = std::string(message[http::field::authorization]);
         request.remote_address = remote_;
-        if (!request.body_too_large) {
+        if (!request.body_too_large && !request.malformed) {
             request.body = std::move(message.body());
         }
         HttpResponse answer = shared_->handler(request);
-        bool keep_alive = !request.body_too_large && message.keep_alive() && !shared_->stopping;
-        Write(answer, message.version(), keep_alive, request.body_too_large);
+        bool refused = request.body_too_large || request.malformed;
+        bool keep_alive = !refused && message.keep_alive() && !shared_->stopping;
+        Write(answer, refused ? 11 : message.version(), keep_alive, request.body_too_large);
     }
 
     void Write(const HttpResponse& answer, unsigned version, bool keep_alive, bool drain) {

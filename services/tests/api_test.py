@@ -158,6 +158,21 @@ class Client:
         return answer
 
 
+def raw_exchange(services, data):
+    """Sends `data` on a fresh TLS connection and returns what comes back until it closes."""
+    context = ssl.create_default_context(cafile=os.path.join(services.cert_dir, "ca.pem"))
+    with socket.create_connection(("127.0.0.1", services.api_port), timeout=10) as raw:
+        with context.wrap_socket(raw, server_hostname="127.0.0.1") as conn:
+            conn.sendall(data)
+            answer = b""
+            try:
+                while chunk := conn.recv(65536):
+                    answer += chunk
+            except (ssl.SSLError, ConnectionError):
+                pass
+            return answer
+
+
 def lobby_body(name, relay_code="", player="РККА"):
     return {"name": name, "maxPlayers": 2, "data": {
         "Player": {"value": player, "visibility": "public"},
@@ -366,6 +381,10 @@ def suite_errors(services):
     client.expect("POST", "/v1/lobbies", 413, raw="x" * (64 * 1024 + 1))
     client.expect("POST", "/v1/lobbies", 400, raw=json.dumps(
         {"name": "n", "maxPlayers": 2, "pad": "x" * (64 * 1024 - 60)}).replace("2", "\"2\"", 1))
+    check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n")
+          .startswith(b"HTTP/1.1 400"), "malformed HTTP is answered 400")
+    check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nX: " + b"y" * 20000 + b"\r\n\r\n")
+          .startswith(b"HTTP/1.1 400"), "an oversized header is answered 400")
     client.expect("GET", "/v1/nothing", 404)
     client.expect("GET", "/", 404)
     client.expect("PUT", "/v1/lobbies/query", 405)
@@ -433,6 +452,17 @@ def suite_process(binary, work_dir, store_args):
     start = time.time()
     check(plain.stop() == 0, "exit status after SIGTERM")
     check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
+    named = Services(binary, work_dir, "relay-host",
+                     store_args + ["--relay-host", "localhost", "--threads", "4"])
+    try:
+        host = named.client().sign_in()
+        alloc = host.expect("POST", "/v1/relay/allocations", 201, {})
+        check(alloc["serverEndpoints"] == [{"connectionType": "dtls", "host": "localhost",
+                                            "port": named.relay_port}],
+              f"--relay-host names the endpoint: {alloc}")
+        check(alloc["maxConnections"] == 2, "two connections by default")
+    finally:
+        check(named.stop() == 0, "relay-host process exit status")
     refused = subprocess.run([binary, "--api", "0.0.0.0:0", "--plain-http"],
                              capture_output=True, text=True, timeout=10)
     check(refused.returncode != 0 and "loopback" in refused.stderr, "plain HTTP off loopback")

@@ -158,7 +158,7 @@ class PlaySession {
     }
 
   private:
-    enum class End { None, Normal, Disconnected, Timeout, Quit };
+    enum class End { None, Normal, Disconnected, Timeout, Quit, Refused };
 
     // A termination signal, on the event loop: the match is left as by the quit button (in the
     // lobby the network is shut down after its queue). A second signal stops waiting.
@@ -218,6 +218,12 @@ class PlaySession {
         if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
             gameOver_ = true;
         if (end_ != End::None) return;
+        if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
+            std::cerr << "play: сохранённая партия отклонена: " << *refused << std::endl;
+            end_ = End::Refused;
+            device_.netConnection.Reset();
+            return;
+        }
         // Back in the lobby after the match, or before it once the connection is over.
         const bool inLobby =
             device_.lobby.screen.shown && (matchShown_ || !net_.Layer().IsRunning());
@@ -241,6 +247,7 @@ class PlaySession {
         const char* result = end_ == End::Normal         ? "ended"
                              : end_ == End::Disconnected ? "disconnected"
                              : end_ == End::Quit         ? "quit"
+                             : end_ == End::Refused      ? "refused"
                                                          : "timeout";
         std::cout << "db_hash " << DeviceDbHash(device_) << "\n";
         std::cout << "summary role=" << (o_.host ? "host" : "client")

@@ -34,6 +34,16 @@ int RunSession(const CliArgs& args) {
     DevicePair pair(pairOptions);
     ScriptRunner runner(pair, std::cout);
     pair.Start();
+    for (Device* device : {&pair.Host(), &pair.Client()}) {
+        if (const auto& refused = device->exchange.RefusedSavedMatch()) {
+            std::cerr << "session: сохранённая партия отклонена: " << *refused << "\n";
+            return 1;
+        }
+        if (!device->game.Data) {
+            std::cerr << "session: партия не началась: " << device->lobby.txtMessage.text << "\n";
+            return 1;
+        }
+    }
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -85,3 +85,56 @@ expect("client greeting" "${clientFirst}" "Мой генерал!\nРезуль�
 string(JSON hostRest REMOVE "${hostLines}" 0)
 string(JSON clientRest REMOVE "${clientLines}" 0)
 expect("the rest of the report" "${hostRest}" "${clientRest}")
+
+# A saved match that is not one this program writes ends the session with an error, before the
+# script runs; so does one that is not a database at all.
+file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
+file(WRITE "${WORK_DIR}/202304050903070.db" "")
+file(WRITE "${WORK_DIR}/202304050903071.db" "This is not a database, only some text.\n")
+foreach(stem 202304050903070 202304050903071)
+  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${stem}.db"
+      --script "${WORK_DIR}/script.jsonl")
+  if(NOT err MATCHES "сохранённая партия отклонена: .*${stem}.db" OR out MATCHES "db_hash")
+    message(FATAL_ERROR "session --continue of a refused file ${stem}: '${err}' '${out}'")
+  endif()
+endforeach()
+
+# Numbers out of their range are refused by line number, however large (4294967397 is piece
+# 101 plus 2^32, and must not wrap to it).
+set(out_of_range
+    "{\"on\":\"rkka\",\"tap\":\"token\",\"id\":4294967397}|поле id, целым от 0 до 999"
+    "{\"on\":\"rkka\",\"tap\":\"token\",\"id\":18446744073709551615}|поле id"
+    "{\"on\":\"rkka\",\"tap\":\"token\",\"id\":-1}|поле id"
+    "{\"on\":\"rkka\",\"tap\":\"hex\",\"hex\":372}|поле hex, целым от 0 до 371"
+    "{\"on\":\"rkka\",\"tap\":\"hex\",\"hex\":4294967327}|поле hex"
+    "{\"on\":\"rkka\",\"drag\":251,\"to\":-4294967296}|и to, целым от 0 до 371"
+    "{\"on\":\"rkka\",\"drag\":4294967547,\"to\":5}|нужны поля drag"
+    "{\"on\":\"rkka\",\"chip\":8}|индекс, целым от 0 до 7"
+    "{\"on\":\"rkka\",\"dice\":[1,2,3,4,5,4294967297]}|кость должна быть целым от 1 до 6"
+    "{\"advance_ms\":4294967296}|advance_ms должно быть целым от 0 до 3600000"
+    "{\"advance_ms\":-1}|advance_ms")
+foreach(entry IN LISTS out_of_range)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} line)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 expected)
+  session("{\"advance_ms\":1}\n${line}\n" FALSE)
+  string(FIND "${err}" "line 2: " at)
+  string(FIND "${err}" "${expected}" said)
+  if(at EQUAL -1 OR said EQUAL -1)
+    message(FATAL_ERROR "${line}: expected line 2 and '${expected}', got: ${err}")
+  endif()
+endforeach()
+
+# A named pipe or a folder given as the saved match is refused at once, before it is copied.
+file(MAKE_DIRECTORY "${WORK_DIR}/odd")
+execute_process(COMMAND mkfifo "${WORK_DIR}/odd/202304050903070.db")
+file(MAKE_DIRECTORY "${WORK_DIR}/odd/202304050903071.db")
+foreach(stem 202304050903070 202304050903071)
+  execute_process(COMMAND "${CLI}" session --data-dir "${WORK_DIR}/odd/pair" --continue
+                          "${WORK_DIR}/odd/${stem}.db" --script "${WORK_DIR}/script.jsonl"
+                  RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 20)
+  if(rc EQUAL 0 OR NOT err MATCHES "${stem}.db» не является обычным файлом")
+    message(FATAL_ERROR "session --continue of ${stem}: (${rc}) '${err}'")
+  endif()
+endforeach()

@@ -15,8 +15,9 @@
   signal    SIGTERM to the host mid-match quits it as the quit button does: both devices print
             their summaries, the client hears of it at once and exits promptly (well before the
             10 s of silence), and both files agree;
-  refusals  a bad port, a port that is taken, a side that contradicts the saved match and a
-            malformed command line are refused with a message, before any match starts.
+  refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
+            saved match that is not a game and a malformed command line are refused with a
+            message, before any match starts.
 
 Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|refusals
 """
@@ -328,6 +329,7 @@ def refusals_case(cli, work):
          "--side contradicts the saved match"),
         (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
          "--continue names a saved match"),
+        (["--role", "host", "--continue", saved], 1, "play: сохранённая партия отклонена"),
         (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
         (["--role", "host"], 2, "missing --side"),
         (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
