@@ -1,5 +1,7 @@
 #include "core/data/Data.h"
 
+#include <sqlite3.h>
+
 #include "core/data/ContentHasher.h"
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
@@ -32,6 +34,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
     const std::string path = ctx_.DBPath + DBName + ".db";
     con_ = std::make_unique<DbConnection>(
         path, isContinue ? DbOpenMode::ReadWrite : DbOpenMode::ReadWriteCreate);
+    WatchRollbacks();
     Log("Файл БД: " + path);
     CheckFile(isContinue);
     if (isContinue) {
@@ -45,11 +48,30 @@ Data::Data(std::unique_ptr<DbConnection> con, DataContext ctx)
     : ctx_(std::move(ctx)), con_(std::move(con)) {
     UpdateList[10] = &Data::UpdateTo11;
     if (!con_) throw DataError("Нет соединения с БД");
+    WatchRollbacks();
+}
+
+int64_t Data::TotalChanges() const {
+    return sqlite3_total_changes64(con_->Handle().getHandle());
+}
+
+int Data::Write(const SqlText& sql, const DbParams& params) {
+    const bool valid = hexScores_ && hexScoresAt_ == TotalChanges();
+    const int changed = con_->Execute(sql, params);
+    if (valid) hexScoresAt_ = TotalChanges();
+    return changed;
+}
+
+void Data::WatchRollbacks() {
+    sqlite3_rollback_hook(
+        con_->Handle().getHandle(), [](void* self) { static_cast<Data*>(self)->ForgetHexScores(); },
+        this);
 }
 
 Data::~Data() {
     if (!con_) return;
     con_->RollbackAfterFailure();
+    sqlite3_rollback_hook(con_->Handle().getHandle(), nullptr, nullptr);
     try {
         DbJournal::ToOneFile(*con_);  // the file at rest is the whole saved game
     } catch (const std::exception&) {

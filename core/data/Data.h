@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/data/ComonTypes.h"
@@ -118,6 +119,9 @@ class Data {
     int GetAviaSupportCount(Side side, Side defender);
     int GetTotalGroundForce(Side side);
     int GetTotalAviaForce(Side side, bool isFighterOnly);
+    // The honour of the hexes each side holds. Kept between calls: read again after a hex
+    // changed hands, a transaction was rolled back, or anything wrote to the file other than
+    // Data's own writes of pieces and parameters.
     void GetScoreHex(int& scoreRKKA, int& scoreGermany);
     // The air group statement of a side.
     std::string SQLForAviaBattle(Side side, bool isFigherOnly);
@@ -173,8 +177,18 @@ class Data {
     void UpdateTo11();
     SqlText AviaGroup(Side side, bool isFigherOnly) const;
 
+    // Follows the connection's rollbacks, which may undo a change of a hex's owner.
+    void WatchRollbacks();
+    void ForgetHexScores() { hexScores_.reset(); }
+    // Runs one of Data's writes; the kept hex scores stay valid across it (a write that may
+    // change a hex's owner calls ForgetHexScores). Returns the rows changed.
+    int Write(const SqlText& sql, const DbParams& params = {});
+    int64_t TotalChanges() const;
+
     DataContext ctx_;
     std::unique_ptr<DbConnection> con_;
+    std::optional<std::pair<int, int>> hexScores_;  // the Red Army's and the Wehrmacht's
+    int64_t hexScoresAt_ = 0;  // the connection's count of changed rows they are valid at
     std::unique_ptr<ContentHasher> hasher_;  // follows con_; destroyed before it
     // Upgrade step i brings a file of layout i to layout i + 1; null where nothing changes.
     std::array<void (Data::*)(), UPDATE_COUNT> UpdateList{};

@@ -160,6 +160,7 @@ void Data::CreateEmptyDB(const std::string& DBHost, const std::string& hostName)
 }
 
 void Data::CreateInsertIntoHexesDB() {
+    ForgetHexScores();
     con_->Execute(SqlText::Fill("DROP TABLE IF EXISTS {0}", {Tb::Hexes}));
     con_->Execute(SqlText::Literal(kCreateHexes));
     std::vector<SqlText> rows;

@@ -108,10 +108,18 @@ int Data::GetTotalAviaForce(Side side, bool isFighterOnly) {
 }
 
 void Data::GetScoreHex(int& scoreRKKA, int& scoreGermany) {
-    constexpr SqlText::Template sum = "SELECT SUM({0}) FROM {1} WHERE {2} = {3}";
-    scoreRKKA = con_->ReadInt(SqlText::Fill(sum, {H::honor, Tb::Hexes, H::owner, Q(Side::RKKA)}));
-    scoreGermany =
-        con_->ReadInt(SqlText::Fill(sum, {H::honor, Tb::Hexes, H::owner, Q(Side::Germany)}));
+    if (hexScores_ && hexScoresAt_ != TotalChanges()) hexScores_.reset();  // written by hand
+    if (!hexScores_) {
+        // Both sums in one pass over the hexes.
+        DbQuery q = con_->Query(SqlText::Fill(
+            "SELECT SUM(IIF({0} = {1}, {2}, 0)), SUM(IIF({0} = {3}, {2}, 0)) FROM {4}",
+            {H::owner, Q(Side::RKKA), H::honor, Q(Side::Germany), Tb::Hexes}));
+        q.Next();
+        hexScores_.emplace(static_cast<int>(q.Int(0)), static_cast<int>(q.Int(1)));
+        hexScoresAt_ = TotalChanges();
+    }
+    scoreRKKA = hexScores_->first;
+    scoreGermany = hexScores_->second;
 }
 
 std::string Data::SQLForAviaBattle(Side side, bool isFigherOnly) {

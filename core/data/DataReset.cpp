@@ -9,25 +9,25 @@ using namespace datasql;
 // costs as much as a changed one, and the comparison of the devices re-reads every row written.
 
 void Data::ResetAllTokenSelect() {
-    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {1} IS NOT NULL",
-                                {Tb::Tokens, T::selected}));
+    Write(SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {1} IS NOT NULL",
+                        {Tb::Tokens, T::selected}));
 }
 
 void Data::ResetAllTokenMoves() {
-    con_->Execute(
+    Write(
         SqlText::Fill("UPDATE {0} SET {1} = 0, {2} = 0, {3} = 0 "
                       "WHERE {1} IS NOT 0 OR {2} IS NOT 0 OR {3} IS NOT 0",
                       {Tb::Tokens, T::was_move, T::was_attack, T::was_defense}));
 }
 
 void Data::ResetAllAvia() {
-    con_->Execute(SqlText::Fill(
+    Write(SqlText::Fill(
         "UPDATE {0} SET {1} = NULL WHERE {2} IN ({3}, {4}, {5}) AND {1} IS NOT NULL",
         {Tb::Tokens, T::position, T::type, Q(ForceType::B), Q(ForceType::F), Q(ForceType::S)}));
 }
 
 void Data::ResetAllAvia(Side side) {
-    con_->Execute(
+    Write(
         SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {2} IN ({3}, {4}, {5}) AND {6} = {7} "
                       "AND {1} IS NOT NULL",
                       {Tb::Tokens, T::position, T::type, Q(ForceType::B), Q(ForceType::F),
@@ -35,8 +35,8 @@ void Data::ResetAllAvia(Side side) {
 }
 
 void Data::ResetAllFighters(Side side) {
-    con_->Execute(SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {2} IN (SELECT {2} FROM ( {3} ))",
-                                {Tb::Tokens, T::position, T::id, AviaGroup(side, true)}));
+    Write(SqlText::Fill("UPDATE {0} SET {1} = NULL WHERE {2} IN (SELECT {2} FROM ( {3} ))",
+                        {Tb::Tokens, T::position, T::id, AviaGroup(side, true)}));
 }
 
 }  // namespace talver

@@ -57,7 +57,7 @@ void TokenPicture::Place() {
     frames_.CancelAll(this);
     const bool onMap = Functions::IsHex(token_.HexId);
     Set(active, onMap);
-    Set(position, onMap ? ToVector3(Functions::HexToPixel(token_.HexId)) : OFF_MAP);
+    Set(position, ToVector3(Game::PixelOf(token_)));
 }
 
 void TokenPicture::Walk(int fromHex, const std::vector<int>& hexes, int routeLength) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game/Game.h"
 #include "core/game/Geometry.h"
 #include "core/ui/Revisioned.h"
 #include "core/ui/Widgets.h"
@@ -15,7 +16,6 @@
 namespace talver {
 
 class FrameLoop;
-class Game;
 class Token;
 
 class TokenPicture : public Revisioned {
@@ -23,8 +23,8 @@ class TokenPicture : public Revisioned {
     static constexpr Color colCheckOn{0.22f, 0.94f, 0.0f, 1.0f};
     static constexpr Color colCheckOff{0.8f, 0.8f, 0.8f, 1.0f};
     static constexpr Color colCheckCenter{1.0f, 0.0f, 0.0f, 1.0f};
-    static constexpr float speed = 1000.0f;  // map units per second
-    static constexpr Vector3 OFF_MAP{-100.0f, -100.0f, 0.0f};
+    static constexpr float speed = 1000.0f;                       // map units per second
+    static constexpr Vector3 OFF_MAP = ToVector3(Game::OFF_MAP);  // where a hidden piece stands
 
     // setOrientir: puts the map's orientation marker on the next waypoint of a walk.
     TokenPicture(Game& game, Token& token, FrameLoop& frames,

@@ -26,7 +26,20 @@ TEST_F(DataListsTest, HexScoreIsTheHonourEachSideHolds) {
     data->GetScoreHex(rkka, germany);
     EXPECT_EQ(rkka, 9);
     EXPECT_EQ(germany, 13);
-    data->Con().Execute("UPDATE Hexes SET owner = 'None'");
+    data->ResetAllTokenSelect();  // a write of pieces only
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 9);
+    // A hex taken in a transaction that is rolled back is the other side's again.
+    data->Begin();
+    data->SetTokenPosition(201, 82, false);
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 6);
+    EXPECT_EQ(germany, 16);
+    data->Con().Rollback();
+    data->GetScoreHex(rkka, germany);
+    EXPECT_EQ(rkka, 9);
+    EXPECT_EQ(germany, 13);
+    data->Con().Execute("UPDATE Hexes SET owner = 'None'");  // written by hand
     data->GetScoreHex(rkka, germany);
     EXPECT_EQ(rkka, 0);
     EXPECT_EQ(germany, 0);

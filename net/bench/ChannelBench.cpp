@@ -2,6 +2,8 @@
 //   RawUdpPingPong          the physical limit: one 32-byte datagram there and back
 //   ChannelPingPong         a 32-byte message there and a reply back over two channels;
 //                           counter ratio_to_raw = channel median / raw median (goal <= 1.5)
+//   (both run raw and channel round trips interleaved in one loop, so the ratio compares
+//   samples taken side by side)
 //   ChannelTransfer5MB/L    one 5 MB message, L % of datagrams dropped in each direction
 // Everything runs in one thread that polls both sockets, so no scheduler wake-up enters the
 // figures; round-trip medians are reported as counters (microseconds).
@@ -19,8 +21,6 @@ namespace talver::net::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double g_raw_median_us = 0;  // set by RawUdpPingPong, read by ChannelPingPong
 
 double MedianUs(std::vector<double>& samples) {
     if (samples.empty()) return 0;
@@ -126,45 +126,101 @@ struct Pair {
     End client;  // asks
 };
 
-void RawUdpPingPong(benchmark::State& state) {
-    UdpSocket a, b;
-    a.ConnectTo(b);
-    b.ConnectTo(a);
-    const std::vector<uint8_t> ping(32, 1);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        a.Send(ping);
-        ssize_t n;
-        while ((n = b.ReceiveRaw()) < 0) {
-        }
-        b.Send(ping);
-        while ((n = a.ReceiveRaw()) < 0) {
-        }
-        samples.push_back(Us(Clock::now() - start));
+// Raw UDP and the channel measured in one loop, one round trip of each per iteration (the one
+// first that went second before), so that both see the same machine state: a frequency step or
+// a busy neighbour moves both medians, not their ratio.
+class Interleaved {
+  public:
+    Interleaved() : ping_(32, 1) {
+        raw_a_.ConnectTo(raw_b_);
+        raw_b_.ConnectTo(raw_a_);
     }
-    g_raw_median_us = MedianUs(samples);
-    state.counters["median_us"] = g_raw_median_us;
+
+    // Runs one raw and one channel round trip, in alternating order.
+    void Round() {
+        if (rounds_++ % 2 == 0) {
+            raw_.push_back(RawRoundTrip());
+            channel_.push_back(ChannelRoundTrip());
+        } else {
+            channel_.push_back(ChannelRoundTrip());
+            raw_.push_back(RawRoundTrip());
+        }
+    }
+
+    // The last round's sample of each, seconds.
+    double LastRaw() const { return raw_.back() / 1e6; }
+    double LastChannel() const { return channel_.back() / 1e6; }
+
+    // Forgets the samples so far (after a warm-up).
+    void Clear() {
+        raw_.clear();
+        channel_.clear();
+    }
+
+    // Reports the medians: median_us is the channel's when `channel`, else raw UDP's; the
+    // channel entry adds ratio_to_raw, the ratio of the two medians of the same loop.
+    void Report(benchmark::State& state, bool channel) {
+        const double raw = MedianUs(raw_), channel_median = MedianUs(channel_);
+        state.counters["median_us"] = channel ? channel_median : raw;
+        if (channel) {
+            if (raw > 0) state.counters["ratio_to_raw"] = channel_median / raw;
+            state.counters["raw_median_us"] = raw;
+            state.counters["retransmits"] =
+                static_cast<double>(pair_.client.channel.Stats().retransmits);
+        } else {
+            state.counters["channel_median_us"] = channel_median;
+        }
+    }
+
+  private:
+    double RawRoundTrip() {
+        const auto start = Clock::now();
+        raw_a_.Send(ping_);
+        while (raw_b_.ReceiveRaw() < 0) {
+        }
+        raw_b_.Send(ping_);
+        while (raw_a_.ReceiveRaw() < 0) {
+        }
+        return Us(Clock::now() - start);
+    }
+
+    double ChannelRoundTrip() {
+        const auto start = Clock::now();
+        pair_.client.channel.Send(ping_, start);
+        pair_.client.Flush(start);
+        auto got = pair_.host.AwaitMessage();
+        pair_.host.channel.Send(std::move(got), Clock::now());
+        pair_.host.Flush(Clock::now());
+        pair_.client.AwaitMessage();
+        return Us(Clock::now() - start);
+    }
+
+    UdpSocket raw_a_, raw_b_;            // the raw pair
+    Pair pair_;                          // the channel pair
+    std::vector<uint8_t> ping_;          // 32 bytes
+    std::vector<double> raw_, channel_;  // samples, microseconds
+    uint64_t rounds_ = 0;                // rounds run
+};
+
+// Both entries run the same interleaved loop; each reports its own side's time per iteration
+// (manual time) and median, and ChannelPingPong the ratio of the two medians of its run.
+void RunInterleaved(benchmark::State& state, bool channel) {
+    Interleaved measured;
+    for (int k = 0; k < 200; ++k) measured.Round();  // warm up sockets, caches, the RTT estimate
+    measured.Clear();
+    for (auto _ : state) {
+        measured.Round();
+        state.SetIterationTime(channel ? measured.LastChannel() : measured.LastRaw());
+    }
+    measured.Report(state, channel);
+}
+
+void RawUdpPingPong(benchmark::State& state) {
+    RunInterleaved(state, false);
 }
 
 void ChannelPingPong(benchmark::State& state) {
-    Pair pair;
-    const std::vector<uint8_t> ping(32, 1);
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        pair.client.channel.Send(ping, start);
-        pair.client.Flush(start);
-        auto got = pair.host.AwaitMessage();
-        pair.host.channel.Send(std::move(got), Clock::now());
-        pair.host.Flush(Clock::now());
-        pair.client.AwaitMessage();
-        samples.push_back(Us(Clock::now() - start));
-    }
-    const double median = MedianUs(samples);
-    state.counters["median_us"] = median;
-    if (g_raw_median_us > 0) state.counters["ratio_to_raw"] = median / g_raw_median_us;
-    state.counters["retransmits"] = static_cast<double>(pair.client.channel.Stats().retransmits);
+    RunInterleaved(state, true);
 }
 
 void ChannelTransfer5MB(benchmark::State& state) {
@@ -192,8 +248,8 @@ void ChannelTransfer5MB(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(datagrams), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(RawUdpPingPong)->UseRealTime()->MinTime(1.0);
-BENCHMARK(ChannelPingPong)->UseRealTime()->MinTime(1.0);
+BENCHMARK(RawUdpPingPong)->UseManualTime()->MinTime(1.0);
+BENCHMARK(ChannelPingPong)->UseManualTime()->MinTime(1.0);
 BENCHMARK(ChannelTransfer5MB)
     ->Arg(0)
     ->Arg(5)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "services/api/ApiError.h"
 #include "services/api/JsonWire.h"
@@ -220,20 +221,22 @@ void Api::LogRequest(const HttpRequest& request, const std::string& label, int s
         it->second = {steady, 0};
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-    log_ << "{\"ts\":\"" << IsoTimeMs(ms.count()) << "\",\"method\":" << JsonText(request.method)
+    std::ostringstream line;  // written in one piece: the log stream may be unbuffered
+    line << "{\"ts\":\"" << IsoTimeMs(ms.count()) << "\",\"method\":" << JsonText(request.method)
          << ",\"route\":\"" << label << "\",\"status\":" << status
          << ",\"ms\":" << static_cast<double>(static_cast<long>(seconds * 1e5)) / 100.0
          << ",\"addr\":" << JsonText(request.remote_address);
     if (!player.empty()) {
-        log_ << ",\"player\":\"" << player << "\"";
+        line << ",\"player\":\"" << player << "\"";
     }
     if (!cause.empty()) {
-        log_ << ",\"cause\":\"" << cause << "\"";
+        line << ",\"cause\":\"" << cause << "\"";
     }
     if (held_back > 0) {
-        log_ << ",\"heldBack\":" << held_back;
+        line << ",\"heldBack\":" << held_back;
     }
-    log_ << "}\n" << std::flush;
+    line << "}\n";
+    log_ << line.str() << std::flush;
 }
 
 }  // namespace talver::services

@@ -21,6 +21,11 @@ inline HttpResponse JsonReply(int status, const nlohmann::json& body) {
             body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
+// Returns JSON text already written as the answer under `status`.
+inline HttpResponse JsonTextReply(int status, std::string text) {
+    return {status, "application/json", std::move(text)};
+}
+
 // Returns an answer with no body.
 inline HttpResponse EmptyReply(int status) {
     return {status, "", ""};

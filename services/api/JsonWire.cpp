@@ -35,23 +35,64 @@ json ParseBodyObject(const std::string& body) {
     return parsed;
 }
 
-json LobbyJson(const LobbyRecord& lobby, bool member) {
-    json data = json::object();
+void AppendJsonString(std::string& out, const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\u00";
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendLobbyJson(std::string& out, const LobbyRecord& lobby, bool member) {
+    out += "{\"id\":";
+    AppendJsonString(out, lobby.id);
+    out += ",\"name\":";
+    AppendJsonString(out, lobby.name);
+    out += ",\"maxPlayers\":" + std::to_string(lobby.max_players);
+    out += ",\"availableSlots\":" + std::to_string(lobby.AvailableSlots());
+    out += ",\"created\":\"" + IsoTimeMs(lobby.created_ms);
+    out += "\",\"hostId\":";
+    AppendJsonString(out, lobby.host_id);
+    out += ",\"players\":[";
+    for (std::size_t i = 0; i < lobby.players.size(); ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        AppendJsonString(out, lobby.players[i]);
+    }
+    out += "],\"data\":{";
+    bool first = true;
     for (const auto& [key, entry] : lobby.data) {
         if (entry.member_only && !member) {
             continue;
         }
-        data[key] = {{"value", entry.value},
-                     {"visibility", entry.member_only ? "member" : "public"}};
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
+        AppendJsonString(out, key);
+        out += ":{\"value\":";
+        AppendJsonString(out, entry.value);
+        out += entry.member_only ? ",\"visibility\":\"member\"}" : ",\"visibility\":\"public\"}";
     }
-    return {{"id", lobby.id},
-            {"name", lobby.name},
-            {"maxPlayers", lobby.max_players},
-            {"availableSlots", lobby.AvailableSlots()},
-            {"created", IsoTimeMs(lobby.created_ms)},
-            {"hostId", lobby.host_id},
-            {"players", lobby.players},
-            {"data", std::move(data)}};
+    out += "}}";
+}
+
+std::string LobbyJson(const LobbyRecord& lobby, bool member) {
+    std::string out;
+    AppendLobbyJson(out, lobby, member);
+    return out;
 }
 
 std::map<std::string, LobbyEntry> ReadLobbyData(const json& data) {

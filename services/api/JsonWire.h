@@ -23,8 +23,14 @@ inline constexpr int kMaxQueryCount = 100;          // largest "count" of a quer
 // Returns `body` parsed; throws ApiError 400 when it is not JSON or not an object.
 nlohmann::json ParseBodyObject(const std::string& body);
 
-// Returns the lobby's JSON; member-only entries are left out unless `member`.
-nlohmann::json LobbyJson(const LobbyRecord& lobby, bool member);
+// Appends the lobby's JSON text to `out`; member-only entries are left out unless `member`.
+// Written by hand rather than through a json object: the lobby list is the busiest answer.
+// Its texts came through the JSON parser (valid UTF-8) or are generated.
+void AppendLobbyJson(std::string& out, const LobbyRecord& lobby, bool member);
+// Returns the lobby's JSON text (as AppendLobbyJson).
+std::string LobbyJson(const LobbyRecord& lobby, bool member);
+// Appends `text` to `out` as a JSON string, quotes included.
+void AppendJsonString(std::string& out, const std::string& text);
 // Returns the entries of a "data" object ({KEY: {"value", "visibility"}}).
 std::map<std::string, LobbyEntry> ReadLobbyData(const nlohmann::json& data);
 

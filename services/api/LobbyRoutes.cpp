@@ -54,22 +54,28 @@ HttpResponse LobbyRoutes::Create(const ApiCall& call) {
     lobby.created_ms = WallNowMs();
     lobby.host_id = call.player_id;
     lobby.players = {call.player_id};
-    return JsonReply(201, LobbyJson(store_.CreateLobby(lobby), true));
+    return JsonTextReply(201, LobbyJson(store_.CreateLobby(lobby), true));
 }
 
 HttpResponse LobbyRoutes::Query(const ApiCall& call) {
     LobbyQuery query = LobbyQuery::Parse(ParseBodyObject(call.request.body));
-    json results = json::array();
+    std::string text = "{\"results\":[";
+    bool first = true;
     for (const auto& lobby : query.Apply(store_.ListLobbies())) {
-        results.push_back(LobbyJson(lobby, IsMember(lobby, call.player_id)));
+        if (!first) {
+            text.push_back(',');
+        }
+        first = false;
+        AppendLobbyJson(text, lobby, IsMember(lobby, call.player_id));
     }
-    return JsonReply(200, {{"results", std::move(results)}});
+    text += "]}";
+    return JsonTextReply(200, std::move(text));
 }
 
 HttpResponse LobbyRoutes::Join(const ApiCall& call) {
     LobbyResult result = store_.JoinLobby(call.params.at(0), call.player_id);
     Refuse(result.status);
-    return JsonReply(200, LobbyJson(result.lobby, true));
+    return JsonTextReply(200, LobbyJson(result.lobby, true));
 }
 
 HttpResponse LobbyRoutes::Get(const ApiCall& call) {
@@ -77,7 +83,7 @@ HttpResponse LobbyRoutes::Get(const ApiCall& call) {
     if (!lobby) {
         Refuse(LobbyStatus::kNotFound);
     }
-    return JsonReply(200, LobbyJson(*lobby, IsMember(*lobby, call.player_id)));
+    return JsonTextReply(200, LobbyJson(*lobby, IsMember(*lobby, call.player_id)));
 }
 
 HttpResponse LobbyRoutes::Update(const ApiCall& call) {
@@ -101,7 +107,7 @@ HttpResponse LobbyRoutes::Update(const ApiCall& call) {
     }
     LobbyResult result = store_.UpdateLobby(call.params.at(0), call.player_id, changes);
     Refuse(result.status);
-    return JsonReply(200, LobbyJson(result.lobby, true));
+    return JsonTextReply(200, LobbyJson(result.lobby, true));
 }
 
 HttpResponse LobbyRoutes::Delete(const ApiCall& call) {

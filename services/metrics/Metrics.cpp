@@ -51,10 +51,23 @@ Metrics::Metrics() : registry_(std::make_shared<prometheus::Registry>()) {
 Metrics::~Metrics() = default;
 
 void Metrics::CountRequest(std::string_view route, int status, double seconds) {
-    requests_->Add({{"route", std::string(route)}, {"status", std::to_string(status)}}).Increment();
-    static const prometheus::Histogram::BucketBoundaries buckets = {
-        0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1};
-    request_seconds_->Add({{"route", std::string(route)}}, buckets).Observe(seconds);
+    std::string key = std::string(route) + " " + std::to_string(status);
+    RequestSeries series;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = request_series_.find(key);
+        if (found == request_series_.end()) {
+            static const prometheus::Histogram::BucketBoundaries buckets = {
+                0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1};
+            series.count = &requests_->Add(
+                {{"route", std::string(route)}, {"status", std::to_string(status)}});
+            series.seconds = &request_seconds_->Add({{"route", std::string(route)}}, buckets);
+            found = request_series_.emplace(key, series).first;
+        }
+        series = found->second;
+    }
+    series.count->Increment();
+    series.seconds->Observe(seconds);
 }
 
 void Metrics::CountRelayDatagram(std::string_view direction, std::size_t bytes) {

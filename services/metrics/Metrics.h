@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace prometheus {
 class Registry;
@@ -44,7 +46,16 @@ class Metrics {
     std::string Render(std::size_t lobbies, std::size_t allocations);
 
   private:
+    // The series of one route and status, looked up once (Family::Add builds and hashes its
+    // labels on every call).
+    struct RequestSeries {
+        prometheus::Counter* count = nullptr;
+        prometheus::Histogram* seconds = nullptr;
+    };
+
     std::shared_ptr<prometheus::Registry> registry_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, RequestSeries> request_series_;
     prometheus::Family<prometheus::Counter>* requests_;
     prometheus::Family<prometheus::Histogram>* request_seconds_;
     prometheus::Family<prometheus::Counter>* relay_datagrams_;

@@ -452,6 +452,17 @@ def suite_process(binary, work_dir, store_args):
     start = time.time()
     check(plain.stop() == 0, "exit status after SIGTERM")
     check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
+    named = Services(binary, work_dir, "relay-host",
+                     store_args + ["--relay-host", "localhost", "--threads", "4"])
+    try:
+        host = named.client().sign_in()
+        alloc = host.expect("POST", "/v1/relay/allocations", 201, {})
+        check(alloc["serverEndpoints"] == [{"connectionType": "dtls", "host": "localhost",
+                                            "port": named.relay_port}],
+              f"--relay-host names the endpoint: {alloc}")
+        check(alloc["maxConnections"] == 2, "two connections by default")
+    finally:
+        check(named.stop() == 0, "relay-host process exit status")
     refused = subprocess.run([binary, "--api", "0.0.0.0:0", "--plain-http"],
                              capture_output=True, text=True, timeout=10)
     check(refused.returncode != 0 and "loopback" in refused.stderr, "plain HTTP off loopback")
