@@ -71,7 +71,7 @@ std::vector<RowRule> Rules() {
         {"Tokens", "was_attack", Flag("was_attack"), "0 или 1"},
         {"Tokens", "was_defense", Flag("was_defense"), "0 или 1"},
         {"Tokens", "info", "info IS NULL OR typeof(info) = 'text'", "текст или пусто"},
-        {"Hexes", "id", HexOrNull("id") + " AND id IS NOT NULL", "номер гекса"},
+        {"Hexes", "id", "id IS NOT NULL AND (" + HexOrNull("id") + ")", "номер гекса"},
         {"Hexes", "is_road", Flag("is_road"), "0 или 1"},
         {"Hexes", "fort", "fort IN (" + NameList<FortTypes>() + ")", "вид укреплений"},
         {"Hexes", "reinforcement", "reinforcement IN (" + sides + ")", "сторона"},

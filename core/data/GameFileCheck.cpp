@@ -63,8 +63,13 @@ void GameFileCheck::CheckSavedGame(DbConnection& con) {
     CheckSound(con);
     const int version = CheckVersion(con);
     // The upgrade steps add rows only, so every known version has the current schema.
-    auto fault = GameLayout::Read(con).DifferenceFrom(GameLayout::Own());
-    if (!fault) fault = GameContentCheck::Fault(con, version);
+    std::optional<std::string> fault;
+    try {
+        fault = GameLayout::Read(con).DifferenceFrom(GameLayout::Own());
+        if (!fault) fault = GameContentCheck::Fault(con, version);
+    } catch (const DataError& e) {
+        fault = e.what();  // a schema that SQLite cannot use as it stands
+    }
     if (fault) {
         throw DataError("Файл " + Quote(con.Path()) +
                         " не является сохранённой партией этой программы: " + *fault);

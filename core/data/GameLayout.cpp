@@ -71,7 +71,9 @@ GameLayout GameLayout::Read(DbConnection& con) {
         layout.objects_.push_back({q.Text(0), q.Text(1), q.Text(2), EvenOut(q.Text(3)), {}});
     }
     for (Object& object : layout.objects_) {
-        if (object.type == "table") object.columns = ReadColumns(con, object.name);
+        // A virtual table is not read: its module (perhaps none here) would answer.
+        const bool plain = object.sql.rfind("create table", 0) == 0;
+        if (object.type == "table" && plain) object.columns = ReadColumns(con, object.name);
     }
     for (const char* table : kLookupTables) {
         const Object* object = layout.Find(table);

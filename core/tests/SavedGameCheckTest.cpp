@@ -26,6 +26,10 @@ const Damage kDamages[] = {
      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n; END",
      "триггер «loop»"},
     {"view", "CREATE VIEW v AS SELECT * FROM Tokens", "представление «v»"},
+    {"virtual table of an unknown module",
+     "CREATE VIRTUAL TABLE v USING fts5(a); PRAGMA writable_schema = ON; UPDATE sqlite_master "
+     "SET sql = 'CREATE VIRTUAL TABLE v USING nosuch(a)' WHERE name = 'v'",
+     "лишний объект схемы: таблица «v»"},
     {"extra table", "CREATE TABLE notes (a)", "таблица «notes»"},
     {"extra index", "CREATE INDEX by_position ON Tokens (position)", "индекс «by_position»"},
     {"missing table", "DROP TABLE Sides", "нет объекта схемы: таблица «Sides»"},
