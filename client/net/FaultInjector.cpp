@@ -2,39 +2,27 @@
 
 namespace talver {
 
-FaultInjector::FaultInjector(FaultConfig config) : config_(config), rng_(config.seed) {}
-
-bool FaultInjector::Chance(double p) {
-    return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p;
+net::FaultSettings FaultConfig::Settings() const {
+    using std::chrono::milliseconds;
+    net::FaultSettings settings;
+    settings.loss = loss;
+    settings.duplicate = duplicate;
+    settings.reorder = reorder;
+    settings.corrupt = corrupt;
+    settings.delay = milliseconds(delayMs);
+    settings.jitter = milliseconds(jitterMs);
+    settings.reorder_delay = milliseconds(reorderMs);
+    return settings;
 }
 
-bool FaultInjector::Damage(std::span<uint8_t> datagram) {
-    if (datagram.empty() || !Chance(config_.corrupt)) return false;
-    const auto bit = std::uniform_int_distribution<size_t>(0, datagram.size() * 8 - 1)(rng_);
-    datagram[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-    ++damaged_;
-    return true;
-}
+FaultInjector::FaultInjector(FaultConfig config)
+    : config_(config), model_(config.Settings(), config.seed) {}
 
-std::vector<int> FaultInjector::Plan() {
-    ++planned_;
-    if (!config_.Active()) return {0};
-    if (Chance(config_.loss)) {
-        ++lost_;
-        return {};
-    }
-    const int copies = Chance(config_.duplicate) ? 2 : 1;
-    duplicated_ += static_cast<uint64_t>(copies - 1);
+std::vector<int> FaultInjector::Plan(std::span<uint8_t> datagram) {
     std::vector<int> delays;
-    for (int k = 0; k < copies; ++k) {
-        int delay = config_.delayMs;
-        if (config_.jitterMs > 0)
-            delay += std::uniform_int_distribution<int>(0, config_.jitterMs)(rng_);
-        if (Chance(config_.reorder)) {
-            delay += config_.reorderMs;
-            ++reordered_;
-        }
-        delays.push_back(delay);
+    for (const auto delay : model_.Plan(datagram)) {
+        delays.push_back(
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()));
     }
     return delays;
 }

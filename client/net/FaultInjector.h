@@ -1,13 +1,15 @@
 #pragma once
-// Seeded faults on outgoing datagrams, for tests and trials of a real link: each datagram may be
-// lost, sent twice, delayed (a fixed delay plus jitter), held back so that later ones overtake
-// it, or damaged (one bit flipped). The same seed gives the same pattern. No clock and no socket
-// here: it only plans.
+// Seeded faults on outgoing datagrams, for tests and trials of a real link: the shared
+// net::FaultModel with its settings in whole milliseconds, as talver-cli's options give them.
+// Each datagram may be damaged (one bit flipped), lost, sent twice, delayed (a fixed delay plus
+// jitter) or held back so that later ones overtake it. The same seed gives the same pattern.
+// No clock and no socket here: it only plans.
 
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
+
+#include "net/util/FaultModel.h"
 
 namespace talver {
 
@@ -22,35 +24,32 @@ struct FaultConfig {
     uint64_t seed = 1;     // the pattern
 
     // Whether any fault is configured.
-    bool Active() const {
-        return loss > 0 || duplicate > 0 || reorder > 0 || delayMs > 0 || jitterMs > 0 ||
-               corrupt > 0;
-    }
+    bool Active() const { return Settings().Active(); }
+    // The same faults in the shared model's terms.
+    net::FaultSettings Settings() const;
 };
 
 class FaultInjector {
   public:
     explicit FaultInjector(FaultConfig config = {});
 
-    // The delays in milliseconds after which the copies of the next datagram go out: none when
-    // it is lost, two when it is duplicated, 0 for at once.
-    std::vector<int> Plan();
-    // Flips one bit of `datagram` with the configured probability; returns whether it did.
-    bool Damage(std::span<uint8_t> datagram);
+    // Plans the next datagram: may flip one bit of `datagram`, and returns the delays in
+    // milliseconds after which its copies go out: none when it is lost, two when it is
+    // duplicated, 0 for at once.
+    std::vector<int> Plan(std::span<uint8_t> datagram);
+    // Plans a datagram whose content does not matter (nothing to damage).
+    std::vector<int> Plan() { return Plan({}); }
 
     const FaultConfig& Config() const { return config_; }
-    uint64_t Planned() const { return planned_; }        // datagrams planned
-    uint64_t Lost() const { return lost_; }              // dropped
-    uint64_t Duplicated() const { return duplicated_; }  // extra copies
-    uint64_t Reordered() const { return reordered_; }    // copies held back
-    uint64_t Damaged() const { return damaged_; }        // datagrams with a bit flipped
+    uint64_t Planned() const { return model_.Planned(); }        // datagrams planned
+    uint64_t Lost() const { return model_.Lost(); }              // dropped
+    uint64_t Duplicated() const { return model_.Duplicated(); }  // extra copies
+    uint64_t Reordered() const { return model_.Reordered(); }    // copies held back
+    uint64_t Damaged() const { return model_.Damaged(); }        // datagrams with a bit flipped
 
   private:
-    bool Chance(double p);
-
-    FaultConfig config_;
-    std::mt19937_64 rng_;
-    uint64_t planned_ = 0, lost_ = 0, duplicated_ = 0, reordered_ = 0, damaged_ = 0;
+    FaultConfig config_;     // as given
+    net::FaultModel model_;  // the shared seeded model
 };
 
 }  // namespace talver

@@ -76,8 +76,9 @@ void UdpDatagramTransport::Send(std::span<const uint8_t> datagram) {
     if (!socket_) return;
     QByteArray bytes(reinterpret_cast<const char*>(datagram.data()),
                      static_cast<qsizetype>(datagram.size()));
-    faults_.Damage({reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size())});
-    for (int delay : faults_.Plan()) {
+    const std::span<uint8_t> content(reinterpret_cast<uint8_t*>(bytes.data()),
+                                     static_cast<size_t>(bytes.size()));
+    for (int delay : faults_.Plan(content)) {
         if (delay <= 0) {
             Write(bytes);
         } else {

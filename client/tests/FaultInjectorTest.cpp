@@ -58,17 +58,43 @@ TEST(FaultInjectorTest, DamageFlipsOneBitAtTheConfiguredRate) {
     const int n = 5000;
     for (int k = 0; k < n; ++k) {
         std::vector<uint8_t> d = clean;
-        const bool damaged = faults.Damage(d);
+        const uint64_t before = faults.Damaged();
+        EXPECT_EQ(faults.Plan(d).size(), 1u);  // damaged or not, it goes out once
         int flipped = 0;
-        for (size_t i = 0; i < d.size(); ++i)
+        for (size_t i = 0; i < d.size(); ++i) {
             flipped += std::popcount(static_cast<uint8_t>(d[i] ^ clean[i]));
-        EXPECT_EQ(flipped, damaged ? 1 : 0);
+        }
+        EXPECT_EQ(flipped, faults.Damaged() > before ? 1 : 0);
     }
     EXPECT_NEAR(static_cast<double>(faults.Damaged()) / n, 0.3, 0.03);
     FaultInjector none{FaultConfig{}};
     std::vector<uint8_t> d = clean;
-    EXPECT_FALSE(none.Damage(d));
+    none.Plan(d);
     EXPECT_EQ(d, clean);
+    EXPECT_EQ(none.Damaged(), 0u);
+}
+
+// The injector is the shared model in milliseconds: equal seeds, equal patterns and damage.
+TEST(FaultInjectorTest, PlansAsTheSharedModelDoes) {
+    const FaultConfig config{.loss = 0.2,
+                             .duplicate = 0.05,
+                             .reorder = 0.1,
+                             .delayMs = 3,
+                             .jitterMs = 4,
+                             .corrupt = 0.1,
+                             .seed = 11};
+    FaultInjector faults(config);
+    net::FaultModel model(config.Settings(), config.seed);
+    for (int k = 0; k < 2000; ++k) {
+        std::vector<uint8_t> a(16, static_cast<uint8_t>(k)), b = a;
+        std::vector<int> expected;
+        for (const auto delay : model.Plan(b)) {
+            expected.push_back(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()));
+        }
+        EXPECT_EQ(faults.Plan(a), expected);
+        EXPECT_EQ(a, b);
+    }
 }
 
 TEST(FaultInjectorTest, CertainLossDropsEverything) {

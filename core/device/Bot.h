@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/data/ComonTypes.h"
-#include "core/game/Random.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

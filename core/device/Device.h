@@ -10,7 +10,6 @@
 #include "core/device/DevicePlatform.h"
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
-#include "core/game/Random.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
 #include "core/platform/IMailer.h"
@@ -26,6 +25,7 @@
 #include "core/screens/WindowFinalDialog.h"
 #include "core/screens/WindowResult.h"
 #include "core/session/NetConnection.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

@@ -17,7 +17,7 @@
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
 #include "core/game/HexNeighbours.h"
-#include "core/game/Random.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

@@ -10,8 +10,8 @@
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/OrderScope.h"
-#include "core/game/Random.h"
 #include "core/game/Token.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

@@ -3,9 +3,9 @@
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
-#include "core/game/Random.h"
 #include "core/game/Token.h"
 #include "core/platform/FrameLoop.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

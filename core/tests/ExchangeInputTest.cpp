@@ -5,10 +5,10 @@
 #include <functional>
 #include <iterator>
 
-#include "core/game/Random.h"
 #include "core/tests/ExchangeFixture.h"
 #include "core/tests/TempDir.h"
 #include "net/codec/MessageWriter.h"
+#include "net/util/Random.h"
 
 namespace talver::testing {
 namespace {

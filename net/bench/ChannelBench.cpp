@@ -16,6 +16,7 @@
 
 #include "net/bench/UdpSocket.h"
 #include "net/channel/ReliableChannel.h"
+#include "net/util/FaultModel.h"
 
 namespace talver::net::bench {
 namespace {
@@ -42,7 +43,13 @@ RandomBytes BenchRandom(uint64_t seed) {
 // One channel on one socket, pumped by the poll loop; `loss` of its datagrams are dropped.
 struct End {
     End(Role role, uint64_t seed, double loss)
-        : channel(role, Config(), BenchRandom(seed)), rng(seed), loss(loss) {}
+        : channel(role, Config(), BenchRandom(seed)), faults(Loss(loss), seed) {}
+
+    static FaultSettings Loss(double loss) {
+        FaultSettings settings;
+        settings.loss = loss;
+        return settings;
+    }
 
     static ChannelConfig Config() {
         ChannelConfig config;
@@ -80,15 +87,14 @@ struct End {
         for (int burst = 0; burst < 64; ++burst) {
             auto d = channel.PollDatagram(now);
             if (!d) break;
-            if (loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < loss) continue;
-            socket.Send(*d);
+            // No delays are configured: every planned copy goes out at once.
+            for (size_t copies = faults.Plan(*d).size(); copies > 0; --copies) socket.Send(*d);
         }
     }
 
     ReliableChannel channel;  // the protocol
     UdpSocket socket;         // its socket
-    std::mt19937_64 rng;      // loss pattern
-    double loss;              // share of datagrams dropped
+    FaultModel faults;        // the shared seeded fault model: here, loss only
 };
 
 // A connected host and client on two sockets.

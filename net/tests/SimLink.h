@@ -1,18 +1,19 @@
 #pragma once
 // Test helper: one direction of a simulated network link on simulated time, deterministic for
-// a given seed (after picoquic's sim_link). Datagrams are delayed by a base latency plus
-// jitter, may be lost, duplicated, held back (reordered) or damaged (one bit flipped), and may
-// queue behind a bandwidth limit with a tail-drop queue.
+// a given seed (after picoquic's sim_link); its faults are drawn by the shared FaultModel.
+// Datagrams are delayed by a base latency plus jitter, may be lost, duplicated, held back
+// (reordered) or damaged (one bit flipped), and may queue behind a bandwidth limit with a tail-drop
+// queue.
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "net/channel/ChannelConfig.h"
+#include "net/util/FaultModel.h"
 
 namespace talver::net::test {
 
@@ -30,12 +31,13 @@ struct SimLinkConfig {
 
 class SimLink {
   public:
-    SimLink(SimLinkConfig config, uint64_t seed) : config_(config), rng_(seed) {}
+    SimLink(SimLinkConfig config, uint64_t seed) : config_(config), faults_(Faults(config), seed) {}
 
     // Puts a datagram on the link at `now`.
     void Send(std::vector<uint8_t> datagram, TimePoint now) {
         ++sent_;
-        if (Chance(config_.loss)) {
+        const auto delays = faults_.Plan(datagram);
+        if (delays.empty()) {
             ++dropped_;
             return;
         }
@@ -54,18 +56,8 @@ class SimLink {
                                      static_cast<double>(config_.bytes_per_second)));
             leave = link_free_;
         }
-        if (!datagram.empty() && Chance(config_.corrupt)) {
-            const auto bit =
-                std::uniform_int_distribution<size_t>(0, datagram.size() * 8 - 1)(rng_);
-            datagram[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-            ++corrupted_;
-        }
-        const int copies = Chance(config_.duplicate) ? 2 : 1;
-        duplicated_ += copies - 1;
-        for (int k = 0; k < copies; ++k) {
-            TimePoint arrive = leave + config_.latency + Jitter();
-            if (Chance(config_.reorder)) arrive += config_.reorder_delay;
-            in_flight_.emplace(std::make_pair(arrive, order_++), datagram);
+        for (const auto delay : delays) {
+            in_flight_.emplace(std::make_pair(leave + config_.latency + delay, order_++), datagram);
         }
     }
 
@@ -85,35 +77,41 @@ class SimLink {
     }
 
     // Changes the link's behaviour from now on (datagrams already on it are kept).
-    void Reconfigure(SimLinkConfig config) { config_ = config; }
+    void Reconfigure(SimLinkConfig config) {
+        config_ = config;
+        faults_.Reconfigure(Faults(config));
+    }
 
     uint64_t Sent() const { return sent_; }
     uint64_t Dropped() const { return dropped_; }
     uint64_t QueueDrops() const { return queue_drops_; }
-    uint64_t Duplicated() const { return duplicated_; }
+    uint64_t Duplicated() const { return faults_.Duplicated(); }
     uint64_t Delivered() const { return delivered_; }
-    uint64_t Corrupted() const { return corrupted_; }
+    uint64_t Corrupted() const { return faults_.Damaged(); }
 
   private:
-    bool Chance(double p) {
-        return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p;
-    }
-    Duration Jitter() {
-        if (config_.jitter <= Duration::zero()) return Duration::zero();
-        return Duration(std::uniform_int_distribution<int64_t>(0, config_.jitter.count())(rng_));
+    // The shared fault model's part of the link: everything but latency and the bottleneck.
+    static FaultSettings Faults(const SimLinkConfig& config) {
+        using std::chrono::duration_cast;
+        FaultSettings faults;
+        faults.loss = config.loss;
+        faults.duplicate = config.duplicate;
+        faults.reorder = config.reorder;
+        faults.corrupt = config.corrupt;
+        faults.jitter = duration_cast<FaultSettings::Duration>(config.jitter);
+        faults.reorder_delay = duration_cast<FaultSettings::Duration>(config.reorder_delay);
+        return faults;
     }
 
     SimLinkConfig config_;   // behaviour
-    std::mt19937_64 rng_;    // the seeded pattern of losses, copies and delays
+    FaultModel faults_;      // the seeded pattern of damage, losses, copies and delays
     TimePoint link_free_{};  // when the bottleneck finishes its queue
     uint64_t order_ = 0;     // tie-breaker keeping equal arrival times in send order
     std::map<std::pair<TimePoint, uint64_t>, std::vector<uint8_t>> in_flight_;  // by arrival
     uint64_t sent_ = 0;         // datagrams put on the link
     uint64_t dropped_ = 0;      // lost, by chance or at the queue
     uint64_t queue_drops_ = 0;  // dropped at the full queue
-    uint64_t duplicated_ = 0;   // extra copies made
     uint64_t delivered_ = 0;    // datagrams handed out
-    uint64_t corrupted_ = 0;    // datagrams with a bit flipped
 };
 
 }  // namespace talver::net::test

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/game/Random.h"
+#include "net/util/Random.h"
 
 namespace talver {
 namespace {

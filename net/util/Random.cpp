@@ -1,4 +1,4 @@
-#include "core/game/Random.h"
+#include "net/util/Random.h"
 
 namespace talver {
 

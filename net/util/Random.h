@@ -1,6 +1,7 @@
 #pragma once
-// The random generator of one device: dice, shuffled piece lists and the next turn's weather are
-// drawn from it on the device that issues the order, and the outcome travels in the message.
+// The random generator of one device (and of the seeded fault model beside it): dice, shuffled
+// piece lists and the next turn's weather are drawn from it on the device that issues the order,
+// and the outcome travels in the message.
 //
 // PCG32 (XSH RR, 64-bit state) with a fixed stream, so a seed gives the same sequence with
 // every compiler and on every platform; bounded draws are unbiased (rejection sampling). Not
