@@ -74,6 +74,8 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.cert_file = tls.cert_file;
     http.key_file = tls.key_file;
     http.body_limit = config_.body_limit;
+    http.max_connections = static_cast<std::size_t>(config_.max_connections);
+    http.on_refusal = [&metrics](const char* cause) { metrics.CountRefusal(cause); };
     HttpServer server(api_io, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
 

@@ -73,6 +73,8 @@ const std::map<std::string, Option>& Options() {
         {"token-expiry-s",
          number(&ServicesConfig::token_expiry_s, 1, 30 * 86400, "--token-expiry-s")},
         {"threads", number(&ServicesConfig::threads, 1, 256, "--threads")},
+        {"max-connections",
+         number(&ServicesConfig::max_connections, 1, 1000000, "--max-connections")},
         {"body-limit",
          {true,
           [](ServicesConfig& c, const std::string& v) {
@@ -191,6 +193,7 @@ std::string ServicesUsage() {
            "         [--store memory|redis://HOST:PORT] [--lobby-expiry-s N]\n"
            "         [--allocation-expiry-s N] [--token-expiry-s N] [--body-limit BYTES]\n"
            "         [--rate-per-address N] [--rate-per-token N] [--threads N]\n"
+           "         [--max-connections N]\n"
            "         [--node-id NAME] [--config FILE]\n";
 }
 

@@ -38,6 +38,7 @@ struct ServicesConfig {
     std::size_t body_limit = 64 * 1024;      // --body-limit: largest request body in bytes
     double rate_per_address = 200;           // --rate-per-address: requests/s per address
     double rate_per_token = 100;             // --rate-per-token: requests/s per token
+    int max_connections = 10000;             // --max-connections: open API connections at most
     int threads = 1;                         // --threads: threads serving the API
     std::string node_id;                     // --node-id: relay node id (default: host:port)
 

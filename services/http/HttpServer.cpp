@@ -38,7 +38,14 @@ bool IsMalformed(const beast::error_code& ec) {
 struct ServerShared {
     HttpHandler handler;
     std::size_t body_limit = 0;
+    std::function<void(const char*)> on_refusal;
     std::atomic<bool> stopping{false};
+
+    void Refuse(const char* cause) const {
+        if (on_refusal) {
+            on_refusal(cause);
+        }
+    }
 };
 
 // Cancels whatever a connection waits for; the server calls it at shutdown.
@@ -63,6 +70,8 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
                                     [self = this->shared_from_this()](beast::error_code ec) {
                                         if (!ec) {
                                             self->Read();
+                                        } else {
+                                            self->shared_->Refuse("tls_handshake_failed");
                                         }
                                     });
         } else {
@@ -104,7 +113,7 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         } else if (IsMalformed(ec)) {
             request.malformed = true;
         } else if (ec) {
-            return Close();  // the peer left or timed out
+            return Close(shared_->stopping);  // the peer left or timed out, or shutdown
         }
         auto& message = parser_->get();
         request.method = std::string(message.method_string());
@@ -135,7 +144,7 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
                           [self = this->shared_from_this(), keep_alive, drain](beast::error_code ec,
                                                                                std::size_t) {
                               if (ec || !keep_alive) {
-                                  return drain && !ec ? self->Drain(0) : self->Close();
+                                  return drain && !ec ? self->Drain(0) : self->Close(!ec);
                               }
                               self->Read();
                           });
@@ -155,15 +164,21 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
             asio::buffer(drain_buffer_),
             [self = this->shared_from_this(), drained](beast::error_code ec, std::size_t n) {
                 if (ec) {
-                    return self->Close();
+                    return self->Close(false);
                 }
                 self->Drain(drained + n);
             });
     }
 
-    void Close() {
+    // Closes the connection; with `notify` a TLS connection first says so (close_notify, for
+    // a bounded time), without it the socket just closes (the peer is gone or misbehaved).
+    void Close(bool notify = true) {
         beast::error_code ignored;
         if constexpr (kTls) {
+            if (!notify) {
+                beast::get_lowest_layer(stream_).socket().close(ignored);
+                return;
+            }
             // A bounded TLS close: the peer may be gone already.
             beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
@@ -194,6 +209,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         shared_ = std::make_shared<ServerShared>();
         shared_->handler = std::move(handler);
         shared_->body_limit = options.body_limit;
+        shared_->on_refusal = options.on_refusal;
+        max_connections_ = options.max_connections;
         plain_ = options.plain;
         if (!plain_) {
             tls_.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
@@ -228,6 +245,17 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         auto remote = socket.remote_endpoint(ec);
         if (ec) {
             return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (sessions_.size() >= max_connections_) {
+                sessions_.remove_if([](const std::weak_ptr<Closable>& w) { return w.expired(); });
+            }
+            if (sessions_.size() >= max_connections_) {
+                shared_->Refuse("too_many_connections");
+                socket.close(ec);
+                return;
+            }
         }
         std::string address = remote.address().to_string();
         std::shared_ptr<Closable> session;
@@ -267,6 +295,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     ssl::context tls_;
     bool plain_ = false;
     std::uint16_t port_ = 0;
+    std::size_t max_connections_ = 0;
     std::shared_ptr<ServerShared> shared_;
     mutable std::mutex mutex_;
     mutable std::list<std::weak_ptr<Closable>> sessions_;

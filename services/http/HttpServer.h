@@ -21,11 +21,15 @@ namespace talver::services {
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 struct HttpServerOptions {
-    ListenAddress address;       // where to listen
-    bool plain = false;          // plain HTTP instead of TLS
-    std::string cert_file;       // PEM certificate chain (TLS)
-    std::string key_file;        // PEM private key (TLS)
-    std::size_t body_limit = 0;  // largest body read, in bytes
+    ListenAddress address;                // where to listen
+    bool plain = false;                   // plain HTTP instead of TLS
+    std::string cert_file;                // PEM certificate chain (TLS)
+    std::string key_file;                 // PEM private key (TLS)
+    std::size_t body_limit = 0;           // largest body read, in bytes
+    std::size_t max_connections = 10000;  // open connections; more are closed at once
+    // Called with a cause ("too_many_connections", "tls_handshake_failed") for each connection
+    // refused before a request could be read; may be empty. Called on the io threads.
+    std::function<void(const char* cause)> on_refusal;
 };
 
 class HttpServer {

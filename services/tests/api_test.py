@@ -443,6 +443,44 @@ def suite_rate_limits(binary, work_dir, store_args):
         check(services.stop() == 0, "token-limits process exit status")
 
 
+def suite_connections(binary, work_dir, store_args):
+    """Connections over the cap are closed at once; a failed TLS handshake is counted."""
+    services = Services(binary, work_dir, "connections", store_args + ["--max-connections", "2"])
+    try:
+        held = [services.client(), services.client()]
+        for client in held:
+            check(client.call("GET", "/healthz", token=None)[0] == 200, "within the cap")
+        extra = services.client()
+        try:
+            status = extra.call("GET", "/healthz", token=None)[0]
+        except (OSError, http.client.HTTPException):
+            status = None
+        check(status is None, f"a third connection is refused, got {status}")
+        held[0].conn.close()
+        held[1].conn.close()
+
+        def call_when_free(path):  # the server notices closed connections as it reads them
+            for _ in range(100):
+                try:
+                    return services.client().call("GET", path, token=None)
+                except (OSError, http.client.HTTPException):
+                    time.sleep(0.05)
+            raise Failure("no connection admitted after the others closed")
+
+        call_when_free("/healthz")
+        with socket.create_connection(("127.0.0.1", services.api_port), timeout=10) as raw:
+            raw.sendall(b"GET / HTTP/1.1\r\n\r\n")  # not TLS: refused in the handshake
+            try:
+                raw.recv(100)
+            except OSError:
+                pass
+        status, text = call_when_free("/metrics")
+        check(text and 'cause="too_many_connections"' in text and
+              'cause="tls_handshake_failed"' in text, "connection refusals are counted")
+    finally:
+        check(services.stop() == 0, "connections process exit status")
+
+
 def suite_process(binary, work_dir, store_args):
     """Plain HTTP on loopback only; SIGTERM ends the process cleanly mid-connection."""
     plain = Services(binary, work_dir, "plain", store_args + ["--plain-http"])
@@ -501,6 +539,7 @@ def case_memory(binary, work_dir):
     finally:
         short.stop()
     suite_rate_limits(binary, work_dir, [])
+    suite_connections(binary, work_dir, [])
     suite_process(binary, work_dir, [])
 
 
