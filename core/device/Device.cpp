@@ -37,7 +37,8 @@ Device::Device(const DevicePlatform& platform)
       screenMain(game),
       screens({audio, screenName, lobby, screenMain, dialog, result}),
       exchange(game, net),
-      netConnection(game, net, settings, log, platform.wallClock) {
+      netConnection(game, net, settings, log, platform.wallClock, &platform.frames,
+                    platform.services) {
     game.View = &screens;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
