@@ -141,14 +141,14 @@ void NetConnection::RefreshLobbyList() {
 }
 
 void NetConnection::QueryLobbies() {
-    services_->QueryLobbies(
-        queryOptions_, Guarded([this](const ServiceResult<std::vector<LobbyRecord>>& r) {
-            if (!r.Ok()) {
-                PrintError(r.Error().text);
-            } else if (delOnFetchLobbyList) {
-                delOnFetchLobbyList(r.Value());
-            }
-        }));
+    services_->QueryLobbies(queryOptions_,
+                            Guarded([this](const ServiceResult<std::vector<LobbyRecord>>& r) {
+                                if (!r.Ok()) {
+                                    PrintError(r.Error().text);
+                                } else if (delOnFetchLobbyList) {
+                                    delOnFetchLobbyList(r.Value());
+                                }
+                            }));
 }
 
 void NetConnection::CreateLobby(bool isRKKA, std::function<void(const std::string&)> done) {
@@ -166,7 +166,8 @@ void NetConnection::Create(const std::string& name,
                            const std::map<std::string, LobbyDataEntry>& data,
                            std::function<void(const std::string&)> done) {
     services_->CreateLobby(
-        {name, 2, data}, Guarded([this, done = std::move(done)](const ServiceResult<LobbyRecord>& r) {
+        {name, 2, data},
+        Guarded([this, done = std::move(done)](const ServiceResult<LobbyRecord>& r) {
             if (r.Ok()) {
                 workLobby_ = r.Value();
                 HeartbeatLobby(workLobby_->id);
@@ -230,7 +231,8 @@ void NetConnection::ConfigureRelayAndStartAsHost() {
     });
 }
 
-void NetConnection::AllocRelayAndGetJoinCode(std::function<void(const ServiceResult<Relay>&)> done) {
+void NetConnection::AllocRelayAndGetJoinCode(
+    std::function<void(const ServiceResult<Relay>&)> done) {
     services_->CreateAllocation(
         2, Guarded([this, done](const ServiceResult<RelayAllocation>& a) {
             if (!a.Ok()) {

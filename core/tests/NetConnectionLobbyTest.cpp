@@ -74,8 +74,8 @@ class NetConnectionLobbyTest : public ::testing::Test {
         link = std::make_unique<InMemoryLink>([this] { return host->Now(); }, hostLog, clientLog);
         auto store = std::make_shared<ScriptedServices::Store>();
         host = std::make_unique<Side>(dir_ / "host", link->Host(), hostLog, 1, store, "Анна");
-        client = std::make_unique<Side>(dir_ / "client", link->Client(), clientLog, 2, store,
-                                        "Борис");
+        client =
+            std::make_unique<Side>(dir_ / "client", link->Client(), clientLog, 2, store, "Борис");
         for (Log* log : {&hostLog, &clientLog}) {
             log->Subscribe(this, [this, log](LogLevel, std::string_view, const std::string& l) {
                 (log == &hostLog ? hostLines : clientLines).push_back(l);
@@ -316,18 +316,16 @@ TEST_P(NetConnectionFailureTest, EachFailureIsReportedWithItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NetConnectionFailureTest,
-    ::testing::Values(FailureCase{"Initialize", true, Op::Initialize, {"сбой"}},
-                      FailureCase{"SignIn", true, Op::SignIn, {"сбой", "Not signed in"}},
-                      FailureCase{"Query", true, Op::QueryLobbies, {"сбой"}},
-                      FailureCase{"JoinLobby", false, Op::JoinLobby, {"сбой 42"}},
-                      FailureCase{"Heartbeat", true, Op::Heartbeat, {"сбой"}},
-                      FailureCase{"Allocation", true, Op::CreateAllocation,
-                                  {"сбой", kHostFailed + "сбой"}},
-                      FailureCase{"JoinCode", true, Op::GetJoinCode,
-                                  {"сбой", kHostFailed + "сбой"}},
-                      FailureCase{"PublishCode", true, Op::UpdateLobbyData, {"сбой"}},
-                      FailureCase{"JoinAllocation", false, Op::JoinAllocation,
-                                  {"сбой", kClientFailed + "сбой"}}),
+    ::testing::Values(
+        FailureCase{"Initialize", true, Op::Initialize, {"сбой"}},
+        FailureCase{"SignIn", true, Op::SignIn, {"сбой", "Not signed in"}},
+        FailureCase{"Query", true, Op::QueryLobbies, {"сбой"}},
+        FailureCase{"JoinLobby", false, Op::JoinLobby, {"сбой 42"}},
+        FailureCase{"Heartbeat", true, Op::Heartbeat, {"сбой"}},
+        FailureCase{"Allocation", true, Op::CreateAllocation, {"сбой", kHostFailed + "сбой"}},
+        FailureCase{"JoinCode", true, Op::GetJoinCode, {"сбой", kHostFailed + "сбой"}},
+        FailureCase{"PublishCode", true, Op::UpdateLobbyData, {"сбой"}},
+        FailureCase{"JoinAllocation", false, Op::JoinAllocation, {"сбой", kClientFailed + "сбой"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetConnectionLobbyTest, LossOfTheOtherDeviceReturnsToTheLobbyWithTheNotice) {
