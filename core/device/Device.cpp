@@ -23,6 +23,9 @@ Device::Device(const DevicePlatform& platform)
       net(platform.net),
       mailer(platform.mailer),
       rnd(platform.seed),
+      logFile(
+          folder, frames, [this] { return net.IsConnectedClient(); },
+          [this](const std::string& line) { net.HostLog(line); }),
       game(MakePlatform(*this)),
       audio(),
       music(frames, audio),
@@ -39,6 +42,7 @@ Device::Device(const DevicePlatform& platform)
       exchange(game, net),
       netConnection(game, net, settings, log, platform.wallClock, &platform.frames,
                     platform.services) {
+    logFile.Attach(log);
     game.View = &screens;
     game.Exchange = &exchange;
     netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
