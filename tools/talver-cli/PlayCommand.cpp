@@ -261,7 +261,9 @@ class PlaySession {
                   << " lost=" << stats.packets_lost
                   << " injected_loss=" << net_.Transport().Faults().Lost() << " rtt_ms="
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
-                  << std::endl;
+                  << " refused_by_rules=" << device_.exchange.RefusedByRules()
+                  << " refused_by_other=" << device_.exchange.RefusedByOther()
+                  << " repairs=" << device_.exchange.Repairs() << std::endl;
         PrintRefusedDatagrams(stats.refused);
         if (signal_ != 0) return 128 + signal_;
         return end_ == End::Normal && errors_ == 0 ? 0 : 1;
