@@ -211,9 +211,10 @@ class PlaySession {
                       << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
                       << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
         }
-        if (device_.lobby.txtMessage.text != notice_) {
-            notice_ = device_.lobby.txtMessage.text;
-            std::cout << "notice " << notice_ << std::endl;
+        if (device_.lobby.txtError.text != notice_) {
+            notice_ = device_.lobby.txtError.text;
+            // The line clears itself after a while; that is no notice.
+            if (!notice_.empty()) std::cout << "notice " << notice_ << std::endl;
         }
         if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
             gameOver_ = true;
