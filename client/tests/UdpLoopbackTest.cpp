@@ -1,6 +1,6 @@
 // Two channel layers over real UDP sockets on the loopback interface, driven by the Qt event
-// loop: the handshake, messages both ways with injected loss, duplication and reordering, the
-// host answering only the sender it accepted, and a port that is taken.
+// loop: the handshake, messages both ways with injected loss, duplication, reordering and damage,
+// the host answering only the sender it accepted, and a port that is taken.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -71,8 +71,13 @@ class UdpLoopbackTest : public ::testing::Test {
 };
 
 TEST_F(UdpLoopbackTest, MessagesCrossBothWaysThroughInjectedFaults) {
-    const FaultConfig faults{
-        .loss = 0.2, .duplicate = 0.05, .reorder = 0.1, .delayMs = 2, .jitterMs = 3, .seed = 5};
+    const FaultConfig faults{.loss = 0.2,
+                             .duplicate = 0.05,
+                             .reorder = 0.1,
+                             .delayMs = 2,
+                             .jitterMs = 3,
+                             .corrupt = 0.05,
+                             .seed = 5};
     FaultConfig other = faults;
     other.seed = 6;
     Build(faults, other);
@@ -92,6 +97,13 @@ TEST_F(UdpLoopbackTest, MessagesCrossBothWaysThroughInjectedFaults) {
     EXPECT_EQ(atClient, sent);
     EXPECT_GT(host->Transport().Faults().Lost(), 0u);
     EXPECT_GT(host->Layer().Stats().retransmits + client->Layer().Stats().retransmits, 0u);
+    // Damaged datagrams were refused by their check value, never decoded.
+    EXPECT_GT(host->Transport().Faults().Damaged() + client->Transport().Faults().Damaged(), 0u);
+    for (const auto* end : {host.get(), client.get()}) {
+        EXPECT_EQ(end->Layer().Stats().refused.malformed + end->Layer().Stats().refused.truncated,
+                  0u);
+    }
+    EXPECT_GT(host->Layer().Stats().refused.bad_crc + client->Layer().Stats().refused.bad_crc, 0u);
 
     client->Layer().Shutdown();
     bool gone = false;

@@ -23,6 +23,9 @@ Device::Device(const DevicePlatform& platform)
       net(platform.net),
       mailer(platform.mailer),
       rnd(platform.seed),
+      logFile(
+          folder, frames, [this] { return net.IsConnectedClient(); },
+          [this](const std::string& line) { net.HostLog(line); }),
       game(MakePlatform(*this)),
       audio(),
       music(frames, audio),
@@ -34,13 +37,15 @@ Device::Device(const DevicePlatform& platform)
           [this](const std::string& line) { game.LogError(line); }),
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
+      lobby(frames, game, netConnection, net, dialog, folder, log, ProgramVersion()),
       screenMain(game),
       screens({audio, screenName, lobby, screenMain, dialog, result}),
       exchange(game, net),
-      netConnection(game, net, settings, log, platform.wallClock) {
+      netConnection(game, net, settings, log, platform.wallClock, &platform.frames,
+                    platform.services) {
+    logFile.Attach(log);
     game.View = &screens;
     game.Exchange = &exchange;
-    netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     exchange.OnMatchTerms = [this](const MatchTerms& terms) { netConnection.OnMatchTerms(terms); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);

@@ -15,6 +15,7 @@
 #include "core/platform/IMailer.h"
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "core/platform/LogFile.h"
 #include "core/screens/AudioManager.h"
 #include "core/screens/GameScreens.h"
 #include "core/screens/MusicButton.h"
@@ -51,6 +52,7 @@ class Device {
     IMailer& mailer;
     Random rnd;           // this device's shared random generator, seeded by the caller
     bool closed = false;  // the program was closed (its player quit)
+    LogFile logFile;      // "log.txt" of the data folder, fed by the platform log
 
     // The game.
     Game game;

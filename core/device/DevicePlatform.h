@@ -12,6 +12,7 @@ class DataFolder;
 class FrameLoop;
 class IMailer;
 class INetworkLayer;
+class ISessionServices;
 class ISettings;
 class Log;
 
@@ -24,6 +25,7 @@ struct DevicePlatform {
     DataFolder& folder;   // the persistent data folder
     uint32_t seed;        // seeds the device's shared random generator
     NetConnection::WallClock wallClock = std::chrono::system_clock::now;  // dates new matches
+    ISessionServices* services = nullptr;  // lobby and relay services; none: no lobby route
 };
 
 }  // namespace talver

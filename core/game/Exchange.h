@@ -20,6 +20,7 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
+#include "core/game/MatchDigest.h"
 #include "core/game/MatchTerms.h"
 #include "core/game/OrderArgs.h"
 #include "core/game/SavedMatchTransfer.h"
@@ -79,6 +80,10 @@ class Exchange {
         // name): the refused message's identifier and why.
         OrderRefusedServerRpc = 3147948817u,
         OrderRefusedClientRpc = 1237992549u,
+        // This device's match digest after a settled order (FNV-1a of the name): the epoch,
+        // the orders settled by the host's and by the client's player, the content hash.
+        MatchDigestServerRpc = 468885032u,
+        MatchDigestClientRpc = 1007340420u,
     };
     // Bytes of a saved file carried by the first transfer message.
     static constexpr size_t DB_FIRST_PART = SavedMatchTransfer::FIRST_PART;
@@ -106,6 +111,8 @@ class Exchange {
         bool needsMatch = true;          // meaningful only while a match is open here
         IssuerApplies issuerApplies = IssuerApplies::Always;
         bool replacesMatch = false;  // opens another match file: applied outside an order scope
+        bool counted = true;         // one of the match's orders that the digests count
+        bool observed = true;        // reported to OnApplied (not the exchange's own messages)
         // Checks the parameters against the match; net::DecodeError refuses the order.
         std::function<void(const OrderArgs&, const Origin&)> check;
         // Applies the order on this device.
@@ -155,6 +162,11 @@ class Exchange {
     uint64_t RefusedByRules() const { return refusedByRules_; }
     // Orders of this device that the other device reported it refused.
     uint64_t RefusedByOther() const { return refusedByOther_; }
+    // Split matches repaired with the host's file: sent by the host, taken by the client.
+    uint64_t Repairs() const { return repairs_; }
+
+    // A match file has been opened here: the digests count afresh from it.
+    void MatchOpened();
     // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
     void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
     // The reason of the last refused saved match; nullopt when none was refused.
@@ -192,6 +204,16 @@ class Exchange {
     void RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e);
     // The side of this device's player, or of the other device's.
     Side SideOf(bool remote) const;
+    // One order of the match settled here: counted, and this device's digest sent.
+    void Settle(const Origin& origin);
+    void SendDigest(const MatchDigest::Point& point);
+    // The other device's digest (ExchangeRepair.cpp).
+    void OnDigest(const MatchDigest::Point& theirs);
+    // The two matches differ: the host sends its file, as for a saved match.
+    void OnSplit();
+    // The client has taken a file from the host (or failed to): it counts afresh from it and
+    // tells the host its digest.
+    void AfterFileTaken(bool hadMatch);
 
     Game& game_;
     INetworkLayer& net_;
@@ -202,6 +224,13 @@ class Exchange {
     uint64_t refused_ = 0;
     uint64_t refusedByRules_ = 0;
     uint64_t refusedByOther_ = 0;
+    // Desync detection and repair.
+    static constexpr int MAX_REPAIR_ATTEMPTS = 3;  // repairs in a row that did not make it equal
+    MatchDigest digest_;
+    int epoch_ = 0;                // match files sent (host) or taken (client) so far
+    bool awaitingRepair_ = false;  // host: its file is on its way; the client's orders wait
+    int repairAttempts_ = 0;
+    uint64_t repairs_ = 0;
 };
 
 }  // namespace talver

@@ -42,6 +42,10 @@ void ChannelNetworkLayer::SetDirect(const std::string& address, uint16_t port) {
     port_ = port;
 }
 
+void ChannelNetworkLayer::SetRelay(const RelayServerData& data, bool asHost) {
+    relay_ = std::make_pair(data, asHost);
+}
+
 bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
     if (running_ || channel_) return false;
     transport_ = &transport;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/DatagramTransport.h"
@@ -53,6 +54,8 @@ class ChannelNetworkLayer : public INetworkLayer {
 
     // ---- INetworkLayer ----
     void SetDirect(const std::string& address, uint16_t port) override;
+    // Kept for the owner, who puts the relay transport in place (SetTransport) before a start.
+    void SetRelay(const RelayServerData& data, bool asHost) override;
     TransportKind Transport() const override { return transport_->Kind(); }
     bool StartHost() override;
     bool StartClient() override;
@@ -90,6 +93,8 @@ class ChannelNetworkLayer : public INetworkLayer {
     net::ChannelStats Stats() const;
     const std::string& Address() const { return address_; }
     uint16_t Port() const { return port_; }
+    // The relay data last set, and for which role; nullopt when none was set.
+    const std::optional<std::pair<RelayServerData, bool>>& Relay() const { return relay_; }
 
   private:
     bool Start(bool asHost);
@@ -107,6 +112,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     net::ChannelConfig config_;
     std::string address_ = "127.0.0.1";  // the direct endpoint
     uint16_t port_ = 7777;
+    std::optional<std::pair<RelayServerData, bool>> relay_;
 
     std::unique_ptr<net::ReliableChannel> channel_;  // the connection, while running or draining
     net::ChannelStats lastStats_;                    // counters of the last channel

@@ -17,6 +17,18 @@ inline constexpr uint64_t CLIENT_CLIENT_ID = 1;
 
 enum class TransportKind { Direct, Relay };
 
+// Where and how to reach the relay: its DTLS endpoint and the allocation this device holds
+// (the host's own, or its place in the host's on a client, with the host's connection data).
+struct RelayServerData {
+    std::string address;
+    uint16_t port = 0;
+    std::vector<uint8_t> allocationIdBytes;
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> connectionData;
+    std::vector<uint8_t> hostConnectionData;  // a client's only
+    bool isSecure = true;                     // DTLS
+};
+
 class INetworkLayer {
   public:
     using ConnectionHandler = std::function<void(uint64_t clientId)>;
@@ -28,6 +40,8 @@ class INetworkLayer {
 
     // Direct transport to an address and port (the default is "127.0.0.1", 7777).
     virtual void SetDirect(const std::string& address, uint16_t port) = 0;
+    // Relay transport through the allocation in `data`, as host or as client.
+    virtual void SetRelay(const RelayServerData& data, bool asHost) = 0;
     virtual TransportKind Transport() const = 0;
 
     // Starts listening as host / connecting as client. Returns false when the layer could not

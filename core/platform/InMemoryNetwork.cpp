@@ -10,6 +10,12 @@ InMemoryNetworkLayer::InMemoryNetworkLayer(InMemoryLink& link, bool hostEnd, Log
 void InMemoryNetworkLayer::SetDirect(const std::string& addr, uint16_t p) {
     address = addr;
     port = p;
+    kind_ = TransportKind::Direct;
+}
+
+void InMemoryNetworkLayer::SetRelay(const RelayServerData& data, bool) {
+    relay = data;
+    kind_ = TransportKind::Relay;
 }
 
 bool InMemoryNetworkLayer::StartHost() {

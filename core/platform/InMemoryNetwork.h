@@ -22,7 +22,9 @@ class InMemoryNetworkLayer : public INetworkLayer {
     InMemoryNetworkLayer(InMemoryLink& link, bool hostEnd, Log& log);
 
     void SetDirect(const std::string& address, uint16_t port) override;
-    TransportKind Transport() const override { return TransportKind::Direct; }
+    // The relay is imagined here: the two ends stay joined, the transport reads as a relay.
+    void SetRelay(const RelayServerData& data, bool asHost) override;
+    TransportKind Transport() const override { return kind_; }
     bool StartHost() override;
     bool StartClient() override;
     void Shutdown() override;
@@ -36,6 +38,7 @@ class InMemoryNetworkLayer : public INetworkLayer {
 
     std::string address = "127.0.0.1";  // as set by SetDirect (informational here)
     uint16_t port = 7777;
+    RelayServerData relay;  // as set by SetRelay (informational here)
 
   private:
     friend class InMemoryLink;
@@ -45,6 +48,7 @@ class InMemoryNetworkLayer : public INetworkLayer {
     bool running_ = false;
     bool asHost_ = false;
     bool connected_ = false;  // the other end is running and joined
+    TransportKind kind_ = TransportKind::Direct;
 };
 
 class InMemoryLink {

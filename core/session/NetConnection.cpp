@@ -1,6 +1,7 @@
 #include "core/session/NetConnection.h"
 
 #include <ctime>
+#include <random>
 #include <string_view>
 
 #include "core/game/Exchange.h"
@@ -34,13 +35,33 @@ std::string SideText(bool isRKKA_PlayerOnHost) {
 }  // namespace
 
 NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings, Log& log,
-                             WallClock wallClock)
-    : game_(game), net_(net), settings_(settings), log_(log), wallClock_(std::move(wallClock)) {
+                             WallClock wallClock, FrameLoop* frames, ISessionServices* services,
+                             RandomInt randomInt)
+    : game_(game),
+      net_(net),
+      settings_(settings),
+      log_(log),
+      wallClock_(std::move(wallClock)),
+      frames_(frames),
+      services_(services),
+      randomInt_(std::move(randomInt)) {
+    if (!randomInt_) {
+        randomInt_ = [](int low, int high) {
+            static std::mt19937 generator{std::random_device{}()};
+            return std::uniform_int_distribution<int>(low, high)(generator);
+        };
+    }
+    BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
 }
 
 NetConnection::~NetConnection() {
+    alive_.reset();
+    if (frames_) {
+        frames_->CancelAll(this);
+        frames_->CancelAll(&pollOwner_);
+    }
     net_.OnClientConnected = nullptr;
     net_.OnClientDisconnected = nullptr;
 }
@@ -50,6 +71,9 @@ void NetConnection::PrintError(const std::string& text) {
 }
 
 void NetConnection::Reset() {
+    StopTimers();
+    ++hostStart_;
+    ++clientStart_;
     awaitingTerms_ = false;
     net_.Shutdown();
 }
@@ -110,6 +134,11 @@ bool NetConnection::DirectStart(bool asHost) {
 
 void NetConnection::StartMultiplayerPrepare(bool isHost) {
     game_.HostLog("Взаимное соединение установлено.");
+    StopTimers();
+    if (net_.Transport() == TransportKind::Relay && workLobby_) {
+        LobbyPrepare(isHost);
+        return;
+    }
     if (!isHost) {
         awaitingTerms_ = true;
         log_.Write(kDomain, "Клиент ждёт условия партии от хоста");

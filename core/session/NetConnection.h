@@ -1,7 +1,14 @@
 #pragma once
 // Brings the two devices together and starts the match once they are connected; reacts when
-// the other device goes away. This part covers the direct start on an address and port; the
-// lobby and relay session builds on the same StartMultiplayerPrepare and connection events.
+// the other device goes away. Two routes: a lobby on the lobby service, whose host reserves a
+// relay allocation once a second player has joined and publishes its join code in the lobby,
+// both devices then connecting through the relay (NetConnectionLobby.cpp); or a direct start on
+// an address and port. Its timers run on the frame loop, whose time is real time on a device
+// and never slowed or paused with the game. Service replies come from the frame loop too.
+//
+// On the lobby route both devices read the match terms from the lobby record they hold: a
+// continued match is dated by the lobby's name, a new one by the lobby's creation time plus 6
+// hours, with the host's name from the lobby's name.
 //
 // A direct start has no lobby record to read the match terms from. The host takes them from
 // `direct`: a new match is dated by the told date or by the current time plus 6 hours, with the
@@ -13,15 +20,21 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/game/MatchTerms.h"
+#include "core/platform/FrameLoop.h"
+#include "core/session/ISessionServices.h"
 
 namespace talver {
 
 class Game;
 class INetworkLayer;
+struct RelayServerData;
 class ISettings;
 class Log;
 
@@ -44,19 +57,68 @@ class NetConnection {
         std::optional<std::string> hostName;  // a new match's host name; the own name if none
     };
 
+    using PrintErrorHandler = std::function<void(const std::string&)>;
+    using LobbyListHandler = std::function<void(const std::vector<LobbyRecord>&)>;
+    using ClientJoinHandler = std::function<void()>;
+    // A whole number from `low` to `high` inclusive (the number in a new lobby's name).
+    using RandomInt = std::function<int(int low, int high)>;
+
+    // Lobby data keys and values.
+    static constexpr const char* KEY_PLAYER = "Player";
+    static constexpr const char* KEY_VERSION = "Version";
+    static constexpr const char* KEY_IS_CONTINUE = "IsContinue";
+    static constexpr const char* KEY_RELAY_CODE = "RelayCode";
+    static constexpr const char* PLAYER_RKKA = "РККА";
+    static constexpr const char* PLAYER_GERMANY = "вермахт";
+    static constexpr const char* RELAY_CONNECTION_TYPE = "dtls";
+    static constexpr const char* LOST_TEXT = "Произошло отключение второго игрока.";
+    static constexpr const char* HOST_RELAY_FAILED =
+        "Exception thrown when attempting to start Relay Server. Server not started. Exception: ";
+    static constexpr const char* CLIENT_RELAY_FAILED =
+        "Exception thrown when attempting to connect to Relay Server. Exception: ";
+
     // Subscribes to the layer's connection events; all references outlive the object.
+    // `services` may be null: the lobby route then reports that it has no services.
     NetConnection(Game& game, INetworkLayer& net, ISettings& settings, Log& log,
-                  WallClock wallClock = std::chrono::system_clock::now);
+                  WallClock wallClock = std::chrono::system_clock::now, FrameLoop* frames = nullptr,
+                  ISessionServices* services = nullptr, RandomInt randomInt = nullptr);
     ~NetConnection();
     NetConnection(const NetConnection&) = delete;
     NetConnection& operator=(const NetConnection&) = delete;
 
     // Reports an error or a notice to the lobby screen; a report with none set is dropped.
-    std::function<void(const std::string&)> delPrintError;
+    PrintErrorHandler delPrintError;
+    // Each fetched lobby list, and the host's news that a second player has joined.
+    LobbyListHandler delOnFetchLobbyList;
+    ClientJoinHandler delOnClientJoin;
     DirectTerms direct;
 
+    // Timer periods, fixed.
+    const float delayHeartbeat = 15;
+    const float delayRequestListLobbies = 2;
+    const float delayJoinWaitLobby = 2;
+    const int delayCancelWait = 1500;
+
+    // Stores the three callbacks; empty ones detach.
+    void SetDelegate(PrintErrorHandler printError, LobbyListHandler onFetch,
+                     ClientJoinHandler onClientJoin);
+    // Prepares once (services, sign-in, the query and the creation options), resets and starts
+    // the lobby list; `done` runs when the list has started. Does nothing without services.
+    void Open(std::function<void()> done = nullptr);
     // Stops every timer and shuts the networking layer down (queued messages first).
     void Reset();
+    // Opens a new game as host on the lobby service; `done` gets the lobby's creation time plus
+    // 6 hours as a date text. It never runs when no lobby record is held.
+    void CreateLobby(bool isRKKA, std::function<void(const std::string&)> done = nullptr);
+    // Opens a continued game, dated `dt`, as host.
+    void CreateContinueLobby(std::chrono::system_clock::time_point dt, bool isRKKA);
+    // Joins a listed lobby as the second player.
+    void JoinLobby(const std::string& lobbyId);
+    // Abandons the host's lobby (deleted on the service); `done` runs delayCancelWait ms after.
+    void CancelWait(std::function<void()> done = nullptr);
+    // The lobby this device created or joined, kept after the match has started.
+    const std::optional<LobbyRecord>& WorkLobby() const { return workLobby_; }
+    bool IsPrepared() const { return isPrepared_; }
     // Starts as host on the direct endpoint with this device's side and starts the match at
     // once. Returns false (reported through delPrintError) when the endpoint setting is invalid
     // or the layer cannot start.
@@ -85,7 +147,32 @@ class NetConnection {
     static std::optional<uint16_t> ParsePort(const std::string& text);
 
   private:
+    struct Relay;  // what a relay start yields
+
     void PrintError(const std::string& text);
+    bool HasServices();
+    // The lobby route.
+    void Prepare(std::function<void()> done);
+    void RefreshLobbyList();
+    void QueryLobbies();
+    void Create(const std::string& name, const std::map<std::string, LobbyDataEntry>& data,
+                std::function<void(const std::string&)> done);
+    void HeartbeatLobby(const std::string& lobbyId);
+    void JoinWait(const std::string& lobbyId);
+    void QueryIsJoin(const std::string& lobbyId);
+    void ConfigureRelayAndStartAsHost();
+    void AllocRelayAndGetJoinCode(std::function<void(const ServiceResult<Relay>&)> done);
+    void UpdateLobbyForSendCode(const std::string& joinCode);
+    void ConfigureRelayAndStartAsConnectingPlayer();
+    void JoinRelayServerFromJoinCode(std::function<void(const ServiceResult<Relay>&)> done);
+    void PollRelayCode(std::function<void(const ServiceResult<Relay>&)> done);
+    void BuildOptions();
+    void StopTimers();
+    void StopHostingTimers();
+    void LobbyPrepare(bool isHost);
+    // Wraps a reply so that it is dropped once this object is gone.
+    template <typename F>
+    auto Guarded(F f);
     bool DirectStart(bool asHost);
     // The host's terms from `direct`; nullopt (reported) when a continued match has no date.
     std::optional<MatchTerms> HostTerms();
@@ -96,7 +183,28 @@ class NetConnection {
     ISettings& settings_;
     Log& log_;
     WallClock wallClock_;
+    FrameLoop* frames_;
+    ISessionServices* services_;
+    RandomInt randomInt_;
     bool awaitingTerms_ = false;
+
+    std::optional<LobbyRecord> workLobby_;
+    LobbyQuery queryOptions_;
+    std::map<std::string, LobbyDataEntry> createOptionsRKKA_, createOptionsGermany_;
+    std::map<std::string, LobbyDataEntry> loadOptionsRKKA_, loadOptionsGermany_;
+    bool isPrepared_ = false;
+    bool preparing_ = false;
+    std::vector<std::function<void()>> afterPrepare_;
+    FrameLoop::TimerId corLobbyList_ = 0;
+    FrameLoop::TimerId corHeartbeat_ = 0;
+    FrameLoop::TimerId corLobbyWait_ = 0;
+    FrameLoop::TimerId clientCheck_ = 0;  // per frame: connected as client yet
+    // Each start-up routine counts its runs; Reset moves the counts on, so that a routine's
+    // late reply knows it was stopped.
+    uint64_t hostStart_ = 0, clientStart_ = 0;
+    // The relay code poll goes on after Reset; it owns its waits through this.
+    int pollOwner_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace talver

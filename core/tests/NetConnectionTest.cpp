@@ -24,6 +24,11 @@ class RecordingLayer : public INetworkLayer {
         address = a;
         port = p;
     }
+    void SetRelay(const RelayServerData& data, bool asHost) override {
+        relay = data;
+        relayAsHost = asHost;
+        kind = TransportKind::Relay;
+    }
     TransportKind Transport() const override { return kind; }
     bool StartHost() override { return Start(true); }
     bool StartClient() override { return Start(false); }
@@ -49,6 +54,8 @@ class RecordingLayer : public INetworkLayer {
 
     std::string address;
     uint16_t port = 0;
+    RelayServerData relay;
+    bool relayAsHost = false;
     TransportKind kind = TransportKind::Direct;
     bool refuseStart = false;
     bool running = false, host = false;

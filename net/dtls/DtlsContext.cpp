@@ -74,6 +74,13 @@ void TrustFromMemory(SSL_CTX* ctx, const std::string& pem) {
 
 DtlsContext DtlsContext::Server(const DtlsServerCredentials& credentials) {
     SslCtxPtr ctx = NewContext(true);
+    // Devices never resume a session: keeping every session in a cache, or issuing tickets,
+    // would only cost the relay memory per device.
+    SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(ctx.get(), SSL_OP_NO_TICKET);
+    // No record is larger than a datagram, so the write buffer each session keeps (OpenSSL
+    // never releases it for DTLS) need not be sized for 16 KB records.
+    SSL_CTX_set_max_send_fragment(ctx.get(), 1200);
     if (credentials.from_files) {
         if (SSL_CTX_use_certificate_chain_file(ctx.get(), credentials.certificate.c_str()) != 1) {
             throw DtlsError(WithOpenSslErrors("cannot read the server certificate file \"" +

@@ -41,8 +41,8 @@ struct RelayServerConfig {
     Duration idle_timeout = std::chrono::seconds(30);   // a bound session silent this long ends
     Duration bind_timeout = std::chrono::seconds(10);   // an unbound session ends after this
     Duration sweep_interval = std::chrono::seconds(1);  // how often expiry is looked for
-    double pair_rate = 2000;   // Data messages per second forwarded per allocation pair
-    double pair_burst = 4000;  // Data messages a pair may send at once above its rate
+    double pair_rate = 5000;    // Data messages per second forwarded per allocation pair
+    double pair_burst = 10000;  // Data messages a pair may send at once above its rate
 };
 
 class RelayServer {

@@ -1,10 +1,10 @@
 // The shared seeded fault model: the same seed gives the same pattern, rates follow the
 // probabilities, delays stay within delay plus jitter plus the hold-back, damage flips one bit.
-#include "net/util/FaultModel.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
+
+#include "net/util/FaultModel.h"
 
 namespace talver::net {
 namespace {
@@ -64,7 +64,8 @@ TEST(FaultModel, RatesFollowTheProbabilitiesAndDelaysStayInRange) {
             EXPECT_LE(delay, 30ms + 10ms + 25ms);
         }
         for (size_t i = 0; i < d.size(); ++i) {
-            flippedBits += static_cast<uint64_t>(std::popcount(static_cast<uint8_t>(d[i] ^ clean[i])));
+            flippedBits +=
+                static_cast<uint64_t>(std::popcount(static_cast<uint8_t>(d[i] ^ clean[i])));
         }
     }
     EXPECT_EQ(model.Planned(), static_cast<uint64_t>(n));

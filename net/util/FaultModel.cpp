@@ -34,8 +34,8 @@ std::vector<FaultSettings::Duration> FaultModel::Plan(std::span<uint8_t> datagra
     for (int k = 0; k < copies; ++k) {
         FaultSettings::Duration delay = settings_.delay;
         if (settings_.jitter.count() > 0) {
-            const auto most = std::min<int64_t>(settings_.jitter.count(),
-                                                std::numeric_limits<int>::max() - 1);
+            const auto most =
+                std::min<int64_t>(settings_.jitter.count(), std::numeric_limits<int>::max() - 1);
             delay += FaultSettings::Duration(rng_.Next(static_cast<int>(most) + 1));
         }
         if (Chance(settings_.reorder)) {

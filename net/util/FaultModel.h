@@ -16,12 +16,12 @@ namespace talver::net {
 
 struct FaultSettings {
     using Duration = std::chrono::microseconds;
-    double loss = 0;         // probability that a datagram is dropped
-    double duplicate = 0;    // probability that it is sent twice
-    double reorder = 0;      // probability that a copy is held back by reorder_delay
-    double corrupt = 0;      // probability that one bit of a datagram is flipped
-    Duration delay{};        // delay of every copy
-    Duration jitter{};       // extra delay of each copy, uniform in [0, jitter]
+    double loss = 0;       // probability that a datagram is dropped
+    double duplicate = 0;  // probability that it is sent twice
+    double reorder = 0;    // probability that a copy is held back by reorder_delay
+    double corrupt = 0;    // probability that one bit of a datagram is flipped
+    Duration delay{};      // delay of every copy
+    Duration jitter{};     // extra delay of each copy, uniform in [0, jitter]
     Duration reorder_delay = std::chrono::milliseconds(7);  // how long a held copy waits more
 
     // Whether any fault is configured.

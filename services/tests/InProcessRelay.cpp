@@ -30,10 +30,11 @@ struct InProcessRelay::Io {
         boost::asio::make_work_guard(context)};
 };
 
-InProcessRelay::InProcessRelay()
-    : dir_(std::filesystem::temp_directory_path() /
-           ("talver-relay-test-" + std::to_string(::getpid()) + "-" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)))),
+InProcessRelay::InProcessRelay(std::string dir)
+    : dir_(!dir.empty() ? std::filesystem::path(dir)
+                        : std::filesystem::temp_directory_path() /
+                              ("talver-relay-test-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(reinterpret_cast<uintptr_t>(this)))),
       store_(StoreTimes{}),
       io_(std::make_unique<Io>()) {
     WriteSelfSignedCertificates(dir_.string());
@@ -69,31 +70,59 @@ void InProcessRelay::Stop() {
     thread_.join();
 }
 
-JoinedAllocation InProcessRelay::Allocate() {
+namespace {
+
+// The raw fields of one allocation's two sides.
+struct AllocationBytes {
+    std::string id, host_key, host_data, client_key, client_data;
+};
+
+AllocationBytes MakeBytes(std::optional<uint32_t> seed) {
+    if (!seed) {
+        return {RandomText(kAllocationIdBytes), RandomText(kAllocationKeyBytes),
+                RandomText(kConnectionDataBytes), RandomText(kAllocationKeyBytes),
+                RandomText(kConnectionDataBytes)};
+    }
+    auto field = [&](char tag, size_t n) {
+        std::string s(n, tag);
+        for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(*seed >> (8 * i));
+        return s;
+    };
+    return {field('i', kAllocationIdBytes), field('h', kAllocationKeyBytes),
+            field('H', kConnectionDataBytes), field('c', kAllocationKeyBytes),
+            field('C', kConnectionDataBytes)};
+}
+
+JoinedAllocation Credentials(const AllocationBytes& b) {
+    JoinedAllocation joined;
+    joined.host = {net::RelayRole::Host, Bytes(b.id), Bytes(b.host_key), Bytes(b.host_data), {}};
+    joined.client = {net::RelayRole::Client, Bytes(b.id), Bytes(b.client_key), Bytes(b.client_data),
+                     Bytes(b.host_data)};
+    return joined;
+}
+
+}  // namespace
+
+JoinedAllocation SeededAllocation(uint32_t seed) {
+    return Credentials(MakeBytes(seed));
+}
+
+JoinedAllocation InProcessRelay::Allocate(std::optional<uint32_t> seed) {
+    const AllocationBytes b = MakeBytes(seed);
     AllocationRecord record;
     record.allocation_id = "alloc-" + std::to_string(++allocations_);
-    record.allocation_id_bytes = RandomText(kAllocationIdBytes);
+    record.allocation_id_bytes = b.id;
     record.creator_id = "host-player";
     record.relay_node = "127.0.0.1:" + std::to_string(port_);
     record.relay_host = "127.0.0.1";
     record.relay_port = port_;
-    record.host_key = RandomText(kAllocationKeyBytes);
-    record.host_connection_data = RandomText(kConnectionDataBytes);
+    record.host_key = b.host_key;
+    record.host_connection_data = b.host_data;
     store_.CreateAllocation(record);
     const std::string code = "CODE" + std::to_string(allocations_);
     store_.SetJoinCode(record.allocation_id, code);
-    const std::string client_key = RandomText(kAllocationKeyBytes);
-    const std::string client_data = RandomText(kConnectionDataBytes);
-    store_.JoinAllocation(code, "client-player", client_key, client_data);
-    JoinedAllocation joined;
-    joined.host = {net::RelayRole::Host,
-                   Bytes(record.allocation_id_bytes),
-                   Bytes(record.host_key),
-                   Bytes(record.host_connection_data),
-                   {}};
-    joined.client = {net::RelayRole::Client, Bytes(record.allocation_id_bytes), Bytes(client_key),
-                     Bytes(client_data), Bytes(record.host_connection_data)};
-    return joined;
+    store_.JoinAllocation(code, "client-player", b.client_key, b.client_data);
+    return Credentials(b);
 }
 
 }  // namespace talver::services::test

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,13 +24,19 @@ struct JoinedAllocation {
     net::RelayCredentials client;
 };
 
+// Returns the credentials of the allocation Allocate(seed) makes, without a relay.
+JoinedAllocation SeededAllocation(uint32_t seed);
+
 class InProcessRelay {
   public:
-    InProcessRelay();
+    // Writes its certificates into `dir` (a fresh temporary folder when empty), which it
+    // removes at the end.
+    explicit InProcessRelay(std::string dir = "");
     ~InProcessRelay();
 
-    // Returns a new allocation served by this relay, joined by a client.
-    JoinedAllocation Allocate();
+    // Returns a new allocation served by this relay, joined by a client. With a `seed`, its
+    // ids, keys and connection data are those of SeededAllocation(seed).
+    JoinedAllocation Allocate(std::optional<uint32_t> seed = std::nullopt);
     // Stops the relay service (it tells its devices) and waits for its thread to end.
     void Stop();
 

@@ -20,17 +20,19 @@ namespace talver::services::test {
 
 class LoopbackSocket {
   public:
-    // Opens a socket on an ephemeral port of 127.0.0.1 that sends to `to_port` there.
-    explicit LoopbackSocket(uint16_t to_port) {
+    // Opens a socket on an ephemeral port of 127.0.0.1 (or of another loopback address
+    // `local`, host order) that sends to `to_port` of 127.0.0.1.
+    explicit LoopbackSocket(uint16_t to_port, uint32_t local = INADDR_LOOPBACK) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         if (fd_ < 0) throw std::runtime_error("socket: " + std::to_string(errno));
-        sockaddr_in local = Loopback(0);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        sockaddr_in mine = Loopback(0);
+        mine.sin_addr.s_addr = htonl(local);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&mine), sizeof mine) != 0) {
             throw std::runtime_error("bind: " + std::to_string(errno));
         }
-        socklen_t length = sizeof local;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
+        socklen_t length = sizeof mine;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &length);
+        port_ = ntohs(mine.sin_port);
         to_ = Loopback(to_port);
     }
     ~LoopbackSocket() { ::close(fd_); }

@@ -15,8 +15,10 @@ namespace talver::services::test {
 
 class SocketDevice {
   public:
-    SocketDevice(const net::DtlsContext& trust, uint16_t relay_port, net::RelayCredentials who)
-        : device(trust, "localhost", std::move(who)), socket(relay_port) {}
+    // `local` is the loopback address (host order) the device's socket is bound to.
+    SocketDevice(const net::DtlsContext& trust, uint16_t relay_port, net::RelayCredentials who,
+                 uint32_t local = INADDR_LOOPBACK)
+        : device(trust, "localhost", std::move(who)), socket(relay_port, local) {}
 
     // Sends what the device has ready.
     void Flush() {

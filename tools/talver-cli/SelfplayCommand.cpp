@@ -14,6 +14,7 @@
 
 #include "core/data/ContentHasher.h"
 #include "core/data/DbHash.h"
+#include "core/data/GameFileCheck.h"
 #include "core/db/DbConnection.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
@@ -159,6 +160,15 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
         if (result.problem.empty() && device->game.Data &&
             kept->Now() != DbHash::Of(device->game.Data->Con())) {
             result.problem = "хеш, вычисленный по изменениям, разошёлся с полным";
+        }
+    }
+    // Every file a match leaves is one a continued match accepts.
+    for (Device* device : {&pair.Host(), &pair.Client()}) {
+        if (!result.problem.empty() || !device->game.Data) continue;
+        try {
+            GameFileCheck::CheckSavedGame(device->game.Data->Con());
+        } catch (const std::exception& e) {
+            result.problem = e.what();
         }
     }
     if (result.problem.empty() && !(Finished(pair.Host()) && Finished(pair.Client()))) {

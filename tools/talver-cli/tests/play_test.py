@@ -14,7 +14,7 @@
             match terms: both files agree and the client's records the host's name and stem;
   signal    SIGTERM to the host mid-match quits it as the quit button does: both devices print
             their summaries, the client hears of it at once and exits promptly (well before the
-            10 s of silence), and both files agree;
+            10 s of silence);
   refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
             saved match that is not a game and a malformed command line are refused with a
             message, before any match starts.
@@ -138,6 +138,9 @@ def lossy_case(cli, work):
         summary = player.fields("summary")
         if int(summary["injected_loss"]) == 0 or int(summary["retransmits"]) == 0:
             fail(f"{player.role}: no loss was injected or nothing was sent again")
+        # Damaged datagrams are dropped and sent again, so the matches never split.
+        if summary.get("repairs") != "0" or summary.get("refused_by_rules") != "0":
+            fail(f"{player.role}: the matches split on a damaged link: {summary}")
         refused = player.fields("datagrams_refused")
         if int(other.fields("datagrams_refused")["injected_damage"]) == 0:
             fail(f"{other.role}: no datagram was damaged")
@@ -186,9 +189,8 @@ def signal_case(cli, work):
             fail(f"{player.role} logged errors:\n" + "\n".join(player.lines[-30:]))
     if not any("вышел из игры" in line for line in client.lines):
         fail("the client was not told that the other player quit")
-    host_hash, client_hash = host.value("db_hash "), client.value("db_hash ")
-    if not host_hash or host_hash != client_hash:
-        fail(f"db_hash differs: host {host_hash}, client {client_hash}")
+    # The files are not compared: an order the client sent while the host's quit was on its
+    # way is not applied by a device that has left, as with the quit button.
 
 
 def saved_match(cli, work):

@@ -1,0 +1,108 @@
+#include "core/platform/LogFile.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "core/platform/DataFolder.h"
+#include "core/platform/FrameLoop.h"
+
+namespace talver {
+
+namespace {
+
+// Set while this thread passes an entry on, so that what the call logs is not passed again.
+thread_local bool passingOn = false;
+
+bool IsErrorType(LogType type) {
+    return type == LogType::Error || type == LogType::Exception;
+}
+
+}  // namespace
+
+LogFile::LogFile(DataFolder& folder, FrameLoop& frames, IsConnected isConnected, Forward forward,
+                 SystemLog systemLog)
+    : folder_(folder),
+      frames_(frames),
+      isConnected_(std::move(isConnected)),
+      forward_(std::move(forward)),
+      systemLog_(std::move(systemLog)),
+      mainThread_(std::this_thread::get_id()) {
+    if (!systemLog_) {
+        systemLog_ = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    }
+    frames_.OnFrame(this, [this](float) { DrainPending(); });
+}
+
+LogFile::~LogFile() {
+    Detach();
+    frames_.CancelAll(this);
+}
+
+void LogFile::Attach(Log& log) {
+    Detach();
+    log_ = &log;
+    log.SubscribeEntries(this, [this](const LogEntry& entry) { Handle(entry); });
+}
+
+void LogFile::Detach() {
+    if (log_) log_->UnsubscribeEntries(this);
+    log_ = nullptr;
+}
+
+void LogFile::Clear() {
+    std::lock_guard lock(fileMutex_);
+    try {
+        folder_.Delete(FILE_NAME);
+    } catch (const std::exception& e) {
+        systemLog_(std::string("Exception: ") + e.what());
+    }
+}
+
+std::string LogFile::Format(const LogEntry& entry) {
+    if (IsErrorType(entry.type)) return entry.text + " >> " + entry.stack;
+    return entry.text;
+}
+
+void LogFile::Handle(const LogEntry& entry) {
+    const std::string line = Format(entry);
+    if (IsErrorType(entry.type) && !passingOn) PassOn(line);
+    Append(line);
+}
+
+void LogFile::PassOn(const std::string& line) {
+    if (std::this_thread::get_id() != mainThread_) {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back(line);
+        return;
+    }
+    if (!forward_ || !isConnected_ || !isConnected_()) return;
+    passingOn = true;
+    try {
+        forward_(line);
+    } catch (...) {
+        passingOn = false;
+        throw;
+    }
+    passingOn = false;
+}
+
+void LogFile::DrainPending() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(pendingMutex_);
+        lines.swap(pending_);
+    }
+    for (const auto& line : lines) PassOn(line);
+}
+
+void LogFile::Append(const std::string& line) {
+    std::lock_guard lock(fileMutex_);
+    try {
+        folder_.AppendLine(FILE_NAME, line);
+    } catch (const std::exception& e) {
+        // Straight to the system log: through the platform log it would come back here.
+        systemLog_(std::string("Exception: ") + e.what());
+    }
+}
+
+}  // namespace talver

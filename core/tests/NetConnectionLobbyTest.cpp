@@ -1,0 +1,343 @@
+// The lobby and relay route of the match set-up: two devices on scripted services sharing one
+// store and an in-memory layer, driven on virtual time. The timers' first runs and periods, the
+// lobby names and the match terms read from the lobby, the relay starts on both ends, the
+// connection events, cancelling a lobby, a second Open, and every failure text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "core/device/Device.h"
+#include "core/device/HeadlessPlatform.h"
+#include "core/platform/InMemoryNetwork.h"
+#include "core/platform/Version.h"
+#include "core/session/ScriptedServices.h"
+
+namespace talver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Op = ScriptedServices::Op;
+
+constexpr float kFrame = 0.01f;  // 10 ms frames keep the timings exact to 10 ms
+constexpr double kFrameMs = 10;
+constexpr double kReplyMs = 50;  // a reply is handled in the frame after it falls due
+
+// One device with its own frame loop and services on the shared store.
+struct Side {
+    Side(const fs::path& dir, INetworkLayer& net, Log& log, uint32_t seed,
+         std::shared_ptr<ScriptedServices::Store> store, const std::string& name)
+        : parts(dir.string()), services(parts.frames, std::move(store)) {
+        services.replyDelayMs = kReplyMs;
+        DevicePlatform platform = parts.For(net, log, seed);
+        platform.services = &services;
+        device = std::make_unique<Device>(platform);
+        device->game.StartUp();
+        device->game.StartLobby(name);
+        Conn().SetDelegate([this](const std::string& t) { errors.push_back(t); },
+                           [this](const std::vector<LobbyRecord>& l) { lists.push_back(l); },
+                           [this] { ++joins; });
+    }
+    NetConnection& Conn() { return device->netConnection; }
+    double Now() const { return parts.frames.NowMs(); }
+    // Frame-loop times of the calls of `op`.
+    std::vector<double> Times(Op op) const {
+        std::vector<double> times;
+        for (const auto& c : services.Calls()) {
+            if (c.op == op) times.push_back(c.atMs);
+        }
+        return times;
+    }
+    std::string Param(GameParams p) const {
+        return device->game.Data ? device->game.Data->GetParam(p).value_or("") : "";
+    }
+
+    HeadlessPlatform parts;
+    ScriptedServices services;
+    std::unique_ptr<Device> device;
+    std::vector<std::string> errors;
+    std::vector<std::vector<LobbyRecord>> lists;
+    int joins = 0;
+};
+
+const std::string kHostFailed = NetConnection::HOST_RELAY_FAILED;
+const std::string kClientFailed = NetConnection::CLIENT_RELAY_FAILED;
+
+class NetConnectionLobbyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("talver-lobby-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(dir_);
+        link = std::make_unique<InMemoryLink>([this] { return host->Now(); }, hostLog, clientLog);
+        auto store = std::make_shared<ScriptedServices::Store>();
+        host = std::make_unique<Side>(dir_ / "host", link->Host(), hostLog, 1, store, "Анна");
+        client =
+            std::make_unique<Side>(dir_ / "client", link->Client(), clientLog, 2, store, "Борис");
+        for (Log* log : {&hostLog, &clientLog}) {
+            log->Subscribe(this, [this, log](LogLevel, std::string_view, const std::string& l) {
+                (log == &hostLog ? hostLines : clientLines).push_back(l);
+            });
+        }
+    }
+    void TearDown() override {
+        hostLog.Unsubscribe(this);
+        clientLog.Unsubscribe(this);
+        host.reset();
+        client.reset();
+        link.reset();
+        fs::remove_all(dir_);
+    }
+    // Runs both devices for `ms` of virtual time.
+    void Run(double ms) {
+        const double end = host->Now() + ms;
+        while (host->Now() < end - 1e-6) {
+            host->device->Tick(kFrame);
+            client->device->Tick(kFrame);
+            link->Pump();
+        }
+    }
+    // Opens both, the host creates a lobby, the client joins the first listed one.
+    std::string CreateAndJoin(bool hostIsRKKA) {
+        host->Conn().Open();
+        client->Conn().Open();
+        Run(300);
+        std::string created;
+        host->Conn().CreateLobby(hostIsRKKA, [&created](const std::string& t) { created = t; });
+        Run(2500);
+        EXPECT_FALSE(client->lists.empty() || client->lists.back().empty());
+        if (client->lists.empty() || client->lists.back().empty()) return created;
+        client->Conn().JoinLobby(client->lists.back().front().id);
+        return created;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    Log hostLog, clientLog;
+    std::vector<std::string> hostLines, clientLines;
+    std::unique_ptr<InMemoryLink> link;
+    std::unique_ptr<Side> host, client;
+    fs::path dir_;
+    static inline int counter_ = 0;
+};
+
+TEST_F(NetConnectionLobbyTest, FirstQueryHeartbeatAndJoinCheckAreMadeAtOnceThenPeriodically) {
+    host->Conn().Open();
+    Run(200);
+    const auto queries = host->Times(Op::QueryLobbies);
+    ASSERT_EQ(queries.size(), 1u);
+    // Initialize and sign-in replies take 50 ms each; the list starts in the next frame.
+    EXPECT_NEAR(queries[0], 2 * kReplyMs, 2 * kFrameMs);
+    EXPECT_FALSE(host->lists.empty()) << "the first list arrives";
+
+    host->Conn().CreateLobby(true);
+    const double asked = host->Now();
+    Run(4100);
+    const auto beats = host->Times(Op::Heartbeat), checks = host->Times(Op::GetLobby);
+    ASSERT_EQ(beats.size(), 1u);
+    ASSERT_EQ(checks.size(), 3u) << "at once, +2 s, +4 s";
+    EXPECT_NEAR(beats[0], asked + kReplyMs, 10);
+    EXPECT_NEAR(checks[0], beats[0], 10);
+    EXPECT_NEAR(checks[1] - checks[0], 2000, 10);
+    EXPECT_NEAR(checks[2] - checks[1], 2000, 10) << "a check finding a free place does nothing";
+    EXPECT_EQ(host->joins, 0);
+    EXPECT_EQ(host->services.Count(Op::CreateAllocation), 0u);
+    Run(11000);
+    EXPECT_EQ(host->Times(Op::Heartbeat).size(), 2u);
+    EXPECT_NEAR(host->Times(Op::Heartbeat)[1] - beats[0], 15000, 10);
+    EXPECT_TRUE(host->errors.empty());
+}
+
+TEST_F(NetConnectionLobbyTest, LobbyCarriesTheTermsAndTheClientsMatchRecordsTheHostsName) {
+    const std::string created = CreateAndJoin(false);
+    const LobbyRecord& lobby = *host->Conn().WorkLobby();
+    EXPECT_TRUE(std::regex_match(lobby.name, std::regex("[1-9][0-9][0-9] Анна"))) << lobby.name;
+    EXPECT_EQ(lobby.maxPlayers, 2);
+    EXPECT_EQ(lobby.data.at("Player").value, "вермахт");
+    EXPECT_EQ(lobby.data.at("Version").value, ProgramVersion());
+    EXPECT_EQ(lobby.data.at("IsContinue").value, "0");
+    EXPECT_EQ(lobby.data.at("RelayCode").value, "");
+    EXPECT_EQ(created, NetConnection::DateText(lobby.created + std::chrono::hours(6)));
+    const auto listed = client->lists.back().front();
+    EXPECT_EQ(listed.data.count("RelayCode"), 0u) << "members only";
+
+    Run(5000);
+    EXPECT_TRUE(host->errors.empty());
+    EXPECT_TRUE(client->errors.empty());
+    EXPECT_EQ(host->joins, 1);
+    ASSERT_TRUE(host->device->game.Data);
+    ASSERT_TRUE(client->device->game.Data);
+    EXPECT_EQ(client->Param(GameParams::HostName), "Анна");
+    EXPECT_EQ(host->Param(GameParams::HostName), "Анна");
+    EXPECT_EQ(client->Param(GameParams::DBHost), host->Param(GameParams::DBHost));
+    EXPECT_FALSE(host->device->game.IsRKKA_PlayerOnHost);
+    EXPECT_FALSE(client->device->game.IsRKKA_PlayerOnHost);
+    EXPECT_TRUE(client->device->game.IsRKKA_OnPC);
+    EXPECT_TRUE(Has(hostLines, "Хост запущен"));
+    EXPECT_TRUE(Has(clientLines, "Клиент запущен"));
+    EXPECT_TRUE(Has(clientLines, "Клиент: корутина подключения к релею второго игрока"));
+    EXPECT_TRUE(Has(hostLines, "Второй клиент подключился."));
+    EXPECT_EQ(link->Host().relay.port, 7779) << "the dtls endpoint";
+    EXPECT_FALSE(link->Client().relay.hostConnectionData.empty());
+}
+
+TEST_F(NetConnectionLobbyTest, RelayCodeIsFirstReadOneSecondAfterJoining) {
+    CreateAndJoin(true);
+    Run(kReplyMs + 10);  // the join reply
+    const auto joined = client->Times(Op::JoinLobby);
+    ASSERT_EQ(joined.size(), 1u);
+    Run(1200);
+    const auto reads = client->Times(Op::GetLobby);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_NEAR(reads[0], joined[0] + kReplyMs + 1000, 2 * kFrameMs);
+}
+
+TEST_F(NetConnectionLobbyTest, AfterTheHostsRelayStartHeartbeatAndListGoOnUntilConnected) {
+    CreateAndJoin(true);
+    // The client's first code poll fails, ending its start: the host stays listening.
+    client->services.FailNext(Op::GetLobby, {1, "нет"});
+    Run(3000);
+    ASSERT_EQ(host->joins, 1);
+    EXPECT_TRUE(link->Host().IsRunning());
+    const auto checks = host->Times(Op::GetLobby).size();
+    const auto queries = host->Times(Op::QueryLobbies).size();
+    const auto beats = host->Times(Op::Heartbeat).size();
+    Run(16000);
+    EXPECT_EQ(host->Times(Op::GetLobby).size(), checks) << "join-wait stopped";
+    EXPECT_GT(host->Times(Op::QueryLobbies).size(), queries + 5);
+    EXPECT_GT(host->Times(Op::Heartbeat).size(), beats);
+    EXPECT_EQ(client->errors, (std::vector<std::string>{"нет", kClientFailed + "нет"}));
+}
+
+TEST_F(NetConnectionLobbyTest, OnceBothAreConnectedEveryTimerStops) {
+    CreateAndJoin(true);
+    Run(6000);
+    ASSERT_TRUE(client->device->game.Data);
+    const auto after = host->services.Calls().size() + client->services.Calls().size();
+    Run(20000);
+    EXPECT_EQ(host->services.Calls().size() + client->services.Calls().size(), after);
+}
+
+TEST_F(NetConnectionLobbyTest, ContinuedLobbyIsNamedByTheDateAndTheHostPreparesOnIt) {
+    host->Conn().Open();
+    client->Conn().Open();
+    Run(300);
+    const auto date = std::chrono::system_clock::from_time_t(1680670987);
+    host->Conn().CreateContinueLobby(date, true);
+    Run(2500);
+    const LobbyRecord& lobby = *host->Conn().WorkLobby();
+    EXPECT_EQ(lobby.name, NetConnection::DateText(date));
+    EXPECT_EQ(lobby.data.at("IsContinue").value, "1");
+    EXPECT_EQ(lobby.data.at("Player").value, "РККА");
+    client->Conn().JoinLobby(lobby.id);
+    Run(5000);
+    EXPECT_TRUE(Has(hostLines, "Продолжение? True"));
+    EXPECT_FALSE(Has(hostLines, "Неверная дата партии: " + lobby.name));
+}
+
+TEST_F(NetConnectionLobbyTest, OwnIdentityAndDirectHostConnectionEventsDoNothing) {
+    CreateAndJoin(true);
+    Run(100);
+    link->Host().SetRelay({}, true);
+    host->Conn().OnClientConnect(HOST_CLIENT_ID);
+    host->Conn().OnClientDisconnect(HOST_CLIENT_ID);
+    EXPECT_FALSE(host->device->game.Data);
+    EXPECT_TRUE(host->errors.empty());
+    link->Host().SetDirect("127.0.0.1", 7777);
+    host->Conn().OnClientConnect(CLIENT_CLIENT_ID);
+    EXPECT_FALSE(host->device->game.Data);
+}
+
+TEST_F(NetConnectionLobbyTest, CancelWaitDeletesAndCompletesAfterTheDelay) {
+    host->Conn().Open();
+    Run(300);
+    host->Conn().CreateLobby(true);
+    Run(300);
+    bool done = false;
+    host->Conn().CancelWait([&done] { done = true; });
+    Run(kReplyMs + 10);
+    ASSERT_EQ(host->services.Count(Op::DeleteLobby), 1u);
+    EXPECT_FALSE(host->Conn().WorkLobby());
+    const double deleted = host->Now();
+    while (!done && host->Now() < deleted + 3000) Run(10);
+    EXPECT_NEAR(host->Now() - deleted, 1500, 20);
+    const auto checks = host->Times(Op::GetLobby).size();
+    const auto queries = host->Times(Op::QueryLobbies).size();
+    Run(5000);
+    EXPECT_EQ(host->Times(Op::GetLobby).size(), checks);
+    EXPECT_GT(host->Times(Op::QueryLobbies).size(), queries) << "the list goes on";
+}
+
+TEST_F(NetConnectionLobbyTest, SecondOpenOnlyResetsAndRestartsTheList) {
+    host->Conn().Open();
+    Run(300);
+    EXPECT_TRUE(host->Conn().IsPrepared());
+    host->Conn().Open();
+    Run(300);
+    EXPECT_EQ(host->services.Count(Op::Initialize), 1u);
+    EXPECT_EQ(host->services.Count(Op::SignIn), 1u);
+    // One list timer: a query every 2 s, not two.
+    const auto before = host->Times(Op::QueryLobbies).size();
+    Run(4000);
+    EXPECT_EQ(host->Times(Op::QueryLobbies).size(), before + 2);
+    host->Conn().Reset();
+    const auto stopped = host->services.Calls().size();
+    Run(5000);
+    EXPECT_EQ(host->services.Calls().size(), stopped);
+}
+
+struct FailureCase {
+    const char* name;
+    bool onHost;  // which device's services fail
+    Op op;
+    std::vector<std::string> texts;  // reported, in order
+};
+
+class NetConnectionFailureTest : public NetConnectionLobbyTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NetConnectionFailureTest, EachFailureIsReportedWithItsText) {
+    const FailureCase& c = GetParam();
+    (c.onHost ? host : client)->services.FailNext(c.op, {42, "сбой"});
+    if (c.op == Op::Initialize || c.op == Op::SignIn || c.op == Op::QueryLobbies) {
+        host->Conn().Open();
+        Run(300);
+        EXPECT_EQ(host->errors, c.texts);
+        EXPECT_GT(host->Times(Op::QueryLobbies).size(), 0u) << "the set-up goes on";
+        return;
+    }
+    CreateAndJoin(true);
+    Run(5000);
+    EXPECT_EQ((c.onHost ? host : client)->errors, c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NetConnectionFailureTest,
+    ::testing::Values(
+        FailureCase{"Initialize", true, Op::Initialize, {"сбой"}},
+        FailureCase{"SignIn", true, Op::SignIn, {"сбой", "Not signed in"}},
+        FailureCase{"Query", true, Op::QueryLobbies, {"сбой"}},
+        FailureCase{"JoinLobby", false, Op::JoinLobby, {"сбой 42"}},
+        FailureCase{"Heartbeat", true, Op::Heartbeat, {"сбой"}},
+        FailureCase{"Allocation", true, Op::CreateAllocation, {"сбой", kHostFailed + "сбой"}},
+        FailureCase{"JoinCode", true, Op::GetJoinCode, {"сбой", kHostFailed + "сбой"}},
+        FailureCase{"PublishCode", true, Op::UpdateLobbyData, {"сбой"}},
+        FailureCase{"JoinAllocation", false, Op::JoinAllocation, {"сбой", kClientFailed + "сбой"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetConnectionLobbyTest, LossOfTheOtherDeviceReturnsToTheLobbyWithTheNotice) {
+    CreateAndJoin(true);
+    Run(5000);
+    ASSERT_TRUE(client->device->game.Data);
+    link->Host().Shutdown();
+    Run(100);
+    // The lobby screen is active again and has the session's reports.
+    EXPECT_TRUE(client->device->lobby.screen.shown);
+    EXPECT_EQ(client->device->lobby.txtError.text, "Произошло отключение второго игрока.");
+}
+
+}  // namespace
+}  // namespace talver::testing
