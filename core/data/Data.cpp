@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/data/ContentHasher.h"
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
 #include "core/db/DataError.h"
@@ -76,6 +77,11 @@ Data::~Data() {
     } catch (const std::exception&) {
         // The log stays beside the file; the next open takes it in.
     }
+}
+
+std::string Data::ContentHash() {
+    if (!hasher_) hasher_ = std::make_unique<ContentHasher>(*con_);
+    return hasher_->Hash();
 }
 
 void Data::Log(const std::string& line) const {

@@ -26,6 +26,8 @@
 
 namespace talver {
 
+class ContentHasher;
+
 // Where the game files live and where Data reports.
 struct DataContext {
     std::string DBPath;                           // data folder, with a trailing '/'
@@ -81,6 +83,9 @@ class Data {
     Data& operator=(const Data&) = delete;
 
     DbConnection& Con() { return *con_; }
+    // The content hash of the match, what DbHash::Of gives, followed cheaply from one call to
+    // the next (only the rows changed since are read again). DataError on a failed read.
+    std::string ContentHash();
     const std::string& Path() const { return con_->Path(); }
 
     // --- creation and upgrade (DataCreate.cpp, Data.cpp)
@@ -184,6 +189,7 @@ class Data {
     std::unique_ptr<DbConnection> con_;
     std::optional<std::pair<int, int>> hexScores_;  // the Red Army's and the Wehrmacht's
     int64_t hexScoresAt_ = 0;  // the connection's count of changed rows they are valid at
+    std::unique_ptr<ContentHasher> hasher_;  // follows con_; destroyed before it
     // Upgrade step i brings a file of layout i to layout i + 1; null where nothing changes.
     std::array<void (Data::*)(), UPDATE_COUNT> UpdateList{};
 };

@@ -7,10 +7,10 @@ namespace talver {
 
 namespace {
 
-GamePlatform MakePlatform(Device& d) {
-    return GamePlatform{d.frames, d.net,    d.settings, d.folder,
-                        d.log,    d.mailer, d.rnd,      [&d] { d.closed = true; },
-                        {}};
+GamePlatform MakePlatform(Device& d, const DevicePlatform& p) {
+    return GamePlatform{d.frames, d.net,          d.settings,  d.folder,
+                        d.log,    d.mailer,       d.rnd,       [&d] { d.closed = true; },
+                        {},       p.mailPassword, p.screenshot};
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ Device::Device(const DevicePlatform& platform)
       logFile(
           folder, frames, [this] { return net.IsConnectedClient(); },
           [this](const std::string& line) { net.HostLog(line); }),
-      game(MakePlatform(*this)),
+      game(MakePlatform(*this, platform)),
       audio(),
       music(frames, audio),
       dialog(frames, audio, [this] { return game.IsRKKA_OnPC; }),
@@ -37,6 +37,7 @@ Device::Device(const DevicePlatform& platform)
           [this](const std::string& line) { game.LogError(line); }),
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
+      lobby(frames, game, netConnection, net, dialog, folder, log, ProgramVersion()),
       screenMain(game),
       screens({audio, screenName, lobby, screenMain, dialog, result}),
       exchange(game, net),
@@ -45,7 +46,6 @@ Device::Device(const DevicePlatform& platform)
     logFile.Attach(log);
     game.View = &screens;
     game.Exchange = &exchange;
-    netConnection.delPrintError = [this](const std::string& text) { lobby.PrintError(text); };
     exchange.OnMatchTerms = [this](const MatchTerms& terms) { netConnection.OnMatchTerms(terms); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);

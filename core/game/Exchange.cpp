@@ -60,7 +60,11 @@ void Exchange::Issue(std::string_view name, const OrderArgs& args) {
     SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(bytes));
     const bool applies = order.issuerApplies == IssuerApplies::Always ||
                          (order.issuerApplies == IssuerApplies::HostOnly && host);
-    if (applies) Apply(order, sent, origin);
+    if (applies) {
+        Apply(order, sent, origin);
+    } else if (order.counted) {
+        Settle(origin);
+    }
 }
 
 void Exchange::Apply(const Order& order, const OrderArgs& args, const Origin& origin) {
@@ -76,7 +80,8 @@ void Exchange::Apply(const Order& order, const OrderArgs& args, const Origin& or
     } catch (const std::exception& e) {
         game_.LogError(std::string(order.name) + ": " + e.what());
     }
-    if (OnApplied) OnApplied(order.name, origin.remote);
+    if (OnApplied && order.observed) OnApplied(order.name, origin.remote);
+    if (order.counted) Settle(origin);
 }
 
 void Exchange::Refuse(const std::string& why) {
@@ -87,6 +92,7 @@ void Exchange::Refuse(const std::string& why) {
 void Exchange::RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e) {
     if (dynamic_cast<const Refusal*>(&e) != nullptr) ++refusedByRules_;
     Refuse(std::string(order.name) + ": " + e.what());
+    if (order.counted) Settle({true, SideOf(true)});
     // The device that gave the order is told, so that it does not go on alone believing it done;
     // a report is never answered with another.
     if (id == OrderRefusedServerRpc || id == OrderRefusedClientRpc) return;
@@ -109,6 +115,12 @@ void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
         }
         if (!game_.Data && order.needsMatch)
             return Refuse(std::string(order.name) + ": партия ещё не открыта");
+        if (awaitingRepair_ && order.counted) {
+            // Given on the client's old match, before it took the host's file: dropped.
+            game_.HostLog(std::string("Приказ ") + order.name +
+                          " до восстановления партии пропущен");
+            return;
+        }
         const Origin origin{true, SideOf(true)};
         OrderArgs args;
         try {
@@ -204,6 +216,7 @@ void Exchange::SendDB(const std::string& name) {
     auto parts = transfer_.Split(name);
     if (!parts) return;
     Issue("SendDB_0", {std::optional<std::vector<uint8_t>>(std::move(parts->first))});
+    ++epoch_;  // the match opened from the file sent counts afresh
     Issue("SendDB_1", {std::optional<std::string>(name),
                        std::optional<std::vector<uint8_t>>(std::move(parts->rest))});
 }

@@ -4,11 +4,16 @@
 // to-host leg (client to host) and the to-all leg (host to client) - the kinds of its
 // parameters, its checks and its application. An order issued here is written as the message
 // it sends, read back from those bytes and checked exactly as the other device will check it;
-// only then is it sent and applied here at once. The other device applies it on arrival; nothing
-// is sent back. Incoming bytes are untrusted: a message that does not decode, names a hex off
+// only then is it sent and applied here at once, in one order scope. The other device applies
+// it on arrival. Incoming bytes are untrusted: a message that does not decode, names a hex off
 // the map or a piece that is not in the match (or not of the kind the order moves), comes from
-// the wrong sender, or is an order while no match is open on this device, is logged, counted
-// and dropped.
+// the wrong sender, is an order while no match is open on this device, or is an order that the
+// rules state does not allow now (not its side's step, not its phase, past the last turn), is
+// logged, counted and dropped; a refused order is reported to the device that gave it.
+//
+// After every settled order both devices send the digest of their match (MatchDigest); where
+// the two differ, the host sends its file as it sends a saved match and the client takes it
+// (ExchangeRepair.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +25,7 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
+#include "core/game/MatchDigest.h"
 #include "core/game/MatchTerms.h"
 #include "core/game/OrderArgs.h"
 #include "core/game/SavedMatchTransfer.h"
@@ -79,6 +85,10 @@ class Exchange {
         // name): the refused message's identifier and why.
         OrderRefusedServerRpc = 3147948817u,
         OrderRefusedClientRpc = 1237992549u,
+        // This device's match digest after a settled order (FNV-1a of the name): the epoch,
+        // the orders settled by the host's and by the client's player, the content hash.
+        MatchDigestServerRpc = 468885032u,
+        MatchDigestClientRpc = 1007340420u,
     };
     // Bytes of a saved file carried by the first transfer message.
     static constexpr size_t DB_FIRST_PART = SavedMatchTransfer::FIRST_PART;
@@ -106,6 +116,8 @@ class Exchange {
         bool needsMatch = true;          // meaningful only while a match is open here
         IssuerApplies issuerApplies = IssuerApplies::Always;
         bool replacesMatch = false;  // opens another match file: applied outside an order scope
+        bool counted = true;         // one of the match's orders that the digests count
+        bool observed = true;        // reported to OnApplied (not the exchange's own messages)
         // Checks the parameters against the match; net::DecodeError refuses the order.
         std::function<void(const OrderArgs&, const Origin&)> check;
         // Applies the order on this device.
@@ -155,6 +167,11 @@ class Exchange {
     uint64_t RefusedByRules() const { return refusedByRules_; }
     // Orders of this device that the other device reported it refused.
     uint64_t RefusedByOther() const { return refusedByOther_; }
+    // Split matches repaired with the host's file: sent by the host, taken by the client.
+    uint64_t Repairs() const { return repairs_; }
+
+    // A match file has been opened here: the digests count afresh from it.
+    void MatchOpened();
     // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
     void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
     // The reason of the last refused saved match; nullopt when none was refused.
@@ -192,6 +209,16 @@ class Exchange {
     void RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e);
     // The side of this device's player, or of the other device's.
     Side SideOf(bool remote) const;
+    // One order of the match settled here: counted, and this device's digest sent.
+    void Settle(const Origin& origin);
+    void SendDigest(const MatchDigest::Point& point);
+    // The other device's digest (ExchangeRepair.cpp).
+    void OnDigest(const MatchDigest::Point& theirs);
+    // The two matches differ: the host sends its file, as for a saved match.
+    void OnSplit();
+    // The client has taken a file from the host (or failed to): it counts afresh from it and
+    // tells the host its digest.
+    void AfterFileTaken(bool hadMatch);
 
     Game& game_;
     INetworkLayer& net_;
@@ -202,6 +229,13 @@ class Exchange {
     uint64_t refused_ = 0;
     uint64_t refusedByRules_ = 0;
     uint64_t refusedByOther_ = 0;
+    // Desync detection and repair.
+    static constexpr int MAX_REPAIR_ATTEMPTS = 3;  // repairs in a row that did not make it equal
+    MatchDigest digest_;
+    int epoch_ = 0;                // match files sent (host) or taken (client) so far
+    bool awaitingRepair_ = false;  // host: its file is on its way; the client's orders wait
+    int repairAttempts_ = 0;
+    uint64_t repairs_ = 0;
 };
 
 }  // namespace talver

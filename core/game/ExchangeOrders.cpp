@@ -281,6 +281,7 @@ void Exchange::RegisterOrders() {
     o = &Add("ScrollMap", ScrollMapServerRpc, ScrollMapClientRpc,
              {F::Vector2, F::Vector2, F::Float});
     o->needsMatch = false;
+    o->counted = false;
     o->issuerApplies = IssuerApplies::HostOnly;
     o->apply = [&g](const OrderArgs& a, const Origin&) {
         if (g.View != nullptr) g.View->ScrollMap(a.Vec(0), a.Vec(1), a.Float(2));
@@ -292,26 +293,35 @@ void Exchange::RegisterOrders() {
 
     o = &Add("FullQuit", FullQuitServerRpc, FullQuitClientRpc, {F::Bool});
     o->needsMatch = false;
+    o->counted = false;
     o->apply = [&g](const OrderArgs& a, const Origin&) { g.FullQuit(a.Bool(0)); };
 
     // The saved match, host to client: the first part, then the rest and the file's name.
     o = &Add("SendDB_0", 0, SendDB_0_ClientRpc, {F::Bytes});
     o->needsMatch = false;
+    o->counted = false;
     o->issuerApplies = IssuerApplies::Never;
     o->replacesMatch = true;
     o->apply = [this](const OrderArgs& a, const Origin&) { transfer_.ReceiveFirst(a.Bytes(0)); };
 
     o = &Add("SendDB_1", 0, SendDB_1_ClientRpc, {F::Text, F::Bytes});
     o->needsMatch = false;
+    o->counted = false;
     o->replacesMatch = true;
     o->apply = [this](const OrderArgs& a, const Origin& from) {
-        if (from.remote) {
+        if (!from.remote) return transfer_.OpenSent(a.Text(0));
+        const bool hadMatch = game_.Data != nullptr;
+        ++epoch_;
+        try {
             transfer_.ReceiveSecond(a.Text(0), a.Bytes(1));
-        } else {
-            transfer_.OpenSent(a.Text(0));
+        } catch (...) {
+            AfterFileTaken(hadMatch);
+            throw;
         }
+        AfterFileTaken(hadMatch);
     };
 
+    // Counted as an order of the match: both files hold the client's name once it is applied.
     o = &Add("SendNameToHost", SendNameToHostServerRpc, 0, {F::Text});
     o->needsMatch = false;
     o->issuerApplies = IssuerApplies::Never;
@@ -321,8 +331,10 @@ void Exchange::RegisterOrders() {
     // scope.
     o = &Add("MatchTerms", 0, MatchTermsClientRpc, {F::Bool, F::Text, F::Text, F::Bool});
     o->needsMatch = false;
+    o->counted = false;
     o->issuerApplies = IssuerApplies::Never;
     o->replacesMatch = true;
+    o->observed = false;
     o->apply = [this](const OrderArgs& a, const Origin&) {
         if (OnMatchTerms) OnMatchTerms({a.Bool(0), a.Text(1), a.Text(2), a.Bool(3)});
     };
@@ -330,14 +342,28 @@ void Exchange::RegisterOrders() {
     // The other device refused an order of this one: it is logged and counted.
     o = &Add("OrderRefused", OrderRefusedServerRpc, OrderRefusedClientRpc, {F::Int, F::Text});
     o->needsMatch = false;
+    o->counted = false;
     o->issuerApplies = IssuerApplies::Never;
     o->replacesMatch = true;
+    o->observed = false;
     o->apply = [this](const OrderArgs& a, const Origin&) {
         ++refusedByOther_;
         const auto it = legs_.find(static_cast<uint32_t>(a.Int(0)));
         const std::string name =
             it != legs_.end() ? orders_[it->second.order].name : std::to_string(a.Int(0));
         game_.LogError("Другое устройство отклонило приказ " + name + ": " + Printable(a.Text(1)));
+    };
+
+    // The other device's digest of its match after an order it settled.
+    o = &Add("MatchDigest", MatchDigestServerRpc, MatchDigestClientRpc,
+             {F::Int, F::Int, F::Int, F::Text});
+    o->needsMatch = false;
+    o->counted = false;
+    o->issuerApplies = IssuerApplies::Never;
+    o->replacesMatch = true;
+    o->observed = false;
+    o->apply = [this](const OrderArgs& a, const Origin&) {
+        OnDigest({a.Int(0), a.Int(1), a.Int(2), a.Text(3)});
     };
 }
 

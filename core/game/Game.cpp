@@ -116,6 +116,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     // statement of the rules the locking and journal checks of a shared file, and the
     // write-ahead log makes each order's commit one fsync.
     DbJournal::HoldForPlay(Data->Con());
+    Exchange->MatchOpened();
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);

@@ -103,7 +103,7 @@ class NetConnection {
     void SetDelegate(PrintErrorHandler printError, LobbyListHandler onFetch,
                      ClientJoinHandler onClientJoin);
     // Prepares once (services, sign-in, the query and the creation options), resets and starts
-    // the lobby list; `done` runs when the list has started.
+    // the lobby list; `done` runs when the list has started. Does nothing without services.
     void Open(std::function<void()> done = nullptr);
     // Stops every timer and shuts the networking layer down (queued messages first).
     void Reset();

@@ -102,10 +102,8 @@ void NetConnection::StopHostingTimers() {
 }
 
 void NetConnection::Open(std::function<void()> done) {
-    if (!HasServices()) {
-        Reset();
-        return;
-    }
+    // Without services there is no lobby route: the direct start is all there is.
+    if (!frames_ || !services_) return;
     Prepare([this, done = std::move(done)] {
         Reset();
         RefreshLobbyList();

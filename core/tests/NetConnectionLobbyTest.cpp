@@ -334,8 +334,9 @@ TEST_F(NetConnectionLobbyTest, LossOfTheOtherDeviceReturnsToTheLobbyWithTheNotic
     ASSERT_TRUE(client->device->game.Data);
     link->Host().Shutdown();
     Run(100);
-    EXPECT_EQ(client->errors, std::vector<std::string>{"Произошло отключение второго игрока."});
+    // The lobby screen is active again and has the session's reports.
     EXPECT_TRUE(client->device->lobby.screen.shown);
+    EXPECT_EQ(client->device->lobby.txtError.text, "Произошло отключение второго игрока.");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ namespace talver::cli {
 
 namespace {
 
+constexpr OptionSpec kMailTest[] = {{"data-dir", "DIR", true}, {"result", ""}};
 constexpr const char* kDate = "\"dd.MM.yyyy HH:mm:ss\"";
 
 constexpr OptionSpec kNewDb[] = {{"data-dir", "DIR", true},
@@ -67,6 +68,11 @@ constexpr Command kCommands[] = {
      "one device of a direct match with another process over UDP; prints its log, db_hash and "
      "a summary",
      RunPlay},
+    {"mail-test", kMailTest, "",
+     "send the technical report of DIR (its newest match file, log.txt and screen.png), or "
+     "with --result that match's result mail, through the SMTP account of the MAIL_* "
+     "environment variables; prints \"Mail Sent.\" or the failure",
+     RunMailTest},
 };
 
 }  // namespace

@@ -211,9 +211,10 @@ class PlaySession {
                       << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
                       << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
         }
-        if (device_.lobby.txtMessage.text != notice_) {
-            notice_ = device_.lobby.txtMessage.text;
-            std::cout << "notice " << notice_ << std::endl;
+        if (device_.lobby.txtError.text != notice_) {
+            notice_ = device_.lobby.txtError.text;
+            // The line clears itself after a while; that is no notice.
+            if (!notice_.empty()) std::cout << "notice " << notice_ << std::endl;
         }
         if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
             gameOver_ = true;
@@ -261,7 +262,9 @@ class PlaySession {
                   << " lost=" << stats.packets_lost
                   << " injected_loss=" << net_.Transport().Faults().Lost() << " rtt_ms="
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
-                  << std::endl;
+                  << " refused_by_rules=" << device_.exchange.RefusedByRules()
+                  << " refused_by_other=" << device_.exchange.RefusedByOther()
+                  << " repairs=" << device_.exchange.Repairs() << std::endl;
         PrintRefusedDatagrams(stats.refused);
         if (signal_ != 0) return 128 + signal_;
         return end_ == End::Normal && errors_ == 0 ? 0 : 1;

@@ -138,6 +138,9 @@ def lossy_case(cli, work):
         summary = player.fields("summary")
         if int(summary["injected_loss"]) == 0 or int(summary["retransmits"]) == 0:
             fail(f"{player.role}: no loss was injected or nothing was sent again")
+        # Damaged datagrams are dropped and sent again, so the matches never split.
+        if summary.get("repairs") != "0" or summary.get("refused_by_rules") != "0":
+            fail(f"{player.role}: the matches split on a damaged link: {summary}")
         refused = player.fields("datagrams_refused")
         if int(other.fields("datagrams_refused")["injected_damage"]) == 0:
             fail(f"{other.role}: no datagram was damaged")

@@ -1,0 +1,81 @@
+// Desync detection and repair: after every settled order each device sends the digest of its
+// match; where the two differ at a point both passed, the host sends its file as it sends a
+// saved match, the client checks it and takes it, and both resume at the stored phase.
+#include <filesystem>
+
+#include "core/game/Exchange.h"
+#include "core/game/Game.h"
+#include "core/platform/INetworkLayer.h"
+
+namespace talver {
+
+void Exchange::MatchOpened() {
+    if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentHash());
+}
+
+void Exchange::Settle(const Origin& origin) {
+    if (!net_.IsRunning() || !game_.Data) return;
+    const bool host = net_.IsServer();
+    const bool byHost = origin.remote ? !host : host;
+    try {
+        const MatchDigest::Point point = digest_.Settled(byHost, game_.Data->ContentHash());
+        SendDigest(point);
+        if (digest_.Differed()) OnSplit();
+    } catch (const std::exception& e) {
+        game_.LogError(std::string("Сверка партий: ") + e.what());
+    }
+}
+
+void Exchange::SendDigest(const MatchDigest::Point& point) {
+    Issue("MatchDigest", {point.epoch, point.hostOrders, point.clientOrders,
+                          std::optional<std::string>(point.hash)});
+}
+
+void Exchange::OnDigest(const MatchDigest::Point& theirs) {
+    if (!game_.Data) return;
+    const bool host = net_.IsServer();
+    // The client's first digest after it took the file: the repair has arrived.
+    const bool answer = host && awaitingRepair_ && theirs.epoch == digest_.Epoch() &&
+                        theirs.hostOrders == 0 && theirs.clientOrders == 0;
+    const bool differs = digest_.Differs(theirs);
+    if (answer) {
+        awaitingRepair_ = false;
+        if (!differs) {
+            repairAttempts_ = 0;
+            game_.HostLog("Партии снова совпадают.");
+        }
+    }
+    if (differs) OnSplit();
+}
+
+void Exchange::OnSplit() {
+    if (!net_.IsServer()) {
+        game_.HostLog("Партия разошлась с партией хоста: ожидается файл партии хоста.");
+        return;
+    }
+    if (awaitingRepair_) return;
+    if (repairAttempts_ >= MAX_REPAIR_ATTEMPTS) {
+        if (repairAttempts_++ == MAX_REPAIR_ATTEMPTS)
+            game_.LogError("Партии разошлись, и восстановить их не удалось.");
+        return;
+    }
+    ++repairAttempts_;
+    ++repairs_;
+    awaitingRepair_ = true;
+    game_.HostLog("Партии разошлись: хост отправляет свой файл партии (восстановление " +
+                  std::to_string(repairs_) + ").");
+    SendDB(std::filesystem::path(game_.FullDBName).stem().string());
+}
+
+void Exchange::AfterFileTaken(bool hadMatch) {
+    if (!game_.Data) return;
+    const MatchDigest::Point point = digest_.Begin(epoch_, game_.Data->ContentHash());
+    if (hadMatch) {
+        ++repairs_;
+        game_.HostLog("Партия восстановлена по файлу хоста (восстановление " +
+                      std::to_string(repairs_) + ").");
+    }
+    SendDigest(point);
+}
+
+}  // namespace talver
