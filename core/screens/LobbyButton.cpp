@@ -29,8 +29,8 @@ void LobbyButton::Set(const std::string& lobbyId, Time created, const std::strin
     SetImage(rkka);
     const std::string side =
         rkka ? "присоединиться и играть за РККА" : "присоединиться и играть за вермахт";
-    Set(caption.text, isContinue ? "Продолжить игру от " + name + "\t\tверсия игрока: " +
-                                       hostVersion + "\t\t" + side
+    Set(caption.text, isContinue ? "Продолжить игру от " + name +
+                                       "\t\tверсия игрока: " + hostVersion + "\t\t" + side
                                  : NetConnection::DateText(created) + "\t\t\t" + name +
                                        "\nверсия игрока: " + hostVersion + "\t\t\t" + side);
     Set(caption.shown, true);

@@ -1,5 +1,3 @@
-#include "core/platform/LogFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
+#include "core/platform/LogFile.h"
 #include "core/tests/TempDir.h"
 
 namespace talver {

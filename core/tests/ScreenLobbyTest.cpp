@@ -52,9 +52,8 @@ LobbyRecord Lobby(const std::string& id, const std::string& player, const std::s
 class ScreenLobbyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("talver-screenlobby-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter_++));
+        dir_ = fs::temp_directory_path() / ("talver-screenlobby-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(counter_++));
         fs::remove_all(dir_);
         link = std::make_unique<InMemoryLink>([this] { return parts->frames.NowMs(); }, log, log);
         parts = std::make_unique<HeadlessPlatform>(dir_.string());
@@ -97,8 +96,8 @@ TEST_F(ScreenLobbyTest, OpeningShowsTheCreatePanelThenTheLobbyAndStartsTheSessio
     EXPECT_TRUE(Screen().panCreate.shown);
     EXPECT_TRUE(Screen().panLobby.shown) << "a fast open starts at once";
     EXPECT_FALSE(Screen().panWait.shown || Screen().panDirect.shown || Screen().panLoad.shown);
-    EXPECT_EQ(Screen().txtVersion.text, std::string("Текущая версия программы: ") +
-                                            ProgramVersion());
+    EXPECT_EQ(Screen().txtVersion.text,
+              std::string("Текущая версия программы: ") + ProgramVersion());
     EXPECT_EQ(services->Count(Op::QueryLobbies), 1u);
 
     Screen().Open(false);
@@ -177,8 +176,9 @@ TEST_F(ScreenLobbyTest, SavedGamesAreReadFromTheirNamesAndOthersSkipped) {
         EXPECT_TRUE(rows[0].holder.shown);
         for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_FALSE(rows[i].holder.shown) << i;
         EXPECT_EQ(rows[0].dataTime, Local(2023, 4, 5, 9, 3, 7));
-        EXPECT_EQ(rows[0].caption.text, std::string("05.04.2023 09:03:07\t\t") +
-                                            (*tail == '0' ? "играть за РККА" : "играть за вермахт"));
+        EXPECT_EQ(rows[0].caption.text,
+                  std::string("05.04.2023 09:03:07\t\t") +
+                      (*tail == '0' ? "играть за РККА" : "играть за вермахт"));
         EXPECT_EQ(rows[0].id, "0");
         EXPECT_EQ(rows[0].version, "0");
     }
