@@ -73,24 +73,26 @@ void DbConnection::CheckIsFile(const std::string& path) {
 
 DbConnection::~DbConnection() = default;
 
-std::unique_ptr<SQLite::Statement> DbConnection::TakeStatement(const std::string& sql) {
+CachedStatement* DbConnection::TakeStatement(const std::string& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) return std::make_unique<SQLite::Statement>(db_, sql);
-    std::unique_ptr<SQLite::Statement> stmt = std::move(it->second);
-    statements_.erase(it);
-    return stmt;
+    if (it == statements_.end()) {
+        if (statements_.size() >= STATEMENT_CACHE) return nullptr;
+        auto stmt = std::make_unique<SQLite::Statement>(db_, sql);  // may throw: nothing kept
+        it = statements_.emplace(sql, CachedStatement{std::move(stmt), false}).first;
+    }
+    if (it->second.inUse) return nullptr;
+    it->second.inUse = true;
+    return &it->second;
 }
 
-void DbConnection::ReturnStatement(const std::string& sql,
-                                   std::unique_ptr<SQLite::Statement> stmt) noexcept {
+void DbConnection::ReturnStatement(CachedStatement& cached) noexcept {
+    // sqlite3_reset returns the error of the last step, if any; the statement is reset anyway.
+    cached.stmt->tryReset();
     try {
-        stmt->reset();
-        stmt->clearBindings();
-        if (statements_.size() >= STATEMENT_CACHE) statements_.erase(statements_.begin());
-        statements_.emplace(sql, std::move(stmt));
+        cached.stmt->clearBindings();  // sqlite3_clear_bindings does not fail
     } catch (...) {
-        // A statement that cannot be reset is finalized instead of kept.
     }
+    cached.inUse = false;
 }
 
 DbConnection::DbConnection(const std::string& path, DbOpenMode mode)

@@ -23,6 +23,12 @@ enum class DbOpenMode {
     ReadWriteCreate,  // creates an empty database when the file does not exist
 };
 
+// A prepared statement kept for reuse by a connection, and whether a query holds it now.
+struct CachedStatement {
+    std::unique_ptr<SQLite::Statement> stmt;
+    bool inUse = false;
+};
+
 // One open SQLite database file with the default rollback journal. Statements outside a
 // transaction commit one by one. A statement that fails while a transaction is open rolls that
 // transaction back before the error (DataError) reaches the caller, so a failed order leaves the
@@ -85,10 +91,13 @@ class DbConnection {
 
     SQLite::Database& Handle() { return db_; }
 
-    // Prepared statements are kept for reuse, keyed by their text: a query takes one (or
-    // prepares it) and gives it back when it ends. SQLiteCpp exceptions on preparing.
-    std::unique_ptr<SQLite::Statement> TakeStatement(const std::string& sql);
-    void ReturnStatement(const std::string& sql, std::unique_ptr<SQLite::Statement> stmt) noexcept;
+    // Prepared statements are kept for reuse, keyed by their text, and stay in place: a query
+    // takes the one of its text (prepared the first time) and gives it back when it ends.
+    // nullptr when that one is in use by another open query or the cache is full: the query
+    // then prepares a statement of its own. SQLiteCpp exceptions on preparing.
+    CachedStatement* TakeStatement(const std::string& sql);
+    // Resets the statement, clears its parameters and frees it for the next query.
+    void ReturnStatement(CachedStatement& cached) noexcept;
 
     ~DbConnection();
 
@@ -97,8 +106,7 @@ class DbConnection {
 
     std::string path_;
     SQLite::Database db_;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>>
-        statements_;  // freed before db_
+    std::unordered_map<std::string, CachedStatement> statements_;  // freed before db_
 };
 
 template <class Row>

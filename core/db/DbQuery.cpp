@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 
@@ -10,13 +12,10 @@ namespace talver {
 
 namespace {
 
-std::unique_ptr<SQLite::Statement> Prepare(DbConnection& con, const std::string& sql) {
-    try {
-        return con.TakeStatement(sql);
-    } catch (const SQLite::Exception& e) {
-        con.RollbackAfterFailure();
-        throw DataError(std::string(e.what()) + " [SQL: " + sql + "]", e.getErrorCode());
-    }
+[[noreturn]] void FailToPrepare(DbConnection& con, const std::string& sql,
+                                const SQLite::Exception& e) {
+    con.RollbackAfterFailure();
+    throw DataError(std::string(e.what()) + " [SQL: " + sql + "]", e.getErrorCode());
 }
 
 void Bind(SQLite::Statement& stmt, int index, const DbValue& value) {
@@ -37,7 +36,18 @@ void Bind(SQLite::Statement& stmt, int index, const DbValue& value) {
 }  // namespace
 
 DbQuery::DbQuery(DbConnection& con, std::string_view sql, const DbParams& params)
-    : con_(&con), sql_(sql), stmt_(Prepare(con, sql_)) {
+    : con_(&con), sql_(sql) {
+    try {
+        cached_ = con.TakeStatement(sql_);
+        if (cached_) {
+            stmt_ = cached_->stmt.get();
+        } else {
+            own_ = std::make_unique<SQLite::Statement>(con.Handle(), sql_);
+            stmt_ = own_.get();
+        }
+    } catch (const SQLite::Exception& e) {
+        FailToPrepare(con, sql_, e);
+    }
     try {
         for (std::size_t i = 0; i < params.size(); ++i) {
             Bind(*stmt_, static_cast<int>(i + 1), params[i]);
@@ -47,8 +57,15 @@ DbQuery::DbQuery(DbConnection& con, std::string_view sql, const DbParams& params
     }
 }
 
+DbQuery::DbQuery(DbQuery&& other) noexcept
+    : con_(other.con_),
+      sql_(std::move(other.sql_)),
+      cached_(std::exchange(other.cached_, nullptr)),
+      own_(std::move(other.own_)),
+      stmt_(std::exchange(other.stmt_, nullptr)) {}
+
 DbQuery::~DbQuery() {
-    if (stmt_) con_->ReturnStatement(sql_, std::move(stmt_));
+    if (cached_) con_->ReturnStatement(*cached_);
 }
 
 void DbQuery::Fail(const std::exception& error) const {

@@ -12,6 +12,7 @@
 namespace talver {
 
 class DbConnection;
+struct CachedStatement;
 
 // One prepared statement with its parameters bound, stepped row by row. Every failure is raised
 // as DataError; when a transaction is open on the connection it has been rolled back by then.
@@ -20,7 +21,7 @@ class DbQuery {
   public:
     // Prepares `sql` (one statement) and binds `params` to ?1, ?2, ...
     DbQuery(DbConnection& con, std::string_view sql, const DbParams& params = {});
-    DbQuery(DbQuery&&) noexcept = default;
+    DbQuery(DbQuery&& other) noexcept;
     ~DbQuery();
     DbQuery(const DbQuery&) = delete;
     DbQuery& operator=(const DbQuery&) = delete;
@@ -47,7 +48,9 @@ class DbQuery {
 
     DbConnection* con_;
     std::string sql_;
-    std::unique_ptr<SQLite::Statement> stmt_;  // borrowed from the connection's cache
+    CachedStatement* cached_ = nullptr;       // borrowed from the connection's cache
+    std::unique_ptr<SQLite::Statement> own_;  // when the cached one was not free
+    SQLite::Statement* stmt_ = nullptr;       // the one of the two in use
 };
 
 }  // namespace talver

@@ -4,11 +4,16 @@
 // to-host leg (client to host) and the to-all leg (host to client) - the kinds of its
 // parameters, its checks and its application. An order issued here is written as the message
 // it sends, read back from those bytes and checked exactly as the other device will check it;
-// only then is it sent and applied here at once. The other device applies it on arrival; nothing
-// is sent back. Incoming bytes are untrusted: a message that does not decode, names a hex off
+// only then is it sent and applied here at once, in one order scope. The other device applies
+// it on arrival. Incoming bytes are untrusted: a message that does not decode, names a hex off
 // the map or a piece that is not in the match (or not of the kind the order moves), comes from
-// the wrong sender, or is an order while no match is open on this device, is logged, counted
-// and dropped.
+// the wrong sender, is an order while no match is open on this device, or is an order that the
+// rules state does not allow now (not its side's step, not its phase, past the last turn), is
+// logged, counted and dropped; a refused order is reported to the device that gave it.
+//
+// After every settled order both devices send the digest of their match (MatchDigest); where
+// the two differ, the host sends its file as it sends a saved match and the client takes it
+// (ExchangeRepair.cpp).
 
 #include <cstdint>
 #include <functional>

@@ -28,6 +28,30 @@ TEST_F(DbConnectionTest, BoundTextNeverChangesTheStatement) {
     EXPECT_EQ(Rows(), 1);
 }
 
+// A statement kept for reuse starts afresh each time: no row of the last use, no old values;
+// two open queries of the same text do not share one.
+TEST_F(DbConnectionTest, KeptStatementsStartAfresh) {
+    for (int a : {1, 2, 3}) con.Execute("INSERT INTO t (a, b) VALUES (?1, 'x')", {a});
+    const std::string sql = "SELECT a FROM t WHERE a >= ?1 ORDER BY a";
+    {
+        DbQuery outer = con.Query(sql, {2});
+        ASSERT_TRUE(outer.Next());
+        DbQuery inner = con.Query(sql, {1});  // the same text while the first is open
+        ASSERT_TRUE(inner.Next());
+        EXPECT_EQ(inner.Int(0), 1);
+        DbQuery moved = std::move(outer);
+        ASSERT_TRUE(moved.Next());
+        EXPECT_EQ(moved.Int(0), 3);
+    }
+    DbQuery again = con.Query(sql);  // no value given: ?1 is NULL again
+    EXPECT_FALSE(again.Next());
+    EXPECT_EQ(con.ReadInt(sql, {3}), 3);
+    // After a failed step the statement is reset and works again.
+    const std::string insert = "INSERT INTO t (a, b) VALUES (?1, 'y')";
+    EXPECT_THROW(con.Execute(insert, {1}), DataError);
+    EXPECT_EQ(con.Execute(insert, {4}), 1);
+}
+
 TEST_F(DbConnectionTest, ScalarsReadMissingRowsAndNullAsEmpty) {
     struct Case {
         const char* sql;

@@ -67,7 +67,15 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     settings.relay = {relay_context.node_id, public_host, relay_port};
     Api api(settings, *store, metrics, log);
 
-    asio::io_context api_io(config_.threads);
+    // One io_context per API thread: the first also accepts and handles signals. The others
+    // are declared first so that they outlive it: its pending accept holds a socket of theirs.
+    std::vector<std::unique_ptr<asio::io_context>> extra_ios;
+    asio::io_context api_io(1);
+    std::vector<asio::io_context*> connection_ios = {&api_io};
+    for (int i = 1; i < config_.threads; ++i) {
+        extra_ios.push_back(std::make_unique<asio::io_context>(1));
+        connection_ios.push_back(extra_ios.back().get());
+    }
     HttpServerOptions http;
     http.address = config_.api;
     http.plain = config_.plain_http;
@@ -76,7 +84,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.body_limit = config_.body_limit;
     http.max_connections = static_cast<std::size_t>(config_.max_connections);
     http.on_refusal = [&metrics](const char* cause) { metrics.CountRefusal(cause); };
-    HttpServer server(api_io, http,
+    HttpServer server(api_io, connection_ios, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
 
     // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
@@ -87,7 +95,10 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::function<void()> wait_for_connections = [&] {
         if (server.ActiveConnections() == 0 || std::chrono::steady_clock::now() > give_up) {
-            return api_io.stop();
+            for (auto* io : connection_ios) {
+                io->stop();
+            }
+            return;
         }
         poll.expires_after(std::chrono::milliseconds(20));
         poll.async_wait([&](const boost::system::error_code& ec) {
@@ -115,8 +126,11 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
 
     std::thread relay_thread([&relay_io] { relay_io.run(); });
     std::vector<std::thread> api_threads;
-    for (int i = 1; i < config_.threads; ++i) {
-        api_threads.emplace_back([&api_io] { api_io.run(); });
+    for (auto& io : extra_ios) {
+        api_threads.emplace_back([&io] {
+            auto work = asio::make_work_guard(*io);  // idle until shutdown stops it
+            io->run();
+        });
     }
     // Returns when the acceptor and every connection are closed, or at the deadline.
     api_io.run();

@@ -204,8 +204,12 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
 }  // namespace
 
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
-    Impl(asio::io_context& io, const HttpServerOptions& options, HttpHandler handler)
-        : io_(io), acceptor_(asio::make_strand(io)), tls_(ssl::context::tls_server) {
+    Impl(asio::io_context& io, std::vector<asio::io_context*> connection_ios,
+         const HttpServerOptions& options, HttpHandler handler)
+        : io_(io),
+          connection_ios_(std::move(connection_ios)),
+          acceptor_(asio::make_strand(io)),
+          tls_(ssl::context::tls_server) {
         shared_ = std::make_shared<ServerShared>();
         shared_->handler = std::move(handler);
         shared_->body_limit = options.body_limit;
@@ -228,16 +232,22 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     void Accept() {
-        acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](
-                                                           beast::error_code ec, tcp::socket s) {
-            if (ec == asio::error::operation_aborted || self->shared_->stopping) {
-                return;
-            }
-            if (!ec) {
-                self->StartSession(std::move(s));
-            }
-            self->Accept();
-        });
+        // One thread per connection io_context: its connections need no strand.
+        auto executor =
+            connection_ios_.empty()
+                ? asio::any_io_executor(asio::make_strand(io_))
+                : asio::any_io_executor(
+                      connection_ios_[next_io_++ % connection_ios_.size()]->get_executor());
+        acceptor_.async_accept(
+            executor, [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+                if (ec == asio::error::operation_aborted || self->shared_->stopping) {
+                    return;
+                }
+                if (!ec) {
+                    self->StartSession(std::move(s));
+                }
+                self->Accept();
+            });
     }
 
     void StartSession(tcp::socket socket) {
@@ -291,6 +301,8 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     }
 
     asio::io_context& io_;
+    std::vector<asio::io_context*> connection_ios_;
+    std::size_t next_io_ = 0;
     tcp::acceptor acceptor_;
     ssl::context tls_;
     bool plain_ = false;
@@ -301,8 +313,9 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     mutable std::list<std::weak_ptr<Closable>> sessions_;
 };
 
-HttpServer::HttpServer(asio::io_context& io, const HttpServerOptions& options, HttpHandler handler)
-    : impl_(std::make_shared<Impl>(io, options, std::move(handler))) {
+HttpServer::HttpServer(asio::io_context& io, std::vector<asio::io_context*> connection_ios,
+                       const HttpServerOptions& options, HttpHandler handler)
+    : impl_(std::make_shared<Impl>(io, std::move(connection_ios), options, std::move(handler))) {
     impl_->Accept();
 }
 

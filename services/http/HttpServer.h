@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/config/ServicesConfig.h"
 #include "services/http/HttpExchange.h"
@@ -34,10 +35,12 @@ struct HttpServerOptions {
 
 class HttpServer {
   public:
-    // Listens at once. Throws std::exception when the address cannot be bound or the
-    // certificate or key cannot be loaded. `handler` is called on the io_context's threads,
-    // possibly on several at once.
-    HttpServer(boost::asio::io_context& io, const HttpServerOptions& options, HttpHandler handler);
+    // Listens at once on `io`; the connections are spread over `connection_ios` in turn, each
+    // of which should be run by one thread (empty: `io` serves them). Throws std::exception
+    // when the address cannot be bound or the certificate or key cannot be loaded. `handler`
+    // is called on those threads, possibly on several at once.
+    HttpServer(boost::asio::io_context& io, std::vector<boost::asio::io_context*> connection_ios,
+               const HttpServerOptions& options, HttpHandler handler);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

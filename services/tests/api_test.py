@@ -357,6 +357,38 @@ def suite_relay(a_services, b_services):
     host.expect("POST", "/v1/relay/allocations", 400, raw="[")
 
 
+def suite_races(a_services, b_services):
+    """Joins racing through both processes: one place, one winner; one code, one client."""
+    host = a_services.client().sign_in()
+    racers = [(a_services if i % 2 else b_services).client().sign_in() for i in range(8)]
+    for client in racers:
+        client.connect()
+    lid = host.expect("POST", "/v1/lobbies", 201, lobby_body("race"))["id"]
+    alloc = host.expect("POST", "/v1/relay/allocations", 201, {})
+    code = host.expect("GET", f"/v1/relay/allocations/{alloc['allocationId']}/joincode",
+                       200)["joinCode"]
+    for method, path, body, winner_status, loser_status in [
+            ("POST", f"/v1/lobbies/{lid}/join", None, 200, 409),
+            ("POST", "/v1/relay/join", {"joinCode": code}, 200, 404)]:
+        results = [None] * len(racers)
+        start = threading.Barrier(len(racers))
+
+        def race(i):
+            start.wait()
+            results[i] = racers[i].call(method, path, body)[0]
+
+        threads = [threading.Thread(target=race, args=(i,)) for i in range(len(racers))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        check(sorted(results) == sorted([winner_status] + [loser_status] * (len(racers) - 1)),
+              f"{path}: one winner, got {results}")
+    players = host.expect("GET", f"/v1/lobbies/{lid}", 200)["players"]
+    check(len(players) == 2, f"the lobby holds two players: {players}")
+    host.expect("DELETE", f"/v1/lobbies/{lid}", 204)
+
+
 def suite_errors(services):
     client = services.client().sign_in()
     status, text = client.call("GET", "/healthz", token=None)
@@ -524,11 +556,12 @@ def run_suite(binary, work_dir, store_args, a, b):
     suite_moves(a, b)
     suite_query(a, b)
     suite_relay(a, b)
+    suite_races(a, b)
     suite_errors(a)
 
 
 def case_memory(binary, work_dir):
-    services = Services(binary, work_dir, "memory", [])
+    services = Services(binary, work_dir, "memory", ["--threads", "4"])  # races are real
     try:
         run_suite(binary, work_dir, [], services, services)
     finally:

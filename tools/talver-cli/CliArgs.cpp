@@ -16,10 +16,10 @@ CliArgs::CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> 
             continue;
         }
         const std::string name = arg.substr(2);
-        const auto spec = std::find_if(options.begin(), options.end(),
-                                       [&name](const OptionSpec& o) { return o.name == name; });
-        if (spec == options.end()) throw UsageError("unknown option " + arg);
-        if (spec->value.empty()) {
+        const auto declared = std::find_if(options.begin(), options.end(),
+                                           [&name](const OptionSpec& o) { return o.name == name; });
+        if (declared == options.end()) throw UsageError("unknown option " + arg);
+        if (declared->value.empty()) {
             if (!options_.emplace(name, "").second)
                 throw UsageError("option " + arg + " given twice");
             continue;
