@@ -17,7 +17,7 @@ TEST(MatchDigestTest, CrossingOrdersMeetAtTheSamePoint) {
     // The host's order and the client's cross: each settles its own first.
     const Point h1 = host.Settled(true, "h");
     const Point c1 = client.Settled(false, "c");
-    EXPECT_FALSE(host.Differs(c1));   // (0, 1): the host never passes it
+    EXPECT_FALSE(host.Differs(c1));    // (0, 1): the host never passes it
     EXPECT_FALSE(client.Differs(h1));  // (1, 0): nor the client this one
     const Point h2 = host.Settled(false, "hc");
     const Point c2 = client.Settled(true, "hc");

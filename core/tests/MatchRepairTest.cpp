@@ -90,5 +90,35 @@ TEST_F(MatchRepairTest, EqualMatchesAreLeftAlone) {
     EXPECT_FALSE(Logged("Партии разошлись"));
 }
 
+// While the host's file is on its way, orders the client gave on its old match are dropped by
+// the host; once the client has taken the file they are applied again.
+TEST_F(MatchRepairTest, ClientOrdersOnTheOldMatchWaitForTheRepair) {
+    Device& host = pair->Host();  // the Red Army
+    ASSERT_TRUE(PlayerInput::Press(host, "btnPass"));
+    // A digest of the client that differs at the point the host has passed (its pass and the
+    // client's name): a split.
+    host.exchange.OnMessage(CLIENT_CLIENT_ID,
+                            Written(Exchange::MatchDigestServerRpc, [](net::MessageWriter& w) {
+                                w.WriteInt(0);
+                                w.WriteInt(1);
+                                w.WriteInt(1);
+                                w.WriteString(std::string("another match"));
+                            }));
+    EXPECT_EQ(host.exchange.Repairs(), 1u);
+    const auto pass = Message(Exchange::ChangeStepServerRpc);
+    host.exchange.OnMessage(CLIENT_CLIENT_ID, pass);  // the Wehrmacht's pass, given meanwhile
+    EXPECT_EQ(host.game.Phase, Phases::Movement);
+    EXPECT_TRUE(Logged("Приказ ChangeStep до восстановления партии пропущен"));
+    EXPECT_EQ(host.exchange.Refused(), 0u);
+
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_TRUE(Logged("Партии снова совпадают."));
+    ExpectInSync();
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnPass"));
+    ExpectInSync();
+    EXPECT_EQ(host.game.Phase, Phases::Regen);
+    EXPECT_EQ(host.exchange.Repairs(), 1u);
+}
+
 }  // namespace
 }  // namespace talver::testing
