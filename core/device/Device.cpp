@@ -7,10 +7,10 @@ namespace talver {
 
 namespace {
 
-GamePlatform MakePlatform(Device& d) {
-    return GamePlatform{d.frames, d.net,    d.settings, d.folder,
-                        d.log,    d.mailer, d.rnd,      [&d] { d.closed = true; },
-                        {}};
+GamePlatform MakePlatform(Device& d, const DevicePlatform& p) {
+    return GamePlatform{d.frames, d.net,          d.settings,  d.folder,
+                        d.log,    d.mailer,       d.rnd,       [&d] { d.closed = true; },
+                        {},       p.mailPassword, p.screenshot};
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ Device::Device(const DevicePlatform& platform)
       logFile(
           folder, frames, [this] { return net.IsConnectedClient(); },
           [this](const std::string& line) { net.HostLog(line); }),
-      game(MakePlatform(*this)),
+      game(MakePlatform(*this, platform)),
       audio(),
       music(frames, audio),
       dialog(frames, audio, [this] { return game.IsRKKA_OnPC; }),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/platform/MailSettings.h"
 #include "core/session/NetConnection.h"
 
 namespace talver {
@@ -13,6 +14,7 @@ class FrameLoop;
 class IMailer;
 class INetworkLayer;
 class ISessionServices;
+class IScreenshot;
 class ISettings;
 class Log;
 
@@ -26,6 +28,8 @@ struct DevicePlatform {
     uint32_t seed;        // seeds the device's shared random generator
     NetConnection::WallClock wallClock = std::chrono::system_clock::now;  // dates new matches
     ISessionServices* services = nullptr;  // lobby and relay services; none: no lobby route
+    MailPasswordSource mailPassword = MailPasswordFromEnvironment;  // never a setting
+    IScreenshot* screenshot = nullptr;  // the screen capture; none: nothing is captured
 };
 
 }  // namespace talver

@@ -18,6 +18,7 @@
 #include "core/data/Data.h"
 #include "core/game/GameView.h"
 #include "core/game/Geometry.h"
+#include "core/platform/MailSettings.h"
 
 namespace talver {
 
@@ -27,6 +28,7 @@ class FrameLoop;
 class Hex;
 class IMailer;
 class INetworkLayer;
+class IScreenshot;
 class ISettings;
 class Log;
 class OrderScope;
@@ -44,6 +46,8 @@ struct GamePlatform {
     Random& Rnd;                            // this device's shared random generator
     std::function<void()> CloseProgram;     // ends the program
     std::function<void()> KeepScreenAwake;  // asks the platform not to dim the screen
+    MailPasswordSource MailPassword;        // the mail account's password (never a setting)
+    IScreenshot* Screenshot = nullptr;      // the screen capture; none: nothing is captured
 };
 
 class Game {
@@ -251,6 +255,12 @@ class Game {
     void ShowFinalDialog(bool isShortGame);
     // The result report body: the Red Army line, then the Wehrmacht line.
     std::string ResultReport(bool isShortGame);
+    // The technical report: the screen captured to "screen.png", then after 500 ms the question
+    // "Отправить отчёт разработчику?"; on "yes" the report mail is sent.
+    void SendSMTPAsync();
+
+    // Sends the technical report (the answer "yes" to the question).
+    void SendTechnicalReport();
 
     // ---- logging ----
     // A rules line: through the networking layer's host log (it also reaches the log file).

@@ -95,6 +95,8 @@ void ScreenMain::OnEnable() {
     btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
     btnResetAvia.onClick = [&g] { g.Exchange->ResetAvia(g.ActiveSide); };
     btnQuit.onClick = [&g] { g.Quit(); };
+    flagUSSR.onClick = [&g] { g.SendSMTPAsync(); };
+    flagReich.onClick = [&g] { g.SendSMTPAsync(); };
     Set(btnQuit.shown, true);
     Set(btnResetAvia.shown, true);
 

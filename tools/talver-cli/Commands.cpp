@@ -4,6 +4,7 @@ namespace talver::cli {
 
 namespace {
 
+constexpr OptionSpec kMailTest[] = {{"data-dir", "DIR", true}, {"result", ""}};
 constexpr const char* kDate = "\"dd.MM.yyyy HH:mm:ss\"";
 
 constexpr OptionSpec kNewDb[] = {{"data-dir", "DIR", true},
@@ -71,6 +72,11 @@ constexpr Command kCommands[] = {
      RunPlay},
     {"lobby", kLobby, "",
      "print the open lobbies of a talver-services as the lobby screen captions them", RunLobby},
+    {"mail-test", kMailTest, "",
+     "send the technical report of DIR (its newest match file, log.txt and screen.png), or "
+     "with --result that match's result mail, through the SMTP account of the MAIL_* "
+     "environment variables; prints \"Mail Sent.\" or the failure",
+     RunMailTest},
 };
 
 }  // namespace

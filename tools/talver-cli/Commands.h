@@ -37,5 +37,6 @@ int RunDemo(const CliArgs& args);
 int RunSelfplay(const CliArgs& args);
 int RunPlay(const CliArgs& args);
 int RunLobby(const CliArgs& args);
+int RunMailTest(const CliArgs& args);
 
 }  // namespace talver::cli
