@@ -5,12 +5,20 @@
 //                             service (its own thread, in this process) to the client device
 //                             and back; counter ratio_to_raw = relay median / forwarder median
 //                             (goal <= 1.3)
+//   CoturnRoundTrip           the same loop through Debian's coturn (turnserver) on loopback:
+//                             two TURN clients, each with an allocation (long-term
+//                             credentials), a permission and a channel towards the other's
+//                             relayed address, a 64-byte ChannelData there and back; counter
+//                             relay_to_coturn = relay median / coturn median (goal <= 1)
 // The two ends run in the benchmark's thread and spin on their sockets, so that only the hop
 // in the middle differs between the two. Round trips start every kPace in both, which keeps
 // the relay's pair within its datagram rate. Round-trip medians are counters (microseconds).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +26,7 @@
 #include <optional>
 #include <thread>
 
+#include "services/bench/TurnClient.h"
 #include "services/tests/InProcessRelay.h"
 #include "services/tests/SocketDevice.h"
 
@@ -26,7 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double g_raw_median_us = 0;  // set by RawUdpForwarderRoundTrip, read by RelayRoundTrip
+double g_raw_median_us = 0;    // set by RawUdpForwarderRoundTrip, read by RelayRoundTrip
+double g_relay_median_us = 0;  // set by RelayRoundTrip, read by CoturnRoundTrip
 constexpr auto kPace = std::chrono::microseconds(500);  // one round trip starts this often
 constexpr auto kLost = std::chrono::seconds(1);         // a round trip this late is lost
 
@@ -158,10 +168,71 @@ void RelayRoundTrip(benchmark::State& state) {
         samples.push_back(Us(Clock::now() - start));
     }
     const double median = MedianUs(samples);
+    g_relay_median_us = median;
     state.counters["median_us"] = median;
     if (g_raw_median_us > 0) state.counters["ratio_to_raw"] = median / g_raw_median_us;
 }
 BENCHMARK(RelayRoundTrip)->UseRealTime()->MinTime(2);
+
+// turnserver on a free loopback port, for as long as this object lives.
+class Coturn {
+  public:
+    Coturn() {
+        port_ = test::LoopbackSocket(1).Port();  // free a moment ago
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1), ::dup2(null, 2);
+            const std::string listen = "--listening-port=" + std::to_string(port_);
+            ::execlp("turnserver", "turnserver", "--listening-ip=127.0.0.1", listen.c_str(),
+                     "--relay-ip=127.0.0.1", "--lt-cred-mech", "--user=bench:secret",
+                     "--realm=talver.bench", "--no-tls", "--no-dtls", "--no-cli",
+                     "--allow-loopback-peers", "--min-port=40000", "--max-port=49999",
+                     "--no-stdout-log", "--log-file=/dev/null", "--pidfile=/dev/null",
+                     "--relay-threads=1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Coturn() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    uint16_t Port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+void CoturnRoundTrip(benchmark::State& state) {
+    Coturn coturn;
+    TurnClient a(coturn.Port(), "bench", "secret"), b(coturn.Port(), "bench", "secret");
+    constexpr uint16_t kChannel = 0x4000;
+    if (!a.Allocate() || !b.Allocate() || !a.CreatePermission(b.relayed()) ||
+        !b.CreatePermission(a.relayed()) || !a.ChannelBind(kChannel, b.relayed()) ||
+        !b.ChannelBind(kChannel, a.relayed())) {
+        return state.SkipWithError("coturn (turnserver) did not set up the loop");
+    }
+    const std::vector<uint8_t> ping(64, 7);
+    std::vector<double> samples;
+    auto next = Clock::now();
+    for (auto _ : state) {
+        Pace(next);
+        const auto start = Clock::now();
+        a.SendChannelData(kChannel, ping);
+        const auto there = b.AwaitChannelData();
+        if (there.empty()) return state.SkipWithError("a datagram was lost");
+        b.SendChannelData(kChannel, there);
+        if (a.AwaitChannelData().empty()) return state.SkipWithError("a datagram was lost");
+        samples.push_back(Us(Clock::now() - start));
+    }
+    const double median = MedianUs(samples);
+    state.counters["median_us"] = median;
+    if (g_relay_median_us > 0) state.counters["relay_to_coturn"] = g_relay_median_us / median;
+}
+BENCHMARK(CoturnRoundTrip)->UseRealTime()->MinTime(2);
 
 }  // namespace
 }  // namespace talver::services::bench
