@@ -1,10 +1,10 @@
-#include "core/platform/BackgroundMailer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "core/platform/BackgroundMailer.h"
 
 namespace talver {
 namespace {

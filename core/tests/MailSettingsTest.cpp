@@ -1,9 +1,8 @@
-#include "core/platform/MailSettings.h"
-
 #include <gtest/gtest.h>
 
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "core/platform/MailSettings.h"
 
 namespace talver {
 namespace {
@@ -19,7 +18,8 @@ class MailSettingsTest : public ::testing::Test {
         });
     }
     std::optional<MailAccount> Read() {
-        return ReadMailAccount(settings, [this] { return password; }, log, "MAIL_TO", problem);
+        return ReadMailAccount(
+            settings, [this] { return password; }, log, "MAIL_TO", problem);
     }
 
     InMemorySettings settings;
@@ -62,8 +62,8 @@ TEST_F(MailSettingsTest, APasswordAmongTheSettingsIsRefusedAndNotUsed) {
 
 TEST_F(MailSettingsTest, MissingAndMalformedSettingsAreNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"MAIL_FROM", ""},         {"MAIL_TO", ""},          {"MAIL_SMTP", ""},
-        {"MAIL_PORT", "0"},        {"MAIL_PORT", "70000"},   {"MAIL_PORT", "25x"},
+        {"MAIL_FROM", ""},        {"MAIL_TO", ""},           {"MAIL_SMTP", ""},
+        {"MAIL_PORT", "0"},       {"MAIL_PORT", "70000"},    {"MAIL_PORT", "25x"},
         {"MAIL_TIMEOUT_S", "-1"}, {"MAIL_TIMEOUT_S", "abc"},
     };
     for (const auto& [key, value] : cases) {

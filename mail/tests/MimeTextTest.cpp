@@ -1,14 +1,14 @@
-#include "mail/MimeText.h"
-
 #include <gtest/gtest.h>
+
+#include "mail/MimeText.h"
 
 namespace talver {
 namespace {
 
 TEST(MimeText, Base64OfEveryTailLength) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"\xff\xfe\xfd", "//79"}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
     for (const auto& [text, encoded] : cases) EXPECT_EQ(Base64(text), encoded) << text;
 }
 
