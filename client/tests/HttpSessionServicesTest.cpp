@@ -115,10 +115,13 @@ TEST_F(HttpSessionServicesTest, TwoDevicesMeetThroughTheLobbyAndTheRelayAllocati
     Player host(dir_ / "host", link.Host(), hostLog, 1, *services, "Анна");
     Player client(dir_ / "client", link.Client(), clientLog, 2, *services, "Борис");
     std::vector<Player*> both{&host, &client};
-    ASSERT_TRUE(RunUntil(both, [&] { return client.device->netConnection.IsPrepared(); }));
+    ASSERT_TRUE(RunUntil(both, [&] {
+        return host.device->netConnection.IsPrepared() && client.device->netConnection.IsPrepared();
+    }));
 
     ASSERT_TRUE(host.device->lobby.btnCreateLobbyGermany.Press());
-    ASSERT_TRUE(RunUntil(both, [&] { return client.device->lobby.joinButtons[0].entry.shown; }));
+    ASSERT_TRUE(RunUntil(both, [&] { return client.device->lobby.joinButtons[0].entry.shown; }))
+        << host.device->lobby.txtError.text << " / " << client.device->lobby.txtError.text;
     const LobbyButton& entry = client.device->lobby.joinButtons[0];
     EXPECT_NE(entry.caption.text.find("Анна\nверсия игрока: "), std::string::npos);
     EXPECT_NE(entry.caption.text.find("присоединиться и играть за РККА"), std::string::npos);
@@ -142,7 +145,8 @@ TEST_F(HttpSessionServicesTest, RefusalsCarryTheServicesMessageAndCode) {
     std::optional<ServiceResult<LobbyRecord>> joined;
     http.Initialize([&](const ServiceResult<ServiceDone>&) {
         http.SignInAnonymously([&](const ServiceResult<std::string>&) {
-            http.JoinLobby("no-such-lobby", [&](const ServiceResult<LobbyRecord>& r) { joined = r; });
+            http.JoinLobby("no-such-lobby",
+                           [&](const ServiceResult<LobbyRecord>& r) { joined = r; });
         });
     });
     ASSERT_TRUE(RunUntil({}, [&] { return joined.has_value(); }));
