@@ -46,9 +46,10 @@ std::string HostForUrl(const std::string& host) {
 
 // Checks what goes into the envelope and the headers: no line breaks, no angle brackets.
 std::optional<std::string> CheckFields(const MailServer& server, const MailMessage& message) {
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"SMTP host", &server.host}, {"sender", &message.from}, {"recipient", &message.to},
-        {"subject", &message.subject}};
+    const std::pair<const char*, const std::string*> fields[] = {{"SMTP host", &server.host},
+                                                                 {"sender", &message.from},
+                                                                 {"recipient", &message.to},
+                                                                 {"subject", &message.subject}};
     for (const auto& [name, value] : fields) {
         if (!IsSafeHeaderValue(*value) || value->find_first_of("<>") != std::string::npos)
             return std::string("Mail not sent: the ") + name + " holds characters not allowed";
@@ -88,8 +89,7 @@ std::optional<std::string> CurlMailer::Send(const MailServer& server, const Mail
     if (auto bad = CheckFields(server, message)) return bad;
     for (const std::string& path : message.attachments) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            return "Mail not sent: no file " + path;
+        if (!std::filesystem::is_regular_file(path, ec)) return "Mail not sent: no file " + path;
     }
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return "Mail not sent: libcurl could not start";

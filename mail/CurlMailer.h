@@ -14,8 +14,7 @@ class CurlMailer : public BackgroundMailer {
     CurlMailer();
     ~CurlMailer() override;
 
-    std::optional<std::string> Send(const MailServer& server,
-                                    const MailMessage& message) override;
+    std::optional<std::string> Send(const MailServer& server, const MailMessage& message) override;
 };
 
 }  // namespace talver

@@ -44,8 +44,9 @@ std::optional<MailAccount> ReadMailAccount(const ISettings& settings,
                                            const MailPasswordSource& password, Log& log,
                                            const std::string& recipientKey, std::string& problem) {
     if (settings.Get("MAIL_PASS")) {
-        log.Error("mail", "Настройка MAIL_PASS в открытом виде не принимается: пароль берётся "
-                          "из хранилища паролей или из окружения");
+        log.Error("mail",
+                  "Настройка MAIL_PASS в открытом виде не принимается: пароль берётся "
+                  "из хранилища паролей или из окружения");
     }
     MailAccount account;
     const std::pair<std::string, std::string*> fields[] = {{"MAIL_FROM", &account.from},

@@ -87,8 +87,8 @@ MailMessage Compose(bool result, const MailAccount& account, const DataFolder& f
     const std::string matchFile = NewestMatchFile(folder);
     if (!result) return TechnicalReport(account.from, account.to, matchFile, folder);
     if (matchFile.empty()) throw std::runtime_error("Письмо не отправлено: нет файла партии");
-    return MailMessage{account.from, account.to, RESULT_SUBJECT,
-                       ResultReportBody(ResultOf(matchFile)), {}};
+    return MailMessage{
+        account.from, account.to, RESULT_SUBJECT, ResultReportBody(ResultOf(matchFile)), {}};
 }
 
 }  // namespace
@@ -102,7 +102,8 @@ int RunMailTest(const CliArgs& args) {
     LogFile logFile(folder, frames, [] { return false; }, {});
     logFile.Attach(log);
     auto fail = [&log](const std::string& text) {
-        log.Report("mail", {LogType::Exception, "MailException: " + text, "at talver-cli mail-test"});
+        log.Report("mail",
+                   {LogType::Exception, "MailException: " + text, "at talver-cli mail-test"});
         std::cerr << text << "\n";
         return 1;
     };
