@@ -135,7 +135,7 @@ void DtlsSession::Receive(std::span<const uint8_t> datagram, TimePoint now) {
     BIO_write(in_, datagram.data(), static_cast<int>(datagram.size()));
     const uint64_t before = stats_.records_in;
     if (state_ == State::Handshaking) Handshake(now);
-    if (state_ == State::Open) ReadRecords(datagram.size());
+    if (state_ == State::Open) ReadRecords(datagram.size(), app_records);
     const uint64_t read = stats_.records_in - before;
     if (state_ != State::Handshaking && read < static_cast<uint64_t>(app_records)) {
         stats_.refused_records += app_records - read;
@@ -158,15 +158,18 @@ void DtlsSession::Handshake(TimePoint now) {
     UpdateDeadline(now);
 }
 
-void DtlsSession::ReadRecords(size_t datagram_size) {
-    // No record's plaintext is longer than the datagram that carried it.
+void DtlsSession::ReadRecords(size_t datagram_size, int expected) {
+    // No record's plaintext is longer than the datagram that carried it. Once as many records
+    // as the datagram carried are read, the read that would only say "nothing more" is saved
+    // (at least one read is made, for alerts and records OpenSSL held back).
     std::vector<uint8_t> buffer(std::max<size_t>(datagram_size, 1));
-    for (;;) {
+    for (int read = 0;;) {
         ERR_clear_error();
         const int n = SSL_read(ssl_.get(), buffer.data(), static_cast<int>(buffer.size()));
         if (n > 0) {
             plaintext_.emplace_back(buffer.begin(), buffer.begin() + n);
             ++stats_.records_in;
+            if (++read >= std::max(expected, 1)) return;
             continue;
         }
         const int error = SSL_get_error(ssl_.get(), n);

@@ -114,7 +114,7 @@ class DtlsSession {
 
     void Attach();
     void Handshake(TimePoint now);
-    void ReadRecords(size_t datagram_size);
+    void ReadRecords(size_t datagram_size, int expected);
     void Fail(DtlsEventKind kind, std::string reason);
     std::string FailureReason() const;
     void UpdateDeadline(TimePoint now);

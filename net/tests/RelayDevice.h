@@ -72,6 +72,9 @@ class RelayDevice {
     RelayClient& Relay() { return relay_; }
     DtlsSession& Dtls() { return dtls_; }
 
+    bool keep_written = false;                  // keep a copy of every record written
+    std::vector<std::vector<uint8_t>> written;  // the records written, when kept
+
   private:
     void Settle(TimePoint now) {
         while (auto e = dtls_.PollEvent()) {
@@ -88,12 +91,6 @@ class RelayDevice {
             if (keep_written) written.push_back(std::move(*record));
         }
     }
-
-  public:
-    bool keep_written = false;                  // keep a copy of every record written
-    std::vector<std::vector<uint8_t>> written;  // the records written, when kept
-
-  private:
     DtlsSession dtls_;
     RelayClient relay_;
     std::vector<DtlsEvent> dtls_events_;
