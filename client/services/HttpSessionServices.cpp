@@ -89,36 +89,35 @@ void HttpSessionServices::Request(const QByteArray& method, const std::string& p
     const QByteArray bytes =
         body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     QNetworkReply* reply = manager_.sendCustomRequest(request, method, bytes);
-    QObject::connect(reply, &QNetworkReply::finished, &manager_,
-                     [reply, answer = std::move(answer)] {
-                         reply->deleteLater();
-                         const QVariant statusValue =
-                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-                         const QByteArray data = reply->readAll();
-                         if (status == 0) {
-                             answer(ServiceError{static_cast<int>(reply->error()),
-                                                 reply->errorString().toStdString()});
-                             return;
-                         }
-                         if (status < 200 || status > 299) {
-                             answer(ErrorOf(data, status)
-                                        .value_or(ServiceError{status, "HTTP status " +
-                                                                           std::to_string(status)}));
-                             return;
-                         }
-                         if (data.isEmpty()) {
-                             answer(QJsonObject{});
-                             return;
-                         }
-                         QJsonParseError parse{};
-                         const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
-                         if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-                             answer(kMalformed);
-                             return;
-                         }
-                         answer(doc.object());
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, &manager_, [reply, answer = std::move(answer)] {
+            reply->deleteLater();
+            const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+            const QByteArray data = reply->readAll();
+            if (status == 0) {
+                answer(ServiceError{static_cast<int>(reply->error()),
+                                    reply->errorString().toStdString()});
+                return;
+            }
+            if (status < 200 || status > 299) {
+                answer(
+                    ErrorOf(data, status)
+                        .value_or(ServiceError{status, "HTTP status " + std::to_string(status)}));
+                return;
+            }
+            if (data.isEmpty()) {
+                answer(QJsonObject{});
+                return;
+            }
+            QJsonParseError parse{};
+            const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+            if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+                answer(kMalformed);
+                return;
+            }
+            answer(doc.object());
+        });
 }
 
 template <typename T, typename Parse>
@@ -188,7 +187,8 @@ void HttpSessionServices::UpdateLobbyData(const std::string& lobbyId,
 
 void HttpSessionServices::SendHeartbeat(const std::string& lobbyId, Reply<ServiceDone> reply) {
     Call<ServiceDone>("POST", "/v1/lobbies/" + Segment(lobbyId) + "/heartbeat", QJsonObject{},
-                      std::move(reply), [](const QJsonObject&) { return std::optional(ServiceDone{}); });
+                      std::move(reply),
+                      [](const QJsonObject&) { return std::optional(ServiceDone{}); });
 }
 
 void HttpSessionServices::DeleteLobby(const std::string& lobbyId, Reply<ServiceDone> reply) {

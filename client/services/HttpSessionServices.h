@@ -54,8 +54,8 @@ class HttpSessionServices : public ISessionServices {
   private:
     // The answer's JSON object (empty for 204), or the failure.
     using Answer = std::function<void(const ServiceResult<QJsonObject>&)>;
-    void Request(const QByteArray& method, const std::string& path,
-                 std::optional<QJsonObject> body, Answer answer);
+    void Request(const QByteArray& method, const std::string& path, std::optional<QJsonObject> body,
+                 Answer answer);
     template <typename T, typename Parse>
     void Call(const QByteArray& method, const std::string& path, std::optional<QJsonObject> body,
               Reply<T> reply, Parse parse);

@@ -14,21 +14,31 @@ QString Q(const std::string& s) {
 
 const char* FieldName(LobbyField f) {
     switch (f) {
-        case LobbyField::AvailableSlots: return "availableSlots";
-        case LobbyField::Created: return "created";
-        case LobbyField::Name: return "name";
-        default: return nullptr;  // indexed slots have no name of their own on the services
+        case LobbyField::AvailableSlots:
+            return "availableSlots";
+        case LobbyField::Created:
+            return "created";
+        case LobbyField::Name:
+            return "name";
+        default:
+            return nullptr;  // indexed slots have no name of their own on the services
     }
 }
 
 const char* OpName(LobbyCompare c) {
     switch (c) {
-        case LobbyCompare::Equal: return "EQ";
-        case LobbyCompare::NotEqual: return "NE";
-        case LobbyCompare::Greater: return "GT";
-        case LobbyCompare::GreaterOrEqual: return "GE";
-        case LobbyCompare::Less: return "LT";
-        case LobbyCompare::LessOrEqual: return "LE";
+        case LobbyCompare::Equal:
+            return "EQ";
+        case LobbyCompare::NotEqual:
+            return "NE";
+        case LobbyCompare::Greater:
+            return "GT";
+        case LobbyCompare::GreaterOrEqual:
+            return "GE";
+        case LobbyCompare::Less:
+            return "LT";
+        case LobbyCompare::LessOrEqual:
+            return "LE";
     }
     return "EQ";
 }
@@ -86,7 +96,8 @@ QJsonObject DataToJson(const std::map<std::string, LobbyDataEntry>& data) {
 }
 
 QJsonObject CreateToJson(const LobbyCreate& lobby) {
-    return {{"name", Q(lobby.name)}, {"maxPlayers", lobby.maxPlayers},
+    return {{"name", Q(lobby.name)},
+            {"maxPlayers", lobby.maxPlayers},
             {"data", DataToJson(lobby.data)}};
 }
 
@@ -95,8 +106,8 @@ std::optional<QJsonObject> QueryToJson(const LobbyQuery& query) {
     for (const LobbyFilter& f : query.filters) {
         const char* field = FieldName(f.field);
         if (!field) return std::nullopt;
-        filters.append(QJsonObject{{"field", field}, {"op", OpName(f.compare)},
-                                   {"value", Q(f.value)}});
+        filters.append(
+            QJsonObject{{"field", field}, {"op", OpName(f.compare)}, {"value", Q(f.value)}});
     }
     for (const LobbyOrder& o : query.order) {
         const char* field = FieldName(o.field);
@@ -117,8 +128,8 @@ std::optional<LobbyRecord> LobbyFromJson(const QJsonObject& o) {
     r.name = *name;
     r.maxPlayers = *maxPlayers;
     r.availableSlots = *freeSlots;
-    r.created = std::chrono::system_clock::time_point(
-        std::chrono::milliseconds(at.toMSecsSinceEpoch()));
+    r.created =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
     r.hostId = Text(o, "hostId").value_or("");
     const QJsonValue data = o.value("data");
     if (!data.isUndefined()) {

@@ -22,10 +22,10 @@ TEST(LobbyJsonTest, LobbyIsReadWithItsDataAndTime) {
     ASSERT_TRUE(lobby);
     EXPECT_EQ(lobby->name, "123 Анна");
     EXPECT_EQ(lobby->availableSlots, 1);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(
-                  lobby->created.time_since_epoch())
-                  .count(),
-              1680688800250LL);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::milliseconds>(lobby->created.time_since_epoch())
+            .count(),
+        1680688800250LL);
     EXPECT_EQ(lobby->data.at("Player").value, "РККА");
     EXPECT_EQ(lobby->data.at("RelayCode").visibility, LobbyVisibility::Member);
 }

@@ -37,18 +37,17 @@ int RunLobby(const CliArgs& args) {
         if (!init.Ok()) return fail(init.Error());
         services.SignInAnonymously([&](const ServiceResult<std::string>& signIn) {
             if (!signIn.Ok()) return fail(signIn.Error());
-            services.QueryLobbies(
-                NetConnection::LobbyListQuery(),
-                [&](const ServiceResult<std::vector<LobbyRecord>>& list) {
-                    if (!list.Ok()) return fail(list.Error());
-                    for (const LobbyRecord& lobby : list.Value()) {
-                        LobbyButton entry;
-                        ScreenLobby::FillEntry(entry, lobby);
-                        std::cout << entry.caption.text << std::endl;
-                    }
-                    code = 0;
-                    QCoreApplication::quit();
-                });
+            services.QueryLobbies(NetConnection::LobbyListQuery(),
+                                  [&](const ServiceResult<std::vector<LobbyRecord>>& list) {
+                                      if (!list.Ok()) return fail(list.Error());
+                                      for (const LobbyRecord& lobby : list.Value()) {
+                                          LobbyButton entry;
+                                          ScreenLobby::FillEntry(entry, lobby);
+                                          std::cout << entry.caption.text << std::endl;
+                                      }
+                                      code = 0;
+                                      QCoreApplication::quit();
+                                  });
         });
     });
     QTimer::singleShot(kOverallMs, [&] { fail({0, "no answer from the services"}); });
