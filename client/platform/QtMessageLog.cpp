@@ -51,8 +51,7 @@ QtMessageLog::~QtMessageLog() {
     installed.store(nullptr);
 }
 
-void QtMessageLog::Handle(QtMsgType type, const QMessageLogContext& context,
-                          const QString& text) {
+void QtMessageLog::Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (Log* log = installed.load()) {
         log->Report("qt", {TypeOf(type), text.toStdString(), WhereOf(context)});
     }

@@ -1,14 +1,13 @@
 // Qt's messages reach the platform log with their kind and where they were written.
 // Release builds carry where a message was written only with this defined before Qt's headers.
 #define QT_MESSAGELOGCONTEXT
-#include "client/platform/QtMessageLog.h"
-
 #include <gtest/gtest.h>
 
 #include <QtDebug>
 #include <stdexcept>
 #include <vector>
 
+#include "client/platform/QtMessageLog.h"
 #include "core/platform/Log.h"
 #include "core/platform/LogFile.h"
 

@@ -22,9 +22,11 @@
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/game/Token.h"
+#include "mail/CurlMailer.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
+#include "tools/talver-cli/EnvironmentSettings.h"
 
 namespace talver::cli {
 
@@ -121,7 +123,7 @@ class PlaySession {
           errors_(errors),
           net_(log, o_.faults),
           parts_(o_.dataDir),
-          device_(parts_.For(net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2))) {
+          device_(parts_.For(net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2), mailer_)) {
         BotStyle style;
         style.endAfterTurn5 = o_.turns == 5;
         if (o_.bot)
@@ -134,6 +136,7 @@ class PlaySession {
     // Starts the device and runs the event loop until the match ends; returns the exit code.
     int Run() {
         if (o_.continueFile) UseSavedMatch(o_, device_);
+        CopyMailSettingsFromEnvironment(device_.settings);
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
         device_.game.StartUp();
@@ -284,6 +287,7 @@ class PlaySession {
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
     DirectNetwork net_;
+    CurlMailer mailer_;  // the result mail, through the MAIL_* account of the environment
     HeadlessPlatform parts_;
     Device device_;
     std::unique_ptr<Bot> bot_;
