@@ -170,17 +170,20 @@ void ScreenLobby::CancelWait() {
     conn_.CancelWait([this] { net_.Shutdown(); });
 }
 
-void ScreenLobby::PrintLobby(const std::vector<LobbyRecord>& list) {
-    auto entry = [](const LobbyRecord& lobby, const char* key) {
+void ScreenLobby::FillEntry(LobbyButton& entry, const LobbyRecord& lobby) {
+    auto value = [&lobby](const char* key) {
         const auto found = lobby.data.find(key);
         return found == lobby.data.end() ? std::string() : found->second.value;
     };
+    const bool isContinue = value(NetConnection::KEY_IS_CONTINUE) == "1";
+    const bool isRKKA = value(NetConnection::KEY_PLAYER) != NetConnection::PLAYER_RKKA;
+    entry.Set(lobby.id, lobby.created + kCreatedOffset, lobby.name,
+              value(NetConnection::KEY_VERSION), isRKKA, isContinue);
+}
+
+void ScreenLobby::PrintLobby(const std::vector<LobbyRecord>& list) {
     for (std::size_t i = 0; i < list.size() && i < joinButtons.size(); ++i) {
-        const LobbyRecord& lobby = list[i];
-        const bool isContinue = entry(lobby, NetConnection::KEY_IS_CONTINUE) == "1";
-        const bool isRKKA = entry(lobby, NetConnection::KEY_PLAYER) != NetConnection::PLAYER_RKKA;
-        joinButtons[i].Set(lobby.id, lobby.created + kCreatedOffset, lobby.name,
-                           entry(lobby, NetConnection::KEY_VERSION), isRKKA, isContinue);
+        FillEntry(joinButtons[i], list[i]);
         joinButtons[i].ShowHolder(true);
     }
     for (std::size_t i = list.size(); i < joinButtons.size(); ++i) joinButtons[i].Show(false);

@@ -82,6 +82,9 @@ class ScreenLobby : public Revisioned {
         bool isRKKA;
     };
     static std::optional<SavedGame> ParseSavedName(const std::string& fileName);
+    // Fills a lobby-list entry from a listed lobby: the side the joining player takes, the
+    // creation time shifted by 6 hours, the host's version.
+    static void FillEntry(LobbyButton& entry, const LobbyRecord& lobby);
 
   private:
     void OnEnable();

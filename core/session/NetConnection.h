@@ -119,6 +119,8 @@ class NetConnection {
     // The lobby this device created or joined, kept after the match has started.
     const std::optional<LobbyRecord>& WorkLobby() const { return workLobby_; }
     bool IsPrepared() const { return isPrepared_; }
+    // The query of the lobby list: at most 5 lobbies with a free place, oldest first.
+    static LobbyQuery LobbyListQuery();
     // Starts as host on the direct endpoint with this device's side and starts the match at
     // once. Returns false (reported through delPrintError) when the endpoint setting is invalid
     // or the layer cannot start.

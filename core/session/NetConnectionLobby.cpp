@@ -56,10 +56,16 @@ auto NetConnection::Guarded(F f) {
     };
 }
 
+LobbyQuery NetConnection::LobbyListQuery() {
+    LobbyQuery query;
+    query.count = 5;
+    query.filters = {{LobbyField::AvailableSlots, LobbyCompare::Greater, "0"}};
+    query.order = {{LobbyField::Created, true}};
+    return query;
+}
+
 void NetConnection::BuildOptions() {
-    queryOptions_.count = 5;
-    queryOptions_.filters = {{LobbyField::AvailableSlots, LobbyCompare::Greater, "0"}};
-    queryOptions_.order = {{LobbyField::Created, true}};
+    queryOptions_ = LobbyListQuery();
     auto options = [](const char* player, const char* isContinue) {
         std::map<std::string, LobbyDataEntry> data;
         data[KEY_PLAYER] = {player, LobbyVisibility::Public, LobbyIndex::S1};

@@ -41,6 +41,8 @@ constexpr OptionSpec kPlay[] = {
     {"max-seconds", "N"},
 };
 
+constexpr OptionSpec kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};
+
 constexpr Command kCommands[] = {
     {"new-db", kNewDb, "",
      "create DIR/NAME.db as a new match from the scenario (STEM defaults to NAME)", RunNewDb},
@@ -68,6 +70,8 @@ constexpr Command kCommands[] = {
      "one device of a direct match with another process over UDP; prints its log, db_hash and "
      "a summary",
      RunPlay},
+    {"lobby", kLobby, "",
+     "print the open lobbies of a talver-services as the lobby screen captions them", RunLobby},
     {"mail-test", kMailTest, "",
      "send the technical report of DIR (its newest match file, log.txt and screen.png), or "
      "with --result that match's result mail, through the SMTP account of the MAIL_* "

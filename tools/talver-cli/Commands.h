@@ -36,6 +36,7 @@ int RunSession(const CliArgs& args);
 int RunDemo(const CliArgs& args);
 int RunSelfplay(const CliArgs& args);
 int RunPlay(const CliArgs& args);
+int RunLobby(const CliArgs& args);
 int RunMailTest(const CliArgs& args);
 
 }  // namespace talver::cli

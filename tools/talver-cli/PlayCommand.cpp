@@ -14,7 +14,7 @@
 #include <iostream>
 #include <memory>
 
-#include "client/net/DirectNetwork.h"
+#include "client/device/DirectDevice.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/db/DbJournal.h"
 #include "core/device/Bot.h"
@@ -121,9 +121,9 @@ class PlaySession {
     PlaySession(PlayOptions options, Log& log, const uint64_t& errors)
         : o_(std::move(options)),
           errors_(errors),
-          net_(log, o_.faults),
-          parts_(o_.dataDir),
-          device_(parts_.For(net_.Layer(), log, o_.seed * 2 + (o_.host ? 1 : 2), mailer_)) {
+          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, &mailer_),
+          net_(direct_.net),
+          device_(direct_.device) {
         BotStyle style;
         style.endAfterTurn5 = o_.turns == 5;
         if (o_.bot)
@@ -286,10 +286,10 @@ class PlaySession {
 
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
-    DirectNetwork net_;
-    CurlMailer mailer_;  // the result mail, through the MAIL_* account of the environment
-    HeadlessPlatform parts_;
-    Device device_;
+    CurlMailer mailer_;       // the result mail, through the MAIL_* account of the environment
+    DirectDevice direct_;
+    DirectNetwork& net_;
+    Device& device_;
     std::unique_ptr<Bot> bot_;
     QElapsedTimer clock_;
     qint64 lastFrameMs_ = 0, lastActMs_ = -1000, endMs_ = -1;

@@ -1,0 +1,31 @@
+#include "app/AppWindow.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickWindow>
+
+namespace talver {
+
+AppWindow::AppWindow(QSize size, double uiScale, bool tick) {
+    engine_.rootContext()->setContextProperty("device", &model_);
+    engine_.rootContext()->setContextProperty("uiScale", uiScale);
+    engine_.load(QUrl("qrc:/Talver/Main.qml"));
+    if (engine_.rootObjects().isEmpty()) return;
+    window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+    if (!window_) return;
+    window_->resize(size);
+    window_->setMinimumSize(size.boundedTo(QSize(640, 360)));
+    driver_ = std::make_unique<FrameDriver>(*window_, model_, tick);
+}
+
+AppWindow::~AppWindow() = default;
+
+void AppWindow::UseBundledFont() {
+    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans.ttf");
+    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans-Bold.ttf");
+    QFont font("DejaVu Sans");
+    QGuiApplication::setFont(font);
+}
+
+}  // namespace talver

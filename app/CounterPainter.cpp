@@ -1,0 +1,165 @@
+#include "app/CounterPainter.h"
+
+#include <QPainterPath>
+#include <map>
+
+#include "core/data/Scenario.h"
+#include "core/game/Token.h"
+#include "core/screens/ScreenMain.h"
+
+namespace talver {
+
+namespace {
+
+const ScenarioToken* Info(int id) {
+    static const std::map<int, const ScenarioToken*> byId = [] {
+        std::map<int, const ScenarioToken*> m;
+        for (const ScenarioToken& t : Scenario::Tokens()) m[t.id] = &t;
+        return m;
+    }();
+    const auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
+}
+
+QColor Qc(Color c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
+
+// Text drawn upright (the map's y axis points up) in the box, in map units.
+void Text(QPainter& p, const QRectF& box, const QString& text, qreal px, bool bold, QColor colour) {
+    p.save();
+    p.translate(box.center());
+    p.scale(1, -1);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(static_cast<int>(px));
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(colour);
+    p.drawText(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
+               Qt::AlignCenter, text);
+    p.restore();
+}
+
+// The unit symbol in its frame: crossed lines for infantry, one diagonal for cavalry, a track
+// for tanks, a dot for artillery, wings for aircraft (two pairs for composite units).
+void Symbol(QPainter& p, const QRectF& r, ForceType type, QColor ink) {
+    p.setPen(QPen(ink, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const bool air = type == ForceType::F || type == ForceType::B || type == ForceType::S;
+    if (!air) p.drawRect(r);
+    const QPointF c = r.center();
+    switch (type) {
+        case ForceType::I:
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+            break;
+        case ForceType::C:
+            p.drawLine(r.bottomLeft(), r.topRight());
+            break;
+        case ForceType::T:
+            p.drawRoundedRect(r.adjusted(18, 14, -18, -14), 20, 20);
+            break;
+        case ForceType::A:
+            p.setBrush(ink);
+            p.drawEllipse(c, 16, 16);
+            break;
+        default: {
+            // Wings and a fuselage; a bomber's wings are straight, a fighter's swept.
+            const qreal w = r.width() / 2, h = r.height() / 2;
+            const qreal sweep = type == ForceType::B ? 0 : h * 0.5;
+            p.drawLine(c + QPointF(0, -h), c + QPointF(0, h));
+            p.drawLine(c + QPointF(-w, -sweep), c + QPointF(0, h * 0.3));
+            p.drawLine(c + QPointF(w, -sweep), c + QPointF(0, h * 0.3));
+            if (type == ForceType::S)
+                p.drawLine(c + QPointF(-w * 0.5, -h), c + QPointF(w * 0.5, -h));
+            break;
+        }
+    }
+}
+
+void Counter(QPainter& p, const TokenPicture& piece) {
+    const Token& t = piece.Piece();
+    const ScenarioToken* info = Info(t.Id);
+    const QRectF r = CounterPainter::Bounds(piece.position);
+    const bool reduced = t.State == TokenState::Half;
+    QColor face = t.IsRKKA ? QColor("#b8452f") : QColor("#5d6b78");
+    if (reduced) face = face.lighter(135);
+    const QColor ink = t.IsRKKA ? QColor("#fff3e0") : QColor("#f4f6f8");
+    // Shadow, face and rim.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRoundedRect(r.translated(12, -12), 18, 18);
+    p.setBrush(face);
+    p.setPen(QPen(QColor("#1e1e1e"), 6));
+    p.drawRoundedRect(r, 18, 18);
+    if (reduced) {
+        // The reduced face: a pale band over the top.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 110));
+        p.drawRect(QRectF(r.left() + 3, r.bottom() - 38, r.width() - 6, 32));
+    }
+    const qreal cx = r.center().x();
+    Symbol(p, QRectF(cx - 56, r.top() + 88, 112, 70), t.Type, ink);
+    if (info) {
+        const int force = reduced ? info->force_min : info->force;
+        const std::optional<int> strike = reduced ? info->force_b_min : info->force_b;
+        QString figures = t.IsAvia && strike ? QString("%1-%2").arg(force).arg(*strike)
+                                             : QString("%1-%2").arg(force).arg(info->dist);
+        Text(p, QRectF(r.left(), r.top() + 8, r.width(), 76), figures, 66, true, ink);
+    }
+    // Markers in the corners.
+    if (piece.panMoveDone.shown) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 20, 20, 150));
+        p.drawPolygon(QPolygonF({r.bottomRight(), r.bottomRight() + QPointF(-70, 0),
+                                 r.bottomRight() + QPointF(0, -70)}));
+    }
+    if (piece.panAttackDone.shown) {
+        p.setPen(QPen(QColor("#ffd400"), 10));
+        p.drawLine(r.bottomLeft() + QPointF(14, -14), r.bottomLeft() + QPointF(64, -64));
+        p.drawLine(r.bottomLeft() + QPointF(64, -14), r.bottomLeft() + QPointF(14, -64));
+    }
+    if (piece.panCheck.shown) {
+        const QPointF at = r.bottomRight() + QPointF(-4, -4);
+        p.setPen(QPen(QColor("#101010"), 6));
+        p.setBrush(Qc(piece.panCheck.color));
+        p.drawEllipse(at, 46, 46);
+        p.setPen(QPen(QColor("#101010"), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(
+            QPolygonF({at + QPointF(-22, 0), at + QPointF(-6, -18), at + QPointF(24, 20)}));
+    }
+    if (piece.panRegenHint.shown) {
+        const QPointF at = r.topRight() + QPointF(-36, 36);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#2e9e3a"));
+        p.drawEllipse(at, 34, 34);
+        p.setPen(QPen(Qt::white, 12));
+        p.drawLine(at + QPointF(-18, 0), at + QPointF(18, 0));
+        p.drawLine(at + QPointF(0, -18), at + QPointF(0, 18));
+    }
+}
+
+}  // namespace
+
+QRectF CounterPainter::Bounds(Vector3 position) {
+    return {position.x - SIZE / 2, position.y - SIZE / 2, SIZE, SIZE};
+}
+
+void CounterPainter::Paint(QPainter& p, const QRectF& visible, const ScreenMain& screen,
+                           qreal scale) {
+    (void)scale;
+    bool walking = false;
+    for (const auto& [id, piece] : screen.pieces) {
+        if (!piece->active) continue;
+        walking = walking || piece->IsMoving();
+        if (visible.intersects(Bounds(piece->position))) Counter(p, *piece);
+    }
+    if (walking) {
+        const QPointF at(screen.orientir.x, screen.orientir.y);
+        p.setPen(QPen(QColor("#f0d000"), 14));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(at, 60, 60);
+    }
+}
+
+}  // namespace talver

@@ -1,0 +1,75 @@
+#pragma once
+// The device's view models as QML sees them: one property per view model, each a map of the
+// values that view model shows, with its change signal. Sync() runs once a frame and rebuilds a
+// map only when the view model's revision moved since it was last read. Input from QML goes
+// through PlayerInput as a script's taps and presses do.
+
+#include <QObject>
+#include <QVariantMap>
+#include <cstdint>
+
+namespace talver {
+
+class Device;
+
+class DeviceModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ Screen NOTIFY screenChanged)
+    Q_PROPERTY(QVariantMap nameScreen READ NameScreen NOTIFY nameScreenChanged)
+    Q_PROPERTY(QVariantMap lobby READ Lobby NOTIFY lobbyChanged)
+    Q_PROPERTY(QVariantMap hud READ Hud NOTIFY hudChanged)
+    Q_PROPERTY(QVariantMap dialog READ Dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
+
+  public:
+    explicit DeviceModel(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The device shown; nullptr shows nothing. Every property is read afresh.
+    void SetDevice(Device* device);
+    Device* GetDevice() const { return device_; }
+    // Once a frame: the properties whose view model changed are read again.
+    void Sync();
+
+    QString Screen() const { return screen_; }
+    QVariantMap NameScreen() const { return name_; }
+    QVariantMap Lobby() const { return lobby_; }
+    QVariantMap Hud() const { return hud_; }
+    QVariantMap Dialog() const { return dialog_; }
+    QVariantMap FinalDialog() const { return final_; }
+
+    Q_INVOKABLE void setName(const QString& text);
+    Q_INVOKABLE void nameNext();
+    Q_INVOKABLE void directStart(bool host, bool rkka);
+    Q_INVOKABLE bool press(const QString& button);
+    Q_INVOKABLE bool answer(bool yes);
+    Q_INVOKABLE void setFinalText(const QString& text);
+    Q_INVOKABLE void finalConfirm();
+    Q_INVOKABLE bool tapRegenChip(int index);
+
+  signals:
+    void screenChanged();
+    void nameScreenChanged();
+    void lobbyChanged();
+    void hudChanged();
+    void dialogChanged();
+    void finalDialogChanged();
+    // After every Sync: the frame's reading is done (the map reads its own parts then).
+    void synced();
+
+  private:
+    void ReadScreen();
+    void ReadName();
+    void ReadLobby();
+    void ReadHud();
+    void ReadDialog();
+    void ReadFinal();
+
+    Device* device_ = nullptr;
+    QString screen_;
+    QVariantMap name_, lobby_, hud_, dialog_, final_;
+    uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
+    float dialogOpacity_ = -1, finalOpacity_ = -1;
+    bool forced_ = true;  // read everything at the next Sync
+};
+
+}  // namespace talver

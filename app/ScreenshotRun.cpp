@@ -1,0 +1,172 @@
+#include "app/ScreenshotRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "app/AppWindow.h"
+#include "app/MapItem.h"
+#include "core/device/Bot.h"
+#include "core/device/DevicePair.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Functions.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+
+namespace talver {
+
+namespace {
+
+constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
+constexpr int kMaxSteps = 20000;
+
+class Shots {
+  public:
+    Shots(AppWindow& window, QString dir) : window_(window), dir_(std::move(dir)) {}
+
+    bool Has(const std::string& name) const { return taken_.count(name) != 0; }
+    int Count() const { return static_cast<int>(taken_.size()); }
+
+    // Shows the device in the window and writes its picture; false when it could not be written.
+    bool Take(Device& d, const std::string& name) {
+        MapItem::Configure(d, window_.Window().size());
+        window_.Model().SetDevice(&d);
+        window_.Driver().SyncNow();
+        QCoreApplication::processEvents();
+        const QImage image = window_.Window().grabWindow();
+        const QString path = dir_ + "/" + QString::fromStdString(name) + ".png";
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("screenshot %s\n", qPrintable(path));
+        taken_.insert(name);
+        return true;
+    }
+
+  private:
+    AppWindow& window_;
+    QString dir_;
+    std::set<std::string> taken_;
+};
+
+// Puts a map point in the middle of the device's view at the initial zoom.
+void CentreOn(Device& d, Vector2 point) {
+    auto& map = d.screenMain.map;
+    map.ApplyRemote({0, 0}, {point.x / map.content.size.x, point.y / map.content.size.y + 1},
+                    map.initialZoom);
+}
+
+// The active device in its movement phase with one of its pieces selected and its routes lit;
+// the selection is dropped again after the picture.
+void TryMovement(Shots& shots, DevicePair& pair) {
+    Device& d = pair.BySide(pair.Host().game.ActiveSide);
+    Game& g = d.game;
+    if (g.Phase != Phases::Movement || !d.screenMain.screen.shown || PlayerInput::Shaded(d)) return;
+    for (auto& [id, token] : g.Tokens) {
+        if (token->Side() != g.Player_OnPC() || token->IsAvia || token->HexId < 0 || token->WasMove)
+            continue;
+        if (!PlayerInput::TapToken(d, id)) continue;
+        pair.Advance(200);
+        int lit = 0;
+        for (Hex* cell : g.Hexes) lit += cell->RouteLength > 0 ? 1 : 0;
+        if (lit > 0) {
+            CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
+            pair.Advance(1500);
+            shots.Take(d, "main-movement");
+        }
+        PlayerInput::TapHex(d, g.HexOf(*token));
+        pair.Settle();
+        return;
+    }
+}
+
+void TryDialogs(Shots& shots, DevicePair& pair) {
+    for (Device* d : {&pair.Host(), &pair.Client()}) {
+        if (!d->dialog.window.shown) continue;
+        const bool over = d->dialog.outputText.text.rfind(kGameOver, 0) == 0;
+        const std::string name = over ? "final" : "dialog";
+        if (shots.Has(name)) continue;
+        pair.Advance(300);  // the fade-in
+        shots.Take(*d, name);
+    }
+}
+
+void TryPanels(Shots& shots, DevicePair& pair, Device& acted, const std::string& done) {
+    if (!shots.Has("main-defender") && acted.game.Phase == Phases::PrepareDefender &&
+        done.rfind("aircraft", 0) == 0) {
+        acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
+        pair.Advance(1500);
+        shots.Take(acted, "main-defender");
+    }
+    for (Device* d : {&pair.Host(), &pair.Client()}) {
+        const auto& chips = d->screenMain.regenButtons;
+        const bool filled = std::any_of(chips.begin(), chips.end(),
+                                        [](const auto& chip) { return chip->chip.shown; });
+        if (!shots.Has("main-regen") && d->screenMain.panRegen.shown && filled)
+            shots.Take(*d, "main-regen");
+    }
+}
+
+}  // namespace
+
+int ScreenshotRun::Run(AppWindow& window, const QString& dir) {
+    namespace fs = std::filesystem;
+    QDir().mkpath(dir);
+    const std::string data = (fs::path(dir.toStdString()) / "data").string();
+    fs::remove_all(data);
+    Shots shots(window, dir);
+
+    PairOptions introOptions;
+    introOptions.dataDir = data + "/intro";
+    DevicePair intro(introOptions);
+    Device& first = intro.Host();
+    first.game.StartUp();
+    first.screenName.Open();
+    first.screenName.inputField.SetText("Игрок");
+    shots.Take(first, "name");
+    first.screenName.btnNext.Press();
+    intro.Advance(500);
+    first.lobby.PrintError("Нет соединения с сервером лобби: включите прямое соединение");
+    shots.Take(first, "lobby");
+
+    PairOptions options;
+    options.dataDir = data + "/match";
+    options.hostName = "Иван";
+    options.clientName = "Фридрих";
+    DevicePair pair(options);
+    for (Device* d : {&pair.Host(), &pair.Client()}) MapItem::Configure(*d, window.Window().size());
+    pair.Start();
+    BotStyle style;
+    style.endAfterTurn5 = true;
+    Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
+    for (int step = 0; step < kMaxSteps && shots.Count() < 7; ++step) {
+        if (!shots.Has("main-movement")) TryMovement(shots, pair);
+        TryDialogs(shots, pair);
+        Device* acted = &pair.Host();
+        std::string done = hostBot.Act();
+        if (done.empty()) {
+            acted = &pair.Client();
+            done = clientBot.Act();
+        }
+        if (done.empty()) {
+            if (pair.Host().lobby.screen.shown && pair.Client().lobby.screen.shown) break;
+            pair.Advance(100);
+            continue;
+        }
+        pair.Settle();
+        TryPanels(shots, pair, *acted, done);
+    }
+    if (shots.Count() < 7) {
+        std::fprintf(stderr, "screenshots: only %d of 7 states were reached\n", shots.Count());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace talver

@@ -1,0 +1,20 @@
+#pragma once
+// `talver --screenshots DIR`: a scripted match of two devices in this process over the
+// in-memory network, shown in the window, which writes one picture of each state into DIR:
+// name.png, lobby.png, main-movement.png, main-defender.png, main-regen.png, dialog.png,
+// final.png, each of the window's size.
+
+#include <QString>
+#include <string>
+
+namespace talver {
+
+class AppWindow;
+
+class ScreenshotRun {
+  public:
+    // Returns the exit code: 0 when every picture was written.
+    static int Run(AppWindow& window, const QString& dir);
+};
+
+}  // namespace talver

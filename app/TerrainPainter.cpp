@@ -1,0 +1,144 @@
+#include "app/TerrainPainter.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include "core/data/Scenario.h"
+#include "core/game/Functions.h"
+#include "core/screens/HexPicture.h"
+
+namespace talver {
+
+namespace {
+
+const std::vector<ScenarioHex>& Hexes() {
+    static const std::vector<ScenarioHex> hexes = Scenario::Hexes();
+    return hexes;
+}
+
+QPointF P(Vector2 v) {
+    return {v.x, v.y};
+}
+
+QPolygonF HexPolygon(Vector2 centre, qreal shrink = 1.0) {
+    QPolygonF poly;
+    for (int i = 0; i < 6; ++i) {
+        const Vector2 v = Functions::GetVertex(centre, i);
+        poly << P(centre) + (P(v) - P(centre)) * shrink;
+    }
+    return poly;
+}
+
+QRectF HexBounds(Vector2 c) {
+    return {c.x - Functions::HexWidth * 0.6, c.y - Functions::HexHeight * 0.6,
+            Functions::HexWidth * 1.2, Functions::HexHeight * 1.2};
+}
+
+// A faint variation of the snow from hex to hex, always the same for a hex.
+QColor Snow(int hex) {
+    const int n = (hex * 7919 + 13) % 17;
+    return QColor::fromRgb(236 - n / 2, 241 - n / 3, 245);
+}
+
+void PaintRoads(QPainter& p, const QRectF& visible) {
+    QPen pen(QColor("#8c6b48"), 34, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    for (const ScenarioHex& h : Hexes()) {
+        if (!h.is_road) continue;
+        const Vector2 c = Functions::HexToPixel(h.id);
+        if (!visible.intersects(HexBounds(c))) continue;
+        for (int nei : Functions::GetNeighbours(h.id)) {
+            if (nei > h.id && Hexes()[nei].is_road) p.drawLine(P(c), P(Functions::HexToPixel(nei)));
+        }
+    }
+}
+
+void PaintFort(QPainter& p, Vector2 c) {
+    // A line of earthworks with teeth below the centre.
+    QPainterPath path;
+    const qreal y = c.y - 128, x0 = c.x - 96;
+    path.moveTo(x0, y);
+    for (int i = 0; i < 6; ++i) {
+        path.lineTo(x0 + i * 32 + 16, y - 26);
+        path.lineTo(x0 + i * 32 + 32, y);
+    }
+    p.setPen(QPen(QColor("#4b3a2a"), 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void PaintHouses(QPainter& p, Vector2 c, int count) {
+    p.setPen(QPen(QColor("#3a3a3a"), 6));
+    p.setBrush(QColor("#9b7b62"));
+    for (int i = 0; i < count; ++i) {
+        const qreal x = c.x - 95 + (i % 4) * 50, y = c.y + 160 - (i / 4) * 44;
+        p.drawRect(QRectF(x, y - 34, 38, 34));
+    }
+}
+
+void PaintHonour(QPainter& p, Vector2 c, int honour) {
+    const QRectF disc(c.x - 182, c.y - 38, 76, 76);
+    p.setPen(QPen(QColor("#5a4500"), 6));
+    p.setBrush(QColor("#e8c33a"));
+    p.drawEllipse(disc);
+    p.save();
+    p.translate(disc.center());
+    p.scale(1, -1);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(56);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor("#2b2100"));
+    p.drawText(QRectF(-40, -40, 80, 80), Qt::AlignCenter, QString::number(honour));
+    p.restore();
+}
+
+void PaintReinforcement(QPainter& p, Vector2 c, Side side) {
+    const QColor colour = side == Side::RKKA ? QColor("#b23a26") : QColor("#2f3d4a");
+    p.setPen(QPen(colour, 14, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(HexPolygon(c, 0.86));
+}
+
+void PaintOverlay(QPainter& p, const HexPicture& cell) {
+    if (!cell.overlay.shown) return;
+    const Color col = cell.overlay.color;
+    const Vector2 c = ToVector2(cell.position);
+    if (col.a <= 0.01f) {
+        // The battle area: the cell itself stays clear, its rim is lit.
+        p.setPen(QPen(QColor("#f0d000"), 18));
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(col.r, col.g, col.b, std::min(1.0f, col.a * 1.3f)));
+    }
+    p.drawPolygon(HexPolygon(c, 0.97));
+}
+
+}  // namespace
+
+void TerrainPainter::Paint(QPainter& p, const QRectF& visible,
+                           const std::vector<HexPicture>& cells) {
+    p.setPen(QPen(QColor("#aab8c2"), 5));
+    for (const ScenarioHex& h : Hexes()) {
+        const Vector2 c = Functions::HexToPixel(h.id);
+        if (!visible.intersects(HexBounds(c))) continue;
+        p.setBrush(Snow(h.id));
+        p.drawPolygon(HexPolygon(c));
+    }
+    for (const HexPicture& cell : cells) {
+        if (visible.intersects(HexBounds(ToVector2(cell.position)))) PaintOverlay(p, cell);
+    }
+    PaintRoads(p, visible);
+    for (const ScenarioHex& h : Hexes()) {
+        const Vector2 c = Functions::HexToPixel(h.id);
+        if (!visible.intersects(HexBounds(c))) continue;
+        if (h.reinforcement != Side::None) PaintReinforcement(p, c, h.reinforcement);
+        if (h.fort == FortTypes::Fort) PaintFort(p, c);
+        if (h.fort == FortTypes::Town) PaintHouses(p, c, 3);
+        if (h.fort == FortTypes::City) PaintHouses(p, c, 7);
+        if (h.honor > 0) PaintHonour(p, c, h.honor);
+    }
+}
+
+}  // namespace talver

@@ -1,0 +1,96 @@
+// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]` plays
+// on this device, its match set up by the direct start over UDP; `talver --screenshots DIR
+// [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
+// each state into DIR.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <cstdio>
+#include <optional>
+
+#include "app/AppWindow.h"
+#include "app/ScreenshotRun.h"
+#include "client/device/DirectDevice.h"
+#include "client/platform/TerminationSignals.h"
+#include "core/platform/Log.h"
+
+namespace {
+
+std::optional<QSize> ParseSize(const QString& text) {
+    static const QRegularExpression form("^([0-9]{2,5})x([0-9]{2,5})$");
+    const auto m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QSize size(m.captured(1).toInt(), m.captured(2).toInt());
+    if (size.width() < 320 || size.height() < 240 || size.width() > 8192 || size.height() > 8192)
+        return std::nullopt;
+    return size;
+}
+
+int Play(talver::AppWindow& window, const QString& dataDir, uint32_t seed) {
+    talver::Log log;
+    log.Subscribe(
+        &log, [](talver::LogLevel level, std::string_view domain, const std::string& line) {
+            std::fprintf(stderr, "%s%.*s: %s\n", level == talver::LogLevel::Error ? "ERROR " : "",
+                         static_cast<int>(domain.size()), domain.data(), line.c_str());
+        });
+    int code = 0;
+    {
+        talver::DirectDevice direct(dataDir.toStdString(), log, seed);
+        direct.device.game.StartUp();
+        direct.device.screenName.Open();
+        window.Model().SetDevice(&direct.device);
+        talver::TerminationSignals termination([&](int signal) {
+            code = 128 + signal;
+            QGuiApplication::quit();
+        });
+        QGuiApplication::exec();
+        window.Model().SetDevice(nullptr);
+    }
+    log.Unsubscribe(&log);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("talver");
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Талвер: игра для двух игроков");
+    parser.addHelpOption();
+    parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
+    parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
+    parser.addOption(
+        {"data-dir", "The device's data folder (default data/app).", "DIR", "data/app"});
+    parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
+    parser.addOption(
+        {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
+    parser.process(app);
+
+    const auto size = ParseSize(parser.value("size"));
+    if (!size) {
+        std::fprintf(stderr, "talver: --size is WxH, like 2340x1080\n");
+        return 2;
+    }
+    bool ok = false;
+    const double scale = parser.value("scale").toDouble(&ok);
+    if (!ok || scale < 0.25 || scale > 4) {
+        std::fprintf(stderr, "talver: --scale is a number from 0.25 to 4\n");
+        return 2;
+    }
+    const uint seed = parser.value("seed").toUInt(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "talver: --seed is a whole number\n");
+        return 2;
+    }
+    talver::AppWindow::UseBundledFont();
+    const bool screenshots = parser.isSet("screenshots");
+    talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots);
+    if (!window.Ok()) {
+        std::fprintf(stderr, "talver: the window could not be created\n");
+        return 1;
+    }
+    if (screenshots) return talver::ScreenshotRun::Run(window, parser.value("screenshots"));
+    return Play(window, parser.value("data-dir"), seed);
+}

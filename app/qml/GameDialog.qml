@@ -1,0 +1,44 @@
+import QtQuick
+
+// The question and message window with its fade: the text, "yes" and, for questions, "no".
+Item {
+    id: s
+    property real u: 1
+    readonly property var d: device.dialog
+    visible: d.shown === true
+    opacity: d.opacity !== undefined ? d.opacity : 0
+    Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.5; MouseArea { anchors.fill: parent } }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 1500 * s.u
+        height: Math.max(500 * s.u, text.implicitHeight + 300 * s.u)
+        radius: 22 * s.u
+        color: "#efe6d2"
+        border.color: "#6b5427"
+        border.width: 6 * s.u
+        Rectangle {
+            id: portrait
+            anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
+            width: 220 * s.u; height: 280 * s.u; radius: 12 * s.u
+            color: s.d.rkka === true ? "#b8452f" : "#5d6b78"
+            Text { anchors.centerIn: parent; text: s.d.rkka === true ? "★" : "✠"; color: "#f4ecd8"; font.pixelSize: 140 * s.u }
+        }
+        Text {
+            id: text
+            anchors.left: portrait.right; anchors.right: parent.right
+            anchors.top: parent.top; anchors.margins: 40 * s.u
+            wrapMode: Text.Wrap
+            textFormat: Text.RichText
+            text: s.d.text || ""
+            color: "#1e1a14"
+            font.pixelSize: 42 * s.u
+        }
+        Row {
+            anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottomMargin: 40 * s.u
+            spacing: 60 * s.u
+            Btn { u: s.u; text: s.d.hasNo ? "Да" : "OK"; onClicked: device.answer(true) }
+            Btn { u: s.u; text: "Нет"; visible: s.d.hasNo === true; onClicked: device.answer(false) }
+        }
+    }
+}

@@ -1,0 +1,184 @@
+import QtQuick
+import Talver
+
+// The main screen: the map under the head-up display (title, clock, opponent, score panel,
+// weather, flag, buttons, the shades, the aviation and replacement panels).
+Item {
+    id: s
+    property real u: 1
+    readonly property var hud: device.hud
+    readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
+    readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
+
+    MapItem { id: map; objectName: "map"; anchors.fill: parent; model: device }
+
+    // The shades: the map and the panels dimmed and closed to input.
+    Rectangle {
+        anchors.fill: parent
+        visible: s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true
+        color: "#000000"
+        opacity: 0.45
+        MouseArea { anchors.fill: parent }
+    }
+
+    Rectangle {
+        id: top
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 120 * s.u
+        color: "#d91d2329"
+        Text {
+            anchors.centerIn: parent
+            width: parent.width * 0.5
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.RichText
+            text: s.hud.title || ""
+            color: "#f4ecd8"
+            font.pixelSize: 46 * s.u
+            elide: Text.ElideRight
+        }
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 30 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 30 * s.u
+            Rectangle {
+                width: 90 * s.u; height: 60 * s.u
+                visible: s.hud.flagUSSR === true || s.hud.flagReich === true
+                color: s.hud.flagUSSR ? "#c4281c" : "#3b3f44"
+                border.color: "#f4ecd8"; border.width: 2 * s.u
+                Text { anchors.centerIn: parent; text: s.hud.flagUSSR ? "★" : "✠"; color: s.hud.flagUSSR ? "#ffd84a" : "#f4f4f4"; font.pixelSize: 44 * s.u }
+            }
+            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: s.hud.weather !== undefined && s.hud.weather >= 0 ? "Погода: " + s.weatherNames[s.hud.weather] : ""
+                color: "#bcd6ff"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 30 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            text: s.hud.opponent || ""
+            color: "#f4ecd8"
+            font.pixelSize: 40 * s.u
+        }
+    }
+
+    // The score panel of this device's side: stars and hexes of both sides.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.top: top.bottom
+        anchors.margins: 24 * s.u
+        visible: s.hud.statRkka === true || s.hud.statGermany === true
+        width: 480 * s.u
+        height: scoreCol.height + 40 * s.u
+        radius: 14 * s.u
+        color: "#d91d2329"
+        readonly property var score: (s.hud.statRkka ? s.hud.scoreRkka : s.hud.scoreGermany) || []
+        Column {
+            id: scoreCol
+            anchors.centerIn: parent
+            spacing: 10 * s.u
+            Text { text: "Очки"; color: "#f1e6cc"; font.pixelSize: 40 * s.u; font.bold: true }
+            Text { text: "Красная армия: " + (parent.parent.score[0] || "0") + "  ⬡ " + (parent.parent.score[1] || "0"); color: "#ffb09c"; font.pixelSize: 36 * s.u }
+            Text { text: "Вермахт: " + (parent.parent.score[2] || "0") + "  ⬡ " + (parent.parent.score[3] || "0"); color: "#c9d3dc"; font.pixelSize: 36 * s.u }
+        }
+    }
+
+    // The buttons, at the right edge within reach of the thumb.
+    Column {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 30 * s.u
+        spacing: 24 * s.u
+        Repeater {
+            model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
+                    ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
+            Btn {
+                u: s.u
+                width: 420 * s.u
+                readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
+                visible: state_ !== undefined && state_.shown
+                enabled_: state_ !== undefined && state_.enabled
+                text: modelData[1]
+                onClicked: device.press(modelData[0])
+            }
+        }
+    }
+
+    // The aviation panel: chips dragged onto the battle area.
+    Rectangle {
+        id: avia
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 24 * s.u
+        visible: s.hud.panAvia === true
+        width: aviaRow.width + 40 * s.u
+        height: 220 * s.u
+        radius: 16 * s.u
+        color: "#d91d2329"
+        Row {
+            id: aviaRow
+            anchors.centerIn: parent
+            spacing: 20 * s.u
+            Text { text: "Авиация"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Repeater {
+                model: s.hud.avia
+                Rectangle {
+                    id: chip
+                    width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
+                    color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
+                    border.color: "#111111"; border.width: 3 * s.u
+                    Text {
+                        anchors.centerIn: parent; width: parent.width - 10 * s.u
+                        horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                        text: "✈\n" + (s.airNames[modelData.type] || "")
+                        color: "#ffffff"; font.pixelSize: 26 * s.u
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        drag.target: chip
+                        onReleased: function(mouse) {
+                            var p = chip.mapToItem(map, mouse.x, mouse.y)
+                            map.dropAvia(modelData.id, p.x, p.y)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The replacement panel: a tap on a chip puts that reserve piece in.
+    Rectangle {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 24 * s.u
+        visible: s.hud.panRegen === true
+        width: regenRow.width + 40 * s.u
+        height: 220 * s.u
+        radius: 16 * s.u
+        color: "#e61d2329"
+        Row {
+            id: regenRow
+            anchors.centerIn: parent
+            spacing: 20 * s.u
+            Text { text: "Пополнение"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Repeater {
+                model: s.hud.regen
+                Rectangle {
+                    width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
+                    color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
+                    border.color: "#111111"; border.width: 3 * s.u
+                    Text {
+                        anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter
+                        text: "№ " + modelData.id + "\n★ " + modelData.star
+                        color: "#ffffff"; font.pixelSize: 34 * s.u
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: device.tapRegenChip(modelData.index) }
+                }
+            }
+        }
+    }
+}

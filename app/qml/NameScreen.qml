@@ -1,0 +1,60 @@
+import QtQuick
+
+// The first screen: the player's name and the button on to the lobby.
+Rectangle {
+    id: s
+    property real u: 1
+    color: "#2b3440"
+    Column {
+        anchors.centerIn: parent
+        spacing: 50 * s.u
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Талвер"
+            color: "#f1e6cc"
+            font.pixelSize: 150 * s.u
+            font.bold: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Введите ваше имя"
+            color: "#d8dde2"
+            font.pixelSize: 52 * s.u
+        }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 1000 * s.u
+            height: 130 * s.u
+            radius: 12 * s.u
+            color: "#f4f1ea"
+            border.color: "#b08a3c"
+            border.width: 4 * s.u
+            TextInput {
+                id: input
+                anchors.fill: parent
+                anchors.margins: 24 * s.u
+                verticalAlignment: TextInput.AlignVCenter
+                font.pixelSize: 60 * s.u
+                color: "#1b1b1b"
+                text: device.nameScreen.text || ""
+                onTextEdited: device.setName(text)
+                onAccepted: device.nameNext()
+            }
+        }
+        Btn {
+            anchors.horizontalCenter: parent.horizontalCenter
+            u: s.u
+            text: "Далее"
+            enabled_: device.nameScreen.nextEnabled === true
+            onClicked: device.nameNext()
+        }
+    }
+    Text {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 30 * s.u
+        text: device.nameScreen.version || ""
+        color: "#9aa6b2"
+        font.pixelSize: 34 * s.u
+    }
+}
