@@ -132,7 +132,6 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir) {
     shots.Take(first, "name");
     first.screenName.btnNext.Press();
     intro.Advance(500);
-    first.lobby.PrintError("Нет соединения с сервером лобби: включите прямое соединение");
     shots.Take(first, "lobby");
 
     PairOptions options;

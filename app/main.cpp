@@ -3,6 +3,7 @@
 // [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
 // each state into DIR.
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -27,7 +28,28 @@ std::optional<QSize> ParseSize(const QString& text) {
     return size;
 }
 
-int Play(talver::AppWindow& window, const QString& dataDir, uint32_t seed) {
+struct PlayOptions {
+    QString dataDir;
+    uint32_t seed = 1;
+    QString name;       // typed into the name screen and confirmed when not empty
+    bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
+    bool host = false;  // creates the direct match as the Red Army once the lobby shows
+};
+
+// Leaves a running match as the quit button does and lets the network drain for a moment.
+void LeaveMatch(talver::DirectDevice& direct) {
+    talver::Device& d = direct.device;
+    if (!d.game.Data || !d.screenMain.screen.shown) return;
+    d.game.Quit();
+    QElapsedTimer clock;
+    clock.start();
+    while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        d.Tick(0.02f);
+    }
+}
+
+int Play(talver::AppWindow& window, const PlayOptions& o) {
     talver::Log log;
     log.Subscribe(
         &log, [](talver::LogLevel level, std::string_view domain, const std::string& line) {
@@ -36,15 +58,21 @@ int Play(talver::AppWindow& window, const QString& dataDir, uint32_t seed) {
         });
     int code = 0;
     {
-        talver::DirectDevice direct(dataDir.toStdString(), log, seed);
+        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        if (!o.name.isEmpty()) {
+            window.Model().setName(o.name);
+            window.Model().nameNext();
+            if (o.join || o.host) window.Model().directStart(o.host, o.host);
+        }
         talver::TerminationSignals termination([&](int signal) {
             code = 128 + signal;
             QGuiApplication::quit();
         });
         QGuiApplication::exec();
+        LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
     }
     log.Unsubscribe(&log);
@@ -66,6 +94,10 @@ int main(int argc, char** argv) {
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
+    parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
+    parser.addOption(
+        {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
+    parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
     parser.process(app);
 
     const auto size = ParseSize(parser.value("size"));
@@ -92,5 +124,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (screenshots) return talver::ScreenshotRun::Run(window, parser.value("screenshots"));
-    return Play(window, parser.value("data-dir"), seed);
+    return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
+                         parser.isSet("host")});
 }

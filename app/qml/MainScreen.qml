@@ -128,12 +128,12 @@ Item {
                 model: s.hud.avia
                 Rectangle {
                     id: chip
-                    width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
+                    width: 240 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
                     Text {
                         anchors.centerIn: parent; width: parent.width - 10 * s.u
-                        horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap
                         text: "✈\n" + (s.airNames[modelData.type] || "")
                         color: "#ffffff"; font.pixelSize: 26 * s.u
                     }
