@@ -6,7 +6,7 @@
 namespace talver {
 
 DirectNetwork::DirectNetwork(Log& log, FaultConfig faults, net::ChannelConfig config)
-    : transport_(faults) {
+    : transport_(faults), faults_(faults) {
     layer_ = std::make_unique<ChannelNetworkLayer>(
         transport_, [] { return Now(); }, &DirectNetwork::SystemRandom, log, std::move(config));
     timer_.setSingleShot(true);
@@ -19,8 +19,22 @@ DirectNetwork::DirectNetwork(Log& log, FaultConfig faults, net::ChannelConfig co
     transport_.OnReceived = [this] { layer_->Poll(Now()); };
 }
 
+void DirectNetwork::EnableRelay(Log& log, const std::string& caFile) {
+    if (relay_) return;
+    relay_ = std::make_unique<RelayDatagramTransport>(log, caFile, faults_);
+    relay_->OnDatagram = [this](std::span<const uint8_t> datagram) {
+        return layer_->Receive(datagram, Now());
+    };
+    relay_->OnReceived = [this] { layer_->Poll(Now()); };
+    layer_->SetRelayTransport(*relay_);
+}
+
 DirectNetwork::~DirectNetwork() {
     timer_.stop();
+    if (relay_) {
+        relay_->OnDatagram = nullptr;
+        relay_->OnReceived = nullptr;
+    }
     transport_.OnDatagram = nullptr;
     transport_.OnReceived = nullptr;
     layer_.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/net/FaultInjector.h"
+#include "client/net/RelayDatagramTransport.h"
 #include "client/net/UdpDatagramTransport.h"
 #include "core/platform/ChannelNetworkLayer.h"
 
@@ -25,6 +26,10 @@ class DirectNetwork {
 
     ChannelNetworkLayer& Layer() { return *layer_; }
     const ChannelNetworkLayer& Layer() const { return *layer_; }
+    // Adds the relay transport the layer switches to on SetRelay; `caFile` as for
+    // RelayDatagramTransport. Once, before a start.
+    void EnableRelay(Log& log, const std::string& caFile);
+    RelayDatagramTransport* Relay() { return relay_.get(); }
     UdpDatagramTransport& Transport() { return transport_; }
     const UdpDatagramTransport& Transport() const { return transport_; }
 
@@ -37,6 +42,8 @@ class DirectNetwork {
     void Arm();
 
     UdpDatagramTransport transport_;
+    FaultConfig faults_;
+    std::unique_ptr<RelayDatagramTransport> relay_;
     std::unique_ptr<ChannelNetworkLayer> layer_;
     QTimer timer_;  // wakes the layer at its next deadline
 };

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 
+#include "client/net/DirectNetwork.h"
 #include "client/services/HttpSessionServices.h"
 #include "core/device/Device.h"
 #include "core/device/HeadlessPlatform.h"
@@ -161,6 +162,90 @@ TEST_F(HttpSessionServicesTest, RefusalsCarryTheServicesMessageAndCode) {
     });
     ASSERT_TRUE(RunUntil({}, [&] { return signedIn.has_value(); }));
     EXPECT_FALSE(signedIn->Ok()) << "a certificate the platform does not trust is refused";
+}
+
+// The relay data of one end from the services' answer.
+RelayServerData RelayData(const std::vector<RelayEndpoint>& endpoints, std::vector<uint8_t> idBytes,
+                          std::vector<uint8_t> key, std::vector<uint8_t> data,
+                          std::vector<uint8_t> hostData = {}) {
+    RelayServerData r;
+    for (const RelayEndpoint& e : endpoints) {
+        if (e.connectionType == "dtls") {
+            r.address = e.host;
+            r.port = e.port;
+        }
+    }
+    r.allocationIdBytes = std::move(idBytes);
+    r.key = std::move(key);
+    r.connectionData = std::move(data);
+    r.hostConnectionData = std::move(hostData);
+    return r;
+}
+
+TEST_F(HttpSessionServicesTest, ReliableChannelRunsEndToEndThroughTheRelay) {
+    App();
+    HttpSessionServices hostHttp(services->url, services->CaFile());
+    HttpSessionServices clientHttp(services->url, services->CaFile());
+    std::optional<RelayAllocation> allocation;
+    std::optional<JoinedAllocation> joined;
+    hostHttp.Initialize([&](const auto&) {
+        hostHttp.SignInAnonymously([&](const auto&) {
+            hostHttp.CreateAllocation(2, [&](const ServiceResult<RelayAllocation>& a) {
+                if (!a.Ok()) return;
+                allocation = a.Value();
+                hostHttp.GetJoinCode(
+                    a.Value().allocationId, [&](const ServiceResult<std::string>& c) {
+                        if (!c.Ok()) return;
+                        clientHttp.Initialize([&, code = c.Value()](const auto&) {
+                            clientHttp.SignInAnonymously([&, code](const auto&) {
+                                clientHttp.JoinAllocation(
+                                    code, [&](const ServiceResult<JoinedAllocation>& j) {
+                                        if (j.Ok()) joined = j.Value();
+                                    });
+                            });
+                        });
+                    });
+            });
+        });
+    });
+    ASSERT_TRUE(RunUntil({}, [&] { return joined.has_value(); }));
+
+    Log log;
+    std::vector<std::string> errors;
+    log.Subscribe(this, [&](LogLevel level, std::string_view, const std::string& line) {
+        if (level == LogLevel::Error) errors.push_back(line);
+    });
+    DirectNetwork host(log), client(log);
+    host.EnableRelay(log, services->CaFile());
+    client.EnableRelay(log, services->CaFile());
+    host.Layer().SetRelay(RelayData(allocation->endpoints, allocation->allocationIdBytes,
+                                    allocation->key, allocation->connectionData),
+                          true);
+    client.Layer().SetRelay(RelayData(joined->endpoints, joined->allocationIdBytes, joined->key,
+                                      joined->connectionData, joined->hostConnectionData),
+                            false);
+    EXPECT_EQ(host.Layer().Transport(), TransportKind::Relay);
+    std::vector<std::string> atHost, atClient;
+    host.Layer().OnMessage = [&](uint64_t, std::span<const uint8_t> m) {
+        atHost.emplace_back(m.begin(), m.end());
+    };
+    client.Layer().OnMessage = [&](uint64_t, std::span<const uint8_t> m) {
+        atClient.emplace_back(m.begin(), m.end());
+    };
+    ASSERT_TRUE(host.Layer().StartHost());
+    ASSERT_TRUE(client.Layer().StartClient());
+    ASSERT_TRUE(RunUntil({}, [&] { return client.Layer().IsConnectedClient(); }))
+        << (errors.empty() ? "" : errors.front());
+    client.Layer().Send({'p', 'i', 'n', 'g'});
+    ASSERT_TRUE(RunUntil({}, [&] { return !atHost.empty(); }));
+    host.Layer().Send({'p', 'o', 'n', 'g'});
+    ASSERT_TRUE(RunUntil({}, [&] { return !atClient.empty(); }));
+    EXPECT_EQ(atHost.front(), "ping");
+    EXPECT_EQ(atClient.front(), "pong");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    host.Layer().Shutdown();
+    client.Layer().Shutdown();
+    log.Unsubscribe(this);
 }
 
 }  // namespace

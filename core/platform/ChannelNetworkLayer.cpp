@@ -22,6 +22,7 @@ ChannelNetworkLayer::ChannelNetworkLayer(DatagramTransport& transport, Clock clo
                                          net::RandomBytes random, Log& log,
                                          net::ChannelConfig config)
     : transport_(&transport),
+      directTransport_(&transport),
       clock_(std::move(clock)),
       random_(std::move(random)),
       log_(log),
@@ -40,10 +41,14 @@ ChannelNetworkLayer::~ChannelNetworkLayer() {
 void ChannelNetworkLayer::SetDirect(const std::string& address, uint16_t port) {
     address_ = address;
     port_ = port;
+    if (transport_ == relayTransport_) SetTransport(*directTransport_);
 }
 
 void ChannelNetworkLayer::SetRelay(const RelayServerData& data, bool asHost) {
     relay_ = std::make_pair(data, asHost);
+    address_ = data.address;
+    port_ = data.port;
+    if (relayTransport_ && SetTransport(*relayTransport_)) relayTransport_->Configure(data, asHost);
 }
 
 bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {

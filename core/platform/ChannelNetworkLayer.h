@@ -54,7 +54,8 @@ class ChannelNetworkLayer : public INetworkLayer {
 
     // ---- INetworkLayer ----
     void SetDirect(const std::string& address, uint16_t port) override;
-    // Kept for the owner, who puts the relay transport in place (SetTransport) before a start.
+    // The relay endpoint becomes the one to open; with a relay transport given
+    // (SetRelayTransport) the layer switches to it and hands it the allocation.
     void SetRelay(const RelayServerData& data, bool asHost) override;
     TransportKind Transport() const override { return transport_->Kind(); }
     bool StartHost() override;
@@ -84,6 +85,9 @@ class ChannelNetworkLayer : public INetworkLayer {
     // Replaces the transport while the layer is stopped and done draining (a relay session
     // instead of plain UDP). Returns false otherwise.
     bool SetTransport(DatagramTransport& transport);
+    // The transport SetRelay switches to (SetDirect switches back to the one of the
+    // constructor). Outlives the layer.
+    void SetRelayTransport(DatagramTransport& relay) { relayTransport_ = &relay; }
     // Whether the channel still runs after a Shutdown or the peer's close: delivering what was
     // queued, confirming the close or lingering. The owner keeps polling until it ends.
     bool Draining() const { return channel_ != nullptr && !running_; }
@@ -106,6 +110,8 @@ class ChannelNetworkLayer : public INetworkLayer {
     uint64_t PeerId() const { return asHost_ ? CLIENT_CLIENT_ID : HOST_CLIENT_ID; }
 
     DatagramTransport* transport_;
+    DatagramTransport* directTransport_;
+    DatagramTransport* relayTransport_ = nullptr;
     Clock clock_;
     net::RandomBytes random_;
     Log& log_;

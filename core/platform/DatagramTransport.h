@@ -40,6 +40,8 @@ class DatagramTransport {
     virtual void Reply(std::span<const uint8_t> datagram) { Send(datagram); }
     // Direct or relay.
     virtual TransportKind Kind() const = 0;
+    // A relay transport takes the allocation to bind with here, before Open; others ignore it.
+    virtual void Configure(const RelayServerData& /*data*/, bool /*asHost*/) {}
 };
 
 }  // namespace talver

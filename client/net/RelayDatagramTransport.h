@@ -1,0 +1,73 @@
+#pragma once
+// The relay as a datagram transport of the channel networking layer: UDP to the relay's DTLS
+// endpoint (UdpDatagramTransport as a client), a DTLS session that checks the relay's
+// certificate against the trusted CA and its host name, and inside it the relay's bind
+// (net/relay RelayClient) proving this device's allocation key. Once bound, each datagram of
+// the channel travels as one relay payload to the other device. Datagrams sent before the bind
+// stands are dropped (the channel sends again). A refusal, the relay's close or a failed
+// handshake is logged and ends the transport; the channel then times out as for a lost peer.
+//
+// Received payloads go to OnDatagram one by one, then OnReceived once for the batch.
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "client/net/FaultInjector.h"
+#include "client/net/UdpDatagramTransport.h"
+#include "core/platform/DatagramTransport.h"
+#include "net/dtls/DtlsContext.h"
+#include "net/dtls/DtlsSession.h"
+#include "net/relay/RelayClient.h"
+
+namespace talver {
+
+class Log;
+
+class RelayDatagramTransport : public DatagramTransport {
+  public:
+    // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
+    RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});
+    ~RelayDatagramTransport() override;
+    RelayDatagramTransport(const RelayDatagramTransport&) = delete;
+    RelayDatagramTransport& operator=(const RelayDatagramTransport&) = delete;
+
+    // The allocation to bind with, before Open; `asHost` for the allocation's maker.
+    void Configure(const RelayServerData& data, bool asHost) override;
+
+    // Opens UDP towards the relay at `address`:`port` (the endpoint the services named; also
+    // the name its certificate must carry) and starts the DTLS handshake. `role` is the
+    // channel's; towards the relay both ends are DTLS clients.
+    std::optional<std::string> Open(Role role, const std::string& address, uint16_t port) override;
+    void Close() override;
+    void Send(std::span<const uint8_t> datagram) override;
+    TransportKind Kind() const override { return TransportKind::Relay; }
+
+    std::function<bool(std::span<const uint8_t>)> OnDatagram;
+    std::function<void()> OnReceived;
+
+    bool Bound() const { return relay_ && relay_->Bound(); }
+    bool PeerPresent() const { return relay_ && relay_->PeerPresent(); }
+    const UdpDatagramTransport& Udp() const { return udp_; }
+
+  private:
+    void OnUdp(std::span<const uint8_t> datagram);
+    void Pump();
+    void Fail(const std::string& why);
+    void Arm();
+
+    Log& log_;
+    std::string caFile_;
+    UdpDatagramTransport udp_;
+    std::optional<net::RelayCredentials> credentials_;
+    std::optional<net::DtlsContext> context_;
+    std::unique_ptr<net::DtlsSession> dtls_;
+    std::unique_ptr<net::RelayClient> relay_;
+    QTimer timer_;
+    bool delivered_ = false;  // payloads were handed over in this batch
+};
+
+}  // namespace talver
