@@ -14,9 +14,14 @@ namespace talver {
 class DirectDevice {
   public:
     // `log` outlives the object; dataDir is the device's data folder; `faults` apply to the
-    // outgoing datagrams.
-    DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {})
-        : net(log, faults), parts(dataDir), device(parts.For(net.Layer(), log, seed)) {}
+    // outgoing datagrams. `mailer`, when given, outlives the object and sends the device's
+    // mail; else the mail is only recorded.
+    DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
+                 IMailer* mailer = nullptr)
+        : net(log, faults),
+          parts(dataDir),
+          device(mailer ? parts.For(net.Layer(), log, seed, *mailer)
+                        : parts.For(net.Layer(), log, seed)) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;

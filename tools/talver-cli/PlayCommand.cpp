@@ -22,9 +22,11 @@
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/game/Token.h"
+#include "mail/CurlMailer.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
+#include "tools/talver-cli/EnvironmentSettings.h"
 
 namespace talver::cli {
 
@@ -119,7 +121,7 @@ class PlaySession {
     PlaySession(PlayOptions options, Log& log, const uint64_t& errors)
         : o_(std::move(options)),
           errors_(errors),
-          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults),
+          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, &mailer_),
           net_(direct_.net),
           device_(direct_.device) {
         BotStyle style;
@@ -134,6 +136,7 @@ class PlaySession {
     // Starts the device and runs the event loop until the match ends; returns the exit code.
     int Run() {
         if (o_.continueFile) UseSavedMatch(o_, device_);
+        CopyMailSettingsFromEnvironment(device_.settings);
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
         device_.game.StartUp();
@@ -283,6 +286,7 @@ class PlaySession {
 
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
+    CurlMailer mailer_;       // the result mail, through the MAIL_* account of the environment
     DirectDevice direct_;
     DirectNetwork& net_;
     Device& device_;
