@@ -8,8 +8,8 @@ namespace talver {
 
 WindowScreenshot::WindowScreenshot(QQuickWindow& window) : window_(window) {
     // Queued: the frame is shown on the render thread, the picture is taken on this one.
-    connect(&window_, &QQuickWindow::frameSwapped, this, [this] { Write(); },
-            Qt::QueuedConnection);
+    connect(
+        &window_, &QQuickWindow::frameSwapped, this, [this] { Write(); }, Qt::QueuedConnection);
 }
 
 void WindowScreenshot::CaptureAtFrameEnd(const std::string& path) {
