@@ -13,9 +13,12 @@
 
 #include "app/AppWindow.h"
 #include "app/ScreenshotRun.h"
+#include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
+#include "client/platform/QtMessageLog.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
+#include "mail/CurlMailer.h"
 
 namespace {
 
@@ -59,7 +62,12 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         });
     int code = 0;
     {
-        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed);
+        // Qt's messages go to the log file too; the mail password comes from the environment
+        // until the program keeps it in the platform's keychain.
+        talver::QtMessageLog qtMessages(log);
+        talver::CurlMailer mailer;
+        talver::WindowScreenshot screenshot(window.Window());
+        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);

@@ -16,16 +16,25 @@ class DirectDevice {
     // `log` outlives the object; dataDir is the device's data folder; `faults` apply to the
     // outgoing datagrams. `mailer`, when given, outlives the object and sends the device's
     // mail; else the mail is only recorded.
+    // `screenshot`, when given, outlives the object and captures the screen for the report.
     DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
-                 IMailer* mailer = nullptr)
+                 IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr)
         : net(log, faults),
           parts(dataDir),
-          device(mailer ? parts.For(net.Layer(), log, seed, *mailer)
-                        : parts.For(net.Layer(), log, seed)) {}
+          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot)) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;
     Device device;
+
+  private:
+    static DevicePlatform PlatformOf(HeadlessPlatform& parts, INetworkLayer& layer, Log& log,
+                                     uint32_t seed, IMailer* mailer, IScreenshot* screenshot) {
+        DevicePlatform p =
+            mailer ? parts.For(layer, log, seed, *mailer) : parts.For(layer, log, seed);
+        p.screenshot = screenshot;
+        return p;
+    }
 };
 
 }  // namespace talver
