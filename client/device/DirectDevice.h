@@ -14,9 +14,18 @@ namespace talver {
 class DirectDevice {
   public:
     // `log` outlives the object; dataDir is the device's data folder; `faults` apply to the
-    // outgoing datagrams.
-    DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {})
-        : net(log, faults), parts(dataDir), device(parts.For(net.Layer(), log, seed)) {}
+    // outgoing datagrams. With `services` (outliving the object) the device also has the lobby
+    // and relay route.
+    DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
+                 ISessionServices* services = nullptr)
+        : net(log, faults),
+          parts(dataDir),
+          device(WithServices(parts.For(net.Layer(), log, seed), services)) {}
+
+    static DevicePlatform WithServices(DevicePlatform platform, ISessionServices* services) {
+        platform.services = services;
+        return platform;
+    }
 
     DirectNetwork net;
     HeadlessPlatform parts;
