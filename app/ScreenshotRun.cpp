@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -55,6 +57,41 @@ class Shots {
     std::set<std::string> taken_;
 };
 
+// Frame times while the view sweeps the whole map, zooming in and out, with every piece on the
+// map shown: each frame is the adapters' reading and a full render read back by grabWindow (an
+// upper bound of a displayed frame). Printed as "frame_ms p50=... p99=... frames=...".
+void MeasureFrames(AppWindow& window, Device& d) {
+    auto& map = d.screenMain.map;
+    MapItem::Configure(d, window.Window().size());
+    window.Model().SetDevice(&d);
+    constexpr int kFrames = 240;
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < kFrames; ++i) {
+        const float t = static_cast<float>(i) / kFrames;
+        const float zoom =
+            map.minZoom + (map.maxZoom - map.minZoom) * (0.5f + 0.5f * std::sin(t * 12.6f));
+        map.ApplyRemote({0, 0}, {t, 1 - std::fmod(t * 3, 1.0f)}, zoom);
+        clock.start();
+        map.Update(1.0f / 60);
+        window.Driver().SyncNow();
+        const QImage frame = window.Window().grabWindow();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    // The read-back alone: the same grab of a frame where nothing changed.
+    std::vector<double> grabs;
+    for (int i = 0; i < kFrames / 4; ++i) {
+        clock.start();
+        const QImage frame = window.Window().grabWindow();
+        grabs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(grabs.begin(), grabs.end());
+    std::printf("frame_ms p50=%.2f p99=%.2f frames=%d grab_unchanged_ms p50=%.2f\n",
+                times[times.size() / 2], times[times.size() * 99 / 100], kFrames,
+                grabs[grabs.size() / 2]);
+}
+
 // Puts a map point in the middle of the device's view at the initial zoom.
 void CentreOn(Device& d, Vector2 point) {
     auto& map = d.screenMain.map;
@@ -64,7 +101,7 @@ void CentreOn(Device& d, Vector2 point) {
 
 // The active device in its movement phase with one of its pieces selected and its routes lit;
 // the selection is dropped again after the picture.
-void TryMovement(Shots& shots, DevicePair& pair) {
+void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure) {
     Device& d = pair.BySide(pair.Host().game.ActiveSide);
     Game& g = d.game;
     if (g.Phase != Phases::Movement || !d.screenMain.screen.shown || PlayerInput::Shaded(d)) return;
@@ -79,6 +116,9 @@ void TryMovement(Shots& shots, DevicePair& pair) {
             CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
             pair.Advance(1500);
             shots.Take(d, "main-movement");
+            if (measure) MeasureFrames(window, d);
+            CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
+            pair.Advance(1500);
         }
         PlayerInput::TapHex(d, g.HexOf(*token));
         pair.Settle();
@@ -115,7 +155,7 @@ void TryPanels(Shots& shots, DevicePair& pair, Device& acted, const std::string&
 
 }  // namespace
 
-int ScreenshotRun::Run(AppWindow& window, const QString& dir) {
+int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     namespace fs = std::filesystem;
     QDir().mkpath(dir);
     const std::string data = (fs::path(dir.toStdString()) / "data").string();
@@ -145,7 +185,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir) {
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
     for (int step = 0; step < kMaxSteps && shots.Count() < 7; ++step) {
-        if (!shots.Has("main-movement")) TryMovement(shots, pair);
+        if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();

@@ -13,8 +13,9 @@ class AppWindow;
 
 class ScreenshotRun {
   public:
-    // Returns the exit code: 0 when every picture was written.
-    static int Run(AppWindow& window, const QString& dir);
+    // Returns the exit code: 0 when every picture was written. measure: the frame times of a
+    // sweep over the whole map are printed too.
+    static int Run(AppWindow& window, const QString& dir, bool measure);
 };
 
 }  // namespace talver

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <cstdio>
@@ -12,9 +13,12 @@
 
 #include "app/AppWindow.h"
 #include "app/ScreenshotRun.h"
+#include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
+#include "client/platform/QtMessageLog.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
+#include "mail/CurlMailer.h"
 
 namespace {
 
@@ -58,7 +62,12 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         });
     int code = 0;
     {
-        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed);
+        // Qt's messages go to the log file too; the mail password comes from the environment
+        // until the program keeps it in the platform's keychain.
+        talver::QtMessageLog qtMessages(log);
+        talver::CurlMailer mailer;
+        talver::WindowScreenshot screenshot(window.Window());
+        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
@@ -81,7 +90,27 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
 
 }  // namespace
 
+// The time from the start of main to the first frame of a window, printed, and then the end.
+int StartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
+        QGuiApplication::quit();
+    });
+    return QGuiApplication::exec();
+}
+
+int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window) return 1;
+    window->resize(size);
+    return StartupFigure(*window, sinceStart);
+}
+
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("talver");
     QCommandLineParser parser;
@@ -95,6 +124,10 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
     parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
+    parser.addOption({"frame-figures", "With --screenshots: print frame times of a map sweep."});
+    parser.addOption(
+        {"startup-figure", "Print the time to the first frame of the name screen and quit."});
+    parser.addOption({"bare", "With --startup-figure: a bare Qt Quick window instead."});
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
@@ -116,6 +149,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talver: --seed is a whole number\n");
         return 2;
     }
+    if (parser.isSet("startup-figure") && parser.isSet("bare"))
+        return BareWindowFigure(*size, sinceStart);
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots");
     talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots);
@@ -123,7 +158,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;
     }
-    if (screenshots) return talver::ScreenshotRun::Run(window, parser.value("screenshots"));
+    if (screenshots) {
+        return talver::ScreenshotRun::Run(window, parser.value("screenshots"),
+                                          parser.isSet("frame-figures"));
+    }
+    if (parser.isSet("startup-figure")) {
+        talver::Log log;
+        talver::DirectDevice direct(parser.value("data-dir").toStdString(), log, seed);
+        direct.device.game.StartUp();
+        direct.device.screenName.Open();
+        window.Model().SetDevice(&direct.device);
+        const int code = StartupFigure(window.Window(), sinceStart);
+        window.Model().SetDevice(nullptr);
+        return code;
+    }
     return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
                          parser.isSet("host")});
 }

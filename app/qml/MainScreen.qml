@@ -49,6 +49,8 @@ Item {
                 color: s.hud.flagUSSR ? "#c4281c" : "#3b3f44"
                 border.color: "#f4ecd8"; border.width: 2 * s.u
                 Text { anchors.centerIn: parent; text: s.hud.flagUSSR ? "★" : "✠"; color: s.hud.flagUSSR ? "#ffd84a" : "#f4f4f4"; font.pixelSize: 44 * s.u }
+                // A tap on the side's flag sends the technical report (after a question).
+                MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
             Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
             Text {

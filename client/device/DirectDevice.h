@@ -14,22 +14,31 @@ namespace talver {
 class DirectDevice {
   public:
     // `log` outlives the object; dataDir is the device's data folder; `faults` apply to the
-    // outgoing datagrams. With `services` (outliving the object) the device also has the lobby
-    // and relay route.
+    // outgoing datagrams. `mailer`, when given, outlives the object and sends the device's
+    // mail; else the mail is only recorded.
+    // `screenshot`, when given, outlives the object and captures the screen for the report.
+    // With `services` (outliving the object) the device also has the lobby and relay route.
     DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
+                 IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr,
                  ISessionServices* services = nullptr)
         : net(log, faults),
           parts(dataDir),
-          device(WithServices(parts.For(net.Layer(), log, seed), services)) {}
-
-    static DevicePlatform WithServices(DevicePlatform platform, ISessionServices* services) {
-        platform.services = services;
-        return platform;
-    }
+          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services)) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;
     Device device;
+
+  private:
+    static DevicePlatform PlatformOf(HeadlessPlatform& parts, INetworkLayer& layer, Log& log,
+                                     uint32_t seed, IMailer* mailer, IScreenshot* screenshot,
+                                     ISessionServices* services) {
+        DevicePlatform p =
+            mailer ? parts.For(layer, log, seed, *mailer) : parts.For(layer, log, seed);
+        p.screenshot = screenshot;
+        p.services = services;
+        return p;
+    }
 };
 
 }  // namespace talver

@@ -23,9 +23,18 @@ struct MdCtxFree {
 };
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
+// Fetched once: an init with EVP_sha256() looks the algorithm up again every time.
+const EVP_MD* Sha256() {
+    static const EVP_MD* md = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched ? fetched : EVP_sha256();
+    }();
+    return md;
+}
+
 MdCtx NewCtx() {
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), Sha256(), nullptr) != 1) {
         throw DataError("Не удалось начать SHA-256");
     }
     return ctx;
@@ -69,6 +78,32 @@ void AppendRow(sqlite3_stmt* stmt, int first, std::string& out) {
     }
 }
 
+// A 128-bit value of a row or a table, from SHA-256; values add up lane by lane mod 2^64, so the
+// sum of a set of rows follows a change of one row by taking its old value off and adding its
+// new one.
+struct Lanes {
+    std::uint64_t a = 0, b = 0;
+    void Add(const Lanes& o) { a += o.a, b += o.b; }
+    void Take(const Lanes& o) { a -= o.a, b -= o.b; }
+};
+
+Lanes ValueOf(EVP_MD_CTX* ctx, const std::string& prefix, const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx, prefix.data(), prefix.size()) != 1 ||
+        EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length < 16) {
+        throw DataError("SHA-256");
+    }
+    Lanes v;
+    for (int i = 0; i < 8; ++i) {
+        v.a = v.a << 8 | digest[i];
+        v.b = v.b << 8 | digest[8 + i];
+    }
+    return v;
+}
+
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
@@ -109,8 +144,22 @@ struct ContentHasher::Table {
     bool stale = true;                    // changed since it was read
     bool dumpStale = true;                // changed since `dump` and `after` were made
     bool changedWhole = true;             // not byRowid: changed since the last comparison
-    std::string dump;  // the table's part of the canonical dump (not byRowid: always read)
-    MdCtx after;       // SHA-256 state after this table and all before it
+    std::string dump;         // the table's part of the canonical dump (not byRowid: always read)
+    MdCtx after;              // SHA-256 state after this table and all before it
+    MdCtx rowCtx = NewCtx();  // for the values of rows
+    Lanes value;              // the table's header and rows (byRowid) or its whole dump
+
+    Lanes RowValue(int64_t rowid, const std::string& bytes) {
+        std::string prefix = "r";
+        PutU32(prefix, static_cast<std::uint32_t>(name.size()));
+        prefix += name;
+        PutU64(prefix, static_cast<std::uint64_t>(rowid));
+        return ValueOf(rowCtx.get(), prefix, bytes);
+    }
+    void SetWhole(std::string whole) {
+        dump = std::move(whole);
+        value = ValueOf(rowCtx.get(), "w", dump);
+    }
 
     std::string ReadWhole(sqlite3* db) {
         std::string out = header;
@@ -124,10 +173,13 @@ struct ContentHasher::Table {
     void ReadAllRows(sqlite3* db) {
         const std::string sql =
             "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " ORDER BY rowid";
+        value = ValueOf(rowCtx.get(), "h", header);
         Each(db, allByRowid.Get(db, sql, name), name, [&](sqlite3_stmt* s) {
             std::string bytes;
             AppendRow(s, 1, bytes);
-            rows[sqlite3_column_int64(s, 0)] = std::move(bytes);
+            const int64_t rowid = sqlite3_column_int64(s, 0);
+            value.Add(RowValue(rowid, bytes));
+            rows[rowid] = std::move(bytes);
         });
     }
 
@@ -137,8 +189,15 @@ struct ContentHasher::Table {
         sqlite3_stmt* s = one.Get(db, sql, name);
         for (int64_t rowid : pending) {
             sqlite3_bind_int64(s, 1, rowid);
-            rows.erase(rowid);
-            Each(db, s, name, [&](sqlite3_stmt* row) { AppendRow(row, 1, rows[rowid]); });
+            if (auto old = rows.find(rowid); old != rows.end()) {
+                value.Take(RowValue(rowid, old->second));
+                rows.erase(old);
+            }
+            Each(db, s, name, [&](sqlite3_stmt* row) {
+                std::string& bytes = rows[rowid];
+                AppendRow(row, 1, bytes);
+                value.Add(RowValue(rowid, bytes));
+            });
         }
     }
 
@@ -152,10 +211,10 @@ struct ContentHasher::Table {
             } catch (const DataError&) {
                 byRowid = false;  // a table without rowid
                 rows.clear();
-                dump = ReadWhole(db);
+                SetWhole(ReadWhole(db));
             }
         } else {
-            dump = ReadWhole(db);
+            SetWhole(ReadWhole(db));
         }
         pending.clear();
         loaded = true;
@@ -322,6 +381,18 @@ std::string ContentHasher::Hash() {
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) throw DataError("SHA-256");
     last_ = ToHex(digest, length);
     return last_;
+}
+
+std::string ContentHasher::Digest() {
+    Sync();
+    Lanes sum;
+    for (const auto& t : tables_) sum.Add(t->value);
+    unsigned char bytes[16];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<unsigned char>(sum.a >> (56 - 8 * i));
+        bytes[8 + i] = static_cast<unsigned char>(sum.b >> (56 - 8 * i));
+    }
+    return ToHex(bytes, sizeof bytes);
 }
 
 }  // namespace talver

@@ -26,6 +26,11 @@ class ContentHasher {
 
     // The SHA-256 of the canonical dump, 64 lower-case hex digits; DataError on a failed read.
     std::string Hash();
+    // A digest of the same content, 32 hex digits, that costs only the rows changed since the
+    // last call: the sum of a 128-bit value (from SHA-256) of every table's header and of every
+    // row with its table and rowid. Not DbHash::Of's value; the same content gives the same
+    // digest in the same build, and any difference of content shows. DataError on a failed read.
+    std::string Digest();
     // Whether this database and `other`'s hold exactly the same content (the same canonical
     // dump). After a comparison that found them equal, the next comparison of the same two
     // compares only the rows changed on either side since; DataError on a failed read.

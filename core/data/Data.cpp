@@ -79,9 +79,13 @@ Data::~Data() {
     }
 }
 
-std::string Data::ContentHash() {
+ContentHasher& Data::Hasher() {
     if (!hasher_) hasher_ = std::make_unique<ContentHasher>(*con_);
-    return hasher_->Hash();
+    return *hasher_;
+}
+
+std::string Data::ContentDigest() {
+    return Hasher().Digest();
 }
 
 void Data::Log(const std::string& line) const {

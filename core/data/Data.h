@@ -83,9 +83,12 @@ class Data {
     Data& operator=(const Data&) = delete;
 
     DbConnection& Con() { return *con_; }
-    // The content hash of the match, what DbHash::Of gives, followed cheaply from one call to
-    // the next (only the rows changed since are read again). DataError on a failed read.
-    std::string ContentHash();
+    // The follower of the match content on this connection (the connection has room for one
+    // update hook, so every follower of it shares this one).
+    ContentHasher& Hasher();
+    // The digest of the match content that the two devices compare after every order
+    // (ContentHasher::Digest: it costs only the rows changed since). DataError on a failed read.
+    std::string ContentDigest();
     const std::string& Path() const { return con_->Path(); }
 
     // --- creation and upgrade (DataCreate.cpp, Data.cpp)

@@ -22,6 +22,10 @@ class HeadlessPlatform {
     DevicePlatform For(INetworkLayer& net, Log& log, uint32_t seed) {
         return DevicePlatform{frames, settings, mailer, net, log, folder, seed};
     }
+    // The same with another mailer (one that sends) in place of the recording one.
+    DevicePlatform For(INetworkLayer& net, Log& log, uint32_t seed, IMailer& sender) {
+        return DevicePlatform{frames, settings, sender, net, log, folder, seed};
+    }
 
     FrameLoop frames;
     InMemorySettings settings;

@@ -54,6 +54,9 @@ bool PlayerInput::Press(Device& d, const std::string& button) {
     if (button == "btnGo") target = &s.btnGo;
     if (button == "btnRegen") target = &s.btnRegen;
     if (button == "btnQuit") target = &s.btnQuit;
+    // The side's flag asks for the technical report; it is not a button of session scripts.
+    if (button == "flagUSSR") target = &s.flagUSSR;
+    if (button == "flagReich") target = &s.flagReich;
     if (button == "btnResetAvia") {
         // The reset button sits on the aviation panel.
         if (!s.panAvia.shown || Shaded(d)) return false;

@@ -10,7 +10,7 @@
 namespace talver {
 
 void Exchange::MatchOpened() {
-    if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentHash());
+    if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentDigest());
 }
 
 void Exchange::Settle(const Origin& origin) {
@@ -18,7 +18,7 @@ void Exchange::Settle(const Origin& origin) {
     const bool host = net_.IsServer();
     const bool byHost = origin.remote ? !host : host;
     try {
-        const MatchDigest::Point point = digest_.Settled(byHost, game_.Data->ContentHash());
+        const MatchDigest::Point point = digest_.Settled(byHost, game_.Data->ContentDigest());
         SendDigest(point);
         if (digest_.Differed()) OnSplit();
     } catch (const std::exception& e) {
@@ -69,7 +69,7 @@ void Exchange::OnSplit() {
 
 void Exchange::AfterFileTaken(bool hadMatch) {
     if (!game_.Data) return;
-    const MatchDigest::Point point = digest_.Begin(epoch_, game_.Data->ContentHash());
+    const MatchDigest::Point point = digest_.Begin(epoch_, game_.Data->ContentDigest());
     if (hadMatch) {
         ++repairs_;
         game_.HostLog("Партия восстановлена по файлу хоста (восстановление " +

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -51,6 +52,7 @@ void LogFile::Detach() {
 
 void LogFile::Clear() {
     std::lock_guard lock(fileMutex_);
+    out_.close();
     try {
         folder_.Delete(FILE_NAME);
     } catch (const std::exception& e) {
@@ -98,7 +100,21 @@ void LogFile::DrainPending() {
 void LogFile::Append(const std::string& line) {
     std::lock_guard lock(fileMutex_);
     try {
-        folder_.AppendLine(FILE_NAME, line);
+        // One stat instead of an open and a close per entry: the file may have been deleted.
+        if (out_.is_open() && !folder_.Exists(FILE_NAME)) out_.close();
+        const std::string path = folder_.FullPath(FILE_NAME);
+        if (!out_.is_open()) {
+            out_.clear();
+            out_.open(path, std::ios::binary | std::ios::app);
+            if (!out_) throw std::runtime_error("Не удалось открыть файл для записи: " + path);
+        }
+        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out_.put('\n');
+        out_.flush();
+        if (!out_) {
+            out_.close();
+            throw std::runtime_error("Не удалось записать файл: " + path);
+        }
     } catch (const std::exception& e) {
         // Straight to the system log: through the platform log it would come back here.
         systemLog_(std::string("Exception: ") + e.what());

@@ -3,8 +3,11 @@
 // folder, one whole entry at a time whatever thread logged it. Error and exception entries are
 // also passed to the networking layer's host log while the device is connected; what that call
 // logs in turn is written but not passed on again. Entries logged off the main thread are
-// passed on at the next frame, as the networking layer belongs to the main thread.
+// passed on at the next frame, as the networking layer belongs to the main thread. The file
+// stays open between entries, each flushed as it is written; it is opened again when it went
+// away (a restart deletes it).
 
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -59,6 +62,7 @@ class LogFile {
     Log* log_ = nullptr;
     std::thread::id mainThread_;
     std::mutex fileMutex_;
+    std::ofstream out_;  // "log.txt", appended to; under fileMutex_
     std::mutex pendingMutex_;
     std::vector<std::string> pending_;  // errors logged off the main thread, to pass on
 };

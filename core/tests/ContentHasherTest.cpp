@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/data/ContentHasher.h"
 #include "core/data/DbHash.h"
 #include "core/db/DbConnection.h"
@@ -106,6 +108,74 @@ TEST_F(ContentHasherTest, ComparesTwoDatabasesExactlyAfterEveryChange) {
     b.Execute("UPDATE Tokens SET state = 'Half' WHERE id = 104");
     b.Rollback();
     EXPECT_TRUE(ha.SameContent(hb));
+}
+
+// The per-order digest: the same content gives the same digest, any single change of a cell, a
+// row or the schema another one, and the digest followed change by change is the one read
+// afresh from the file.
+TEST_F(ContentHasherTest, DigestFollowsEveryChangeAndShowsAnyDifference) {
+    test::TempDir otherDir;
+    auto other = std::make_unique<Data>("game", "game", "Хозяин", false,
+                                        DataContext{otherDir.Path(), [](const std::string&) {}});
+    DbConnection& a = data->Con();
+    ContentHasher ha(a), hb(other->Con());
+    auto fresh = [&] {
+        DbConnection again(data->Path(), DbOpenMode::ReadOnly);
+        return ContentHasher(again).Digest();
+    };
+    ASSERT_EQ(ha.Digest(), hb.Digest());
+    EXPECT_EQ(ha.Digest().size(), 32u);
+    EXPECT_NE(ha.Digest(), ha.Hash());
+
+    const char* changes[] = {
+        "UPDATE Tokens SET position = 31 WHERE id = 101",
+        "UPDATE Tokens SET selected = 1 WHERE id = 102",
+        "UPDATE Hexes SET honor = honor + 1 WHERE id = 7",
+        "UPDATE Game SET value = '3' WHERE key = 'Turn'",  // a table read whole
+        "INSERT INTO Hexes (id, fort, reinforcement, honor, owner) "
+        "VALUES (500, 'None', 'None', 0, 'None')",
+        "DELETE FROM Hexes WHERE id = 17",
+        "INSERT INTO Sides VALUES ('Neutral', 'n')",
+        "CREATE TABLE Extra (id INTEGER PRIMARY KEY, v TEXT)",  // a schema change
+    };
+    for (const char* change : changes) {
+        const std::string before = ha.Digest();
+        ASSERT_EQ(before, hb.Digest());
+        a.Execute(change);
+        EXPECT_NE(ha.Digest(), before) << change;
+        EXPECT_NE(ha.Digest(), hb.Digest()) << change;
+        EXPECT_EQ(ha.Digest(), fresh()) << change;
+        other->Con().Execute(change);  // the same change on the other side
+        EXPECT_EQ(ha.Digest(), hb.Digest()) << change;
+    }
+    // Random edits: the followed digest is always the one read afresh.
+    std::mt19937 random(7);
+    for (int i = 0; i < 60; ++i) {
+        const int token = 101 + static_cast<int>(random() % 20),
+                  hex = static_cast<int>(random() % 372);
+        switch (random() % 4) {
+            case 0:
+                a.Execute("UPDATE Tokens SET position = ?1 WHERE id = ?2", {hex, token});
+                break;
+            case 1:
+                a.Execute("UPDATE Hexes SET honor = ?1 WHERE id = ?2", {i, hex});
+                break;
+            case 2:
+                a.Execute(
+                    "INSERT OR REPLACE INTO Hexes (id, fort, reinforcement, honor, owner) "
+                    "VALUES (?1, 'None', 'None', 0, 'None')",
+                    {1000 + i % 7});
+                break;
+            default:
+                a.Execute("DELETE FROM Hexes WHERE id = ?1", {1000 + hex % 7});
+        }
+        if (i % 5 == 0) {
+            a.Begin();
+            a.Execute("UPDATE Tokens SET star = 9 WHERE id = ?1", {token});
+            a.Rollback();
+        }
+        ASSERT_EQ(ha.Digest(), fresh()) << "edit " << i;
+    }
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ TEST_F(LogFileTest, ARestartEmptiesTheFile) {
     EXPECT_EQ(Text(), "new run\n");
 }
 
+// The file stays open between entries; deleted behind its back (a restart of the game does so),
+// it is made again for the next entry.
+TEST_F(LogFileTest, AFileDeletedBetweenEntriesIsMadeAgain) {
+    log.Write("game", "old run");
+    folder.Delete("log.txt");
+    log.Write("game", "new run");
+    log.Write("game", "and on");
+    EXPECT_EQ(Text(), "new run\nand on\n");
+}
+
 TEST_F(LogFileTest, ErrorsArePassedOnOnlyWhileConnectedAndOnlyOnce) {
     log.Error("game", "unconnected");
     EXPECT_TRUE(forwarded.empty());

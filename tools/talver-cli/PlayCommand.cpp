@@ -23,9 +23,11 @@
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/game/Token.h"
+#include "mail/CurlMailer.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
+#include "tools/talver-cli/EnvironmentSettings.h"
 
 namespace talver::cli {
 
@@ -146,7 +148,8 @@ class PlaySession {
           errors_(errors),
           http_(o_.services ? std::make_unique<HttpSessionServices>(*o_.services, o_.caFile)
                             : nullptr),
-          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, http_.get()),
+          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, &mailer_, nullptr,
+                  http_.get()),
           net_(direct_.net),
           device_(direct_.device) {
         BotStyle style;
@@ -161,6 +164,7 @@ class PlaySession {
     // Starts the device and runs the event loop until the match ends; returns the exit code.
     int Run() {
         if (o_.continueFile) UseSavedMatch(o_, device_);
+        CopyMailSettingsFromEnvironment(device_.settings);
         if (o_.services) return RunLobby();
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
@@ -355,7 +359,8 @@ class PlaySession {
     }
 
     PlayOptions o_;
-    const uint64_t& errors_;                     // error lines logged so far
+    const uint64_t& errors_;  // error lines logged so far
+    CurlMailer mailer_;       // the result mail, through the MAIL_* account of the environment
     std::unique_ptr<HttpSessionServices> http_;  // the lobby route's services, or none
     DirectDevice direct_;
     DirectNetwork& net_;

@@ -61,18 +61,13 @@ bool Finished(const Device& d) {
     return d.closed || d.lobby.screen.shown;
 }
 
-// The content of a device's database, followed after every order.
+// The content of a device's database, followed after every order by the database's own
+// hasher (a second one would take its update hook away).
 class DeviceHash {
   public:
     explicit DeviceHash(Device& device) : device_(device) {}
     // The hasher of the device's current database; nullptr when it has none.
-    ContentHasher* Get() {
-        if (!device_.game.Data) return nullptr;
-        DbConnection& con = device_.game.Data->Con();
-        if (!hasher_ || &hasher_->Connection() != &con)
-            hasher_ = std::make_unique<ContentHasher>(con);
-        return hasher_.get();
-    }
+    ContentHasher* Get() { return device_.game.Data ? &device_.game.Data->Hasher() : nullptr; }
     std::string Now() {
         ContentHasher* hasher = Get();
         return hasher ? hasher->Hash() : "";
@@ -80,7 +75,6 @@ class DeviceHash {
 
   private:
     Device& device_;
-    std::unique_ptr<ContentHasher> hasher_;
 };
 
 fs::path ScratchRoot() {

@@ -1,0 +1,143 @@
+// The map item's input paths on a device of a started match: a tap on a piece selects it and
+// lights its routes, a tap on a lit hex moves it there on both devices, a drag pans the view
+// without tapping, the wheel zooms about the pointer; dialog answers and buttons go through the
+// model. Events go to the item as the window would deliver them.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "app/DeviceModel.h"
+#include "app/MapItem.h"
+#include "core/device/DevicePair.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Functions.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+#include "core/tests/TempDir.h"
+
+namespace talver {
+namespace {
+
+class MapInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PairOptions options;
+        options.dataDir = dir_.Path() + "pair";
+        pair_ = std::make_unique<DevicePair>(options);
+        pair_->Start();
+        device_ = &pair_->BySide(pair_->Host().game.ActiveSide);
+        map_.setSize(QSizeF(2340, 1080));
+        MapItem::Configure(*device_, map_.size());
+        model_.SetDevice(device_);
+        map_.SetModel(&model_);
+    }
+
+    void Send(QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, at, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&map_, &event);
+    }
+    void Tap(QPointF at) {
+        Send(QEvent::MouseButtonPress, at);
+        Send(QEvent::MouseButtonRelease, at);
+    }
+    QPointF PixelOf(Vector2 mapPoint) const {
+        return map_.MapToItem().map(QPointF(mapPoint.x, mapPoint.y));
+    }
+    // Puts a map point in the middle of the view.
+    void CentreOn(Vector2 p) {
+        auto& map = device_->screenMain.map;
+        map.ApplyRemote({0, 0}, {p.x / map.content.size.x, p.y / map.content.size.y + 1},
+                        map.initialZoom);
+        pair_->Advance(2000);
+    }
+    // A piece of the acting side that may move this phase.
+    Token* MovablePiece() {
+        Game& g = device_->game;
+        for (auto& [id, token] : g.Tokens) {
+            if (token->Side() == g.Player_OnPC() && !token->IsAvia && token->HexId >= 0)
+                return token;
+        }
+        return nullptr;
+    }
+    int LitFreeHex() const {
+        for (Hex* cell : device_->game.Hexes) {
+            if (cell->RouteLength > 0 && cell->Token == 0) return cell->Index;
+        }
+        return -1;
+    }
+
+    test::TempDir dir_;  // outlives the devices
+    std::unique_ptr<DevicePair> pair_;
+    Device* device_ = nullptr;
+    DeviceModel model_;
+    MapItem map_;
+};
+
+TEST_F(MapInputTest, TapOnPieceLightsRoutesAndTapOnLitHexMovesItOnBothDevices) {
+    Token* piece = MovablePiece();
+    ASSERT_NE(piece, nullptr);
+    const Vector2 at = ToVector2(device_->screenMain.Piece(piece->Id)->position);
+    CentreOn(at);
+    Tap(PixelOf(at));
+    const int target = LitFreeHex();
+    ASSERT_GE(target, 0) << "no route lit after the tap on the piece";
+    Tap(PixelOf(Functions::HexToPixel(target)));
+    pair_->Settle();
+    EXPECT_EQ(piece->HexId, target);
+    Device& other = &pair_->Host() == device_ ? pair_->Client() : pair_->Host();
+    EXPECT_EQ(other.game.Tokens.at(piece->Id)->HexId, target);
+}
+
+TEST_F(MapInputTest, DragPansWithoutTappingAndWheelZooms) {
+    auto& map = device_->screenMain.map;
+    CentreOn(Functions::HexToPixel(180));
+    const Vector2 before = map.content.AnchoredPosition();
+    Send(QEvent::MouseButtonPress, {1000, 500});
+    Send(QEvent::MouseMove, {1100, 540});
+    Send(QEvent::MouseMove, {1200, 580});
+    Send(QEvent::MouseButtonRelease, {1200, 580});
+    pair_->Advance(100);
+    EXPECT_NE(map.content.AnchoredPosition(), before);
+    EXPECT_EQ(LitFreeHex(), -1) << "a drag must not tap";
+
+    const float scale = map.content.scale;
+    QWheelEvent wheel({1170, 540}, {1170, 540}, {}, {0, 240}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&map_, &wheel);
+    pair_->Advance(1000);
+    EXPECT_GT(map.content.scale, scale);
+}
+
+TEST_F(MapInputTest, DialogAnswersAndButtonsGoThroughTheModel) {
+    bool yes = false, no = false;
+    device_->dialog.Open(
+        "Вопрос?", true, [&] { yes = true; }, [&] { no = true; });
+    pair_->Advance(500);
+    model_.Sync();
+    EXPECT_TRUE(model_.Dialog().value("shown").toBool());
+    EXPECT_TRUE(model_.Dialog().value("hasNo").toBool());
+    EXPECT_TRUE(model_.answer(true));
+    pair_->Advance(500);
+    model_.Sync();
+    EXPECT_TRUE(yes);
+    EXPECT_FALSE(no);
+    EXPECT_FALSE(model_.Dialog().value("shown").toBool());
+
+    EXPECT_FALSE(model_.press("btnNoSuchButton"));
+    EXPECT_TRUE(model_.press("btnQuit"));
+    EXPECT_TRUE(device_->closed);
+}
+
+}  // namespace
+}  // namespace talver
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
