@@ -17,11 +17,13 @@ class DirectDevice {
     // outgoing datagrams. `mailer`, when given, outlives the object and sends the device's
     // mail; else the mail is only recorded.
     // `screenshot`, when given, outlives the object and captures the screen for the report.
+    // With `services` (outliving the object) the device also has the lobby and relay route.
     DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
-                 IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr)
+                 IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr,
+                 ISessionServices* services = nullptr)
         : net(log, faults),
           parts(dataDir),
-          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot)) {}
+          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services)) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;
@@ -29,10 +31,12 @@ class DirectDevice {
 
   private:
     static DevicePlatform PlatformOf(HeadlessPlatform& parts, INetworkLayer& layer, Log& log,
-                                     uint32_t seed, IMailer* mailer, IScreenshot* screenshot) {
+                                     uint32_t seed, IMailer* mailer, IScreenshot* screenshot,
+                                     ISessionServices* services) {
         DevicePlatform p =
             mailer ? parts.For(layer, log, seed, *mailer) : parts.For(layer, log, seed);
         p.screenshot = screenshot;
+        p.services = services;
         return p;
     }
 };

@@ -45,6 +45,8 @@ class RelayDatagramTransport : public DatagramTransport {
     void Close() override;
     void Send(std::span<const uint8_t> datagram) override;
     TransportKind Kind() const override { return TransportKind::Relay; }
+    // What one relay payload holds.
+    size_t MaxDatagram() const override { return net::kMaxRelayPayload; }
 
     std::function<bool(std::span<const uint8_t>)> OnDatagram;
     std::function<void()> OnReceived;

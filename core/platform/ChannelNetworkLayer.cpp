@@ -1,5 +1,6 @@
 #include "core/platform/ChannelNetworkLayer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/platform/Log.h"
@@ -73,8 +74,10 @@ bool ChannelNetworkLayer::Start(bool asHost) {
     if (channel_) Stop();  // a channel still closing is abandoned
     const net::TimePoint now = clock_();
     try {
+        net::ChannelConfig config = config_;
+        config.max_datagram = std::min(config.max_datagram, transport_->MaxDatagram());
         channel_ = std::make_unique<net::ReliableChannel>(
-            asHost ? net::Role::Host : net::Role::Client, config_, random_);
+            asHost ? net::Role::Host : net::Role::Client, config, random_);
     } catch (const std::exception& e) {
         log_.Error(kDomain, std::string("Неверные настройки канала: ") + e.what());
         return false;

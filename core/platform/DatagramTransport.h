@@ -4,6 +4,7 @@
 // transports; the layer above them is the same. Datagrams that arrive are not read here: the
 // transport's owner hands them to the layer (ChannelNetworkLayer::Receive) and then polls it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,8 @@ class DatagramTransport {
     virtual void Reply(std::span<const uint8_t> datagram) { Send(datagram); }
     // Direct or relay.
     virtual TransportKind Kind() const = 0;
+    // The largest datagram it carries whole; the channel sends none larger.
+    virtual size_t MaxDatagram() const { return SIZE_MAX; }
     // A relay transport takes the allocation to bind with here, before Open; others ignore it.
     virtual void Configure(const RelayServerData& /*data*/, bool /*asHost*/) {}
 };

@@ -19,8 +19,8 @@ constexpr OptionSpec kSession[] = {
 constexpr OptionSpec kDemo[] = {{"data-dir", "DIR"}};
 constexpr OptionSpec kSelfplay[] = {{"matches", "N"}, {"seed", "S"}, {"jobs", "N"}};
 constexpr OptionSpec kPlay[] = {
-    {"role", "host|client", true},
-    {"side", "rkka|germany", true},
+    {"role", "host|client"},
+    {"side", "rkka|germany"},
     {"address", "A"},
     {"port", "P"},
     {"continue", "FILE"},
@@ -39,6 +39,10 @@ constexpr OptionSpec kPlay[] = {
     {"turns", "5|10"},
     {"speed", "N"},
     {"max-seconds", "N"},
+    {"services", "URL"},
+    {"ca-file", "F"},
+    {"create", "rkka|germany"},
+    {"join-first", ""},
 };
 
 constexpr OptionSpec kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};
@@ -67,8 +71,8 @@ constexpr Command kCommands[] = {
      "whole matches of two bots on a device pair, both devices compared after every order",
      RunSelfplay},
     {"play", kPlay, "",
-     "one device of a direct match with another process over UDP; prints its log, db_hash and "
-     "a summary",
+     "one device of a direct match with another process over UDP, or with --services one found "
+     "through the lobby and played through the relay; prints its log, db_hash and a summary",
      RunPlay},
     {"lobby", kLobby, "",
      "print the open lobbies of a talver-services as the lobby screen captions them", RunLobby},

@@ -16,6 +16,7 @@
 
 #include "client/device/DirectDevice.h"
 #include "client/platform/TerminationSignals.h"
+#include "client/services/HttpSessionServices.h"
 #include "core/db/DbJournal.h"
 #include "core/device/Bot.h"
 #include "core/device/Device.h"
@@ -54,21 +55,45 @@ struct PlayOptions {
     int turns = 10;  // the bot's answer to the turn-5 question: 5 ends the match there
     int maxSeconds = 600;
     int speed = 1;  // game time runs this many times faster than real time
+    // The lobby route: the services' address and CA file; create a lobby (or continue the
+    // saved match) as host, or join the oldest open lobby as client.
+    std::optional<std::string> services;
+    std::string caFile;
+    bool joinFirst = false;
 };
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {
     PlayOptions o;
-    const std::string role = args.Require("role");
-    if (role != "host" && role != "client") throw UsageError("--role is host or client");
-    o.host = role == "host";
-    if (auto side = args.Option("side")) {
-        if (*side != "rkka" && *side != "germany") throw UsageError("--side is rkka or germany");
-        o.isRKKA = *side == "rkka";
+    o.services = args.Option("services");
+    o.caFile = args.Option("ca-file").value_or("");
+    o.continueFile = args.Option("continue");
+    std::string role;
+    if (o.services) {
+        const auto create = args.Option("create");
+        o.joinFirst = args.Flag("join-first");
+        if (int{create.has_value()} + int{o.joinFirst} + int{o.continueFile.has_value()} != 1)
+            throw UsageError("--services takes one of --create, --join-first and --continue");
+        if (create && *create != "rkka" && *create != "germany")
+            throw UsageError("--create is rkka or germany");
+        if (args.Option("role") || args.Option("side"))
+            throw UsageError("--services decides --role and --side itself");
+        role = o.joinFirst ? "client" : "host";
+        if (create) o.isRKKA = *create == "rkka";
+    } else {
+        if (args.Option("create") || args.Flag("join-first") || args.Option("ca-file"))
+            throw UsageError("--create, --join-first and --ca-file need --services");
+        role = args.Require("role");
+        if (role != "host" && role != "client") throw UsageError("--role is host or client");
+        if (auto side = args.Option("side")) {
+            if (*side != "rkka" && *side != "germany")
+                throw UsageError("--side is rkka or germany");
+            o.isRKKA = *side == "rkka";
+        }
+        if (!o.isRKKA && !o.continueFile) throw UsageError("missing --side");
     }
+    o.host = role == "host";
     o.address = args.Option("address").value_or(o.address);
     o.port = args.Option("port");
-    o.continueFile = args.Option("continue");
-    if (!o.isRKKA && !o.continueFile) throw UsageError("missing --side");
     o.bot = args.Flag("bot");
     o.seed = static_cast<uint32_t>(args.Int("seed", 1, 0, UINT32_MAX));
     o.dataDir = args.Option("data-dir").value_or("data/play-" + role);
@@ -121,7 +146,10 @@ class PlaySession {
     PlaySession(PlayOptions options, Log& log, const uint64_t& errors)
         : o_(std::move(options)),
           errors_(errors),
-          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, &mailer_),
+          http_(o_.services ? std::make_unique<HttpSessionServices>(*o_.services, o_.caFile)
+                            : nullptr),
+          direct_(o_.dataDir, log, o_.seed * 2 + (o_.host ? 1 : 2), o_.faults, &mailer_, nullptr,
+                  http_.get()),
           net_(direct_.net),
           device_(direct_.device) {
         BotStyle style;
@@ -137,6 +165,7 @@ class PlaySession {
     int Run() {
         if (o_.continueFile) UseSavedMatch(o_, device_);
         CopyMailSettingsFromEnvironment(device_.settings);
+        if (o_.services) return RunLobby();
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
         device_.game.StartUp();
@@ -150,6 +179,41 @@ class PlaySession {
             std::cerr << "play: " << device_.lobby.txtMessage.text << "\n";
             return 1;
         }
+        return Loop();
+    }
+
+  private:
+    // The lobby route: the lobby screen opens the session; once signed in the host opens its
+    // lobby (new or continued) and the client joins the oldest listed one when it shows.
+    int RunLobby() {
+        net_.EnableRelay(device_.log, o_.caFile);
+        device_.game.StartUp();
+        device_.game.StartLobby(o_.name);
+        return Loop();
+    }
+
+    void LobbyStep(qint64 now) {
+        if (lobbyActed_ || !o_.services || !device_.netConnection.IsPrepared()) return;
+        ScreenLobby& lobby = device_.lobby;
+        if (o_.joinFirst) {
+            if (!lobby.joinButtons[0].entry.shown) return;
+            lobbyActed_ = true;
+            std::cout << "lobby join " << lobby.joinButtons[0].id << " after_ms=" << now
+                      << std::endl;
+            joinMs_ = now;
+            lobby.joinButtons[0].button.Press();
+        } else if (o_.continueFile) {
+            lobbyActed_ = true;
+            const auto saved =
+                ScreenLobby::ParseSavedName(fs::path(*o_.continueFile).stem().string() + ".db");
+            if (saved) lobby.CreateLoadingLobby(saved->date, saved->isRKKA);
+        } else {
+            lobbyActed_ = true;
+            lobby.CreateLobbyAsync(*o_.isRKKA);
+        }
+    }
+
+    int Loop() {
         clock_.start();
         TerminationSignals termination([this](int signal) { OnSignal(signal); });
         QTimer frames;
@@ -160,7 +224,6 @@ class PlaySession {
         return Finish();
     }
 
-  private:
     enum class End { None, Normal, Disconnected, Timeout, Quit, Refused };
 
     // A termination signal, on the event loop: the match is left as by the quit button (in the
@@ -190,6 +253,7 @@ class PlaySession {
                          1000.0f);
         }
         lastFrameMs_ = now;
+        LobbyStep(now);
         Observe();
         if (end_ == End::None) {
             if (now > qint64{o_.maxSeconds} * 1000) {
@@ -210,6 +274,8 @@ class PlaySession {
         Game& g = device_.game;
         if (!matchShown_ && g.Data && device_.screenMain.screen.shown) {
             matchShown_ = true;
+            if (joinMs_ >= 0)
+                std::cout << "joined_to_match_ms " << clock_.elapsed() - joinMs_ << std::endl;
             std::cout << "match side=" << (g.IsRKKA_OnPC ? "rkka" : "germany") << " turn=" << g.Turn
                       << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
                       << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
@@ -229,8 +295,9 @@ class PlaySession {
             return;
         }
         // Back in the lobby after the match, or before it once the connection is over.
-        const bool inLobby =
-            device_.lobby.screen.shown && (matchShown_ || !net_.Layer().IsRunning());
+        // On the lobby route the lobby is where the match is looked for, until it is found.
+        const bool inLobby = device_.lobby.screen.shown &&
+                             (matchShown_ || (!o_.services && !net_.Layer().IsRunning()));
         if (device_.closed || inLobby) end_ = gameOver_ ? End::Normal : End::Disconnected;
     }
 
@@ -243,6 +310,13 @@ class PlaySession {
         if (device_.screenMain.AnyPieceWalks()) return false;
         if (net_.Layer().IsRunning() && net_.Layer().Stats().bytes_in_flight > 0) return false;
         return true;
+    }
+
+    // The fault injection of the transport in use: the relay's on the lobby route.
+    const FaultInjector& Faults() {
+        if (net_.Relay() && net_.Layer().Transport() == TransportKind::Relay)
+            return net_.Relay()->Udp().Faults();
+        return net_.Transport().Faults();
     }
 
     int Finish() {
@@ -262,8 +336,8 @@ class PlaySession {
                   << " seconds=" << static_cast<double>(clock_.elapsed()) / 1000.0
                   << " datagrams_out=" << stats.datagrams_out
                   << " datagrams_in=" << stats.datagrams_in << " retransmits=" << stats.retransmits
-                  << " lost=" << stats.packets_lost
-                  << " injected_loss=" << net_.Transport().Faults().Lost() << " rtt_ms="
+                  << " lost=" << stats.packets_lost << " injected_loss=" << Faults().Lost()
+                  << " rtt_ms="
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
                   << " refused_by_rules=" << device_.exchange.RefusedByRules()
                   << " refused_by_other=" << device_.exchange.RefusedByOther()
@@ -274,19 +348,20 @@ class PlaySession {
     }
 
     // The datagrams this device refused, by cause, and those its transport dropped unread.
-    void PrintRefusedDatagrams(const net::RefusedCounts& r) const {
+    void PrintRefusedDatagrams(const net::RefusedCounts& r) {
         std::cout << "datagrams_refused total=" << r.Total() << " bad_crc=" << r.bad_crc
                   << " stranger=" << r.stranger << " malformed=" << r.malformed
                   << " truncated=" << r.truncated << " oversized=" << r.oversized
                   << " duplicate=" << r.duplicate << " unknown_connection=" << r.unknown_connection
                   << " unexpected=" << r.unexpected << " bad_ack=" << r.bad_ack
                   << " foreign_sender=" << net_.Transport().Stats().ignored
-                  << " injected_damage=" << net_.Transport().Faults().Damaged() << std::endl;
+                  << " injected_damage=" << Faults().Damaged() << std::endl;
     }
 
     PlayOptions o_;
     const uint64_t& errors_;  // error lines logged so far
     CurlMailer mailer_;       // the result mail, through the MAIL_* account of the environment
+    std::unique_ptr<HttpSessionServices> http_;  // the lobby route's services, or none
     DirectDevice direct_;
     DirectNetwork& net_;
     Device& device_;
@@ -294,7 +369,9 @@ class PlaySession {
     QElapsedTimer clock_;
     qint64 lastFrameMs_ = 0, lastActMs_ = -1000, endMs_ = -1;
     bool matchShown_ = false, gameOver_ = false;
-    std::string notice_;  // the lobby's notice last printed
+    bool lobbyActed_ = false;  // the lobby route's create or join was made
+    qint64 joinMs_ = -1;       // when the client joined, on clock_
+    std::string notice_;       // the lobby's notice last printed
     End end_ = End::None;
     int signal_ = 0;  // the termination signal received, 0 when none
     uint64_t issued_ = 0, received_ = 0;

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Two `talver-cli play --services` processes against a real talver-services on 127.0.0.1:
+the host creates a lobby, the client joins the oldest listed one, and their bots play a whole
+match through the DTLS relay with 10 % loss injected on both sides; both end normally with the
+same db_hash.
+
+Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR
+Every process the test starts is stopped before it ends, also when a check fails.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+FIRST_LINE = re.compile(r"^talver-services: api (https://127\.0\.0\.1:\d+) relay dtls")
+WAIT_SECONDS = 150
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--services", required=True)
+    parser.add_argument("--work-dir", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work_dir, ignore_errors=True)
+    os.makedirs(args.work_dir)
+    certs = os.path.join(args.work_dir, "certs")
+    started = []
+    try:
+        services = subprocess.Popen([args.services, "--self-signed", certs, "--api",
+                                     "127.0.0.1:0", "--relay", "127.0.0.1:0"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        started.append(services)
+        match = FIRST_LINE.match(services.stdout.readline().strip())
+        assert match, "talver-services printed no first line"
+        common = ["play", "--services", match.group(1), "--ca-file",
+                  os.path.join(certs, "ca.pem"), "--bot", "--seed", "5", "--loss", "0.1",
+                  "--speed", "20", "--max-seconds", str(WAIT_SECONDS)]
+        players = {}
+        for role, extra in (("host", ["--create", "rkka"]), ("client", ["--join-first"])):
+            log = open(os.path.join(args.work_dir, role + ".log"), "w")
+            proc = subprocess.Popen([args.cli] + common + extra +
+                                    ["--data-dir", os.path.join(args.work_dir, role)],
+                                    stdout=log, stderr=subprocess.STDOUT)
+            started.append(proc)
+            players[role] = (proc, log)
+        for role, (proc, log) in players.items():
+            proc.wait(timeout=WAIT_SECONDS + 30)
+            log.close()
+        results = {}
+        for role, (proc, _) in players.items():
+            text = open(os.path.join(args.work_dir, role + ".log")).read()
+            hashes = re.findall(r"^db_hash (\w+)$", text, re.M)
+            summary = re.findall(r"^summary .*$", text, re.M)
+            assert proc.returncode == 0 and hashes and summary, \
+                f"{role} exited {proc.returncode}:\n" + "\n".join(text.splitlines()[-30:])
+            assert " result=ended " in summary[0], summary[0]
+            assert " errors=0 " in summary[0], summary[0]
+            lost = int(re.search(r"injected_loss=(\d+)", summary[0]).group(1))
+            assert lost > 0, f"{role}: no loss was injected"
+            results[role] = hashes[0]
+            print(f"{role}: {summary[0]}")
+        assert results["host"] == results["client"], results
+        client_log = open(os.path.join(args.work_dir, "client.log")).read()
+        assert re.search(r"^joined_to_match_ms \d+$", client_log, re.M), "no join line"
+    finally:
+        for proc in reversed(started):
+            stop(proc)
+    print("play_services_test: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
