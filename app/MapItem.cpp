@@ -20,6 +20,7 @@ constexpr float kWheelPerNotch = 0.1f;
 
 MapItem::MapItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
     setOpaquePainting(true);
     setFillColor(QColor("#3c4650"));
 }
@@ -141,31 +142,73 @@ bool MapItem::dropAvia(int aircraftId, qreal x, qreal y) {
     return d && hex >= 0 && PlayerInput::DragAvia(*d, aircraftId, hex);
 }
 
-void MapItem::mousePressEvent(QMouseEvent* event) {
-    pressAt_ = event->position();
+void MapItem::Press(QPointF p) {
+    pressAt_ = p;
     pressed_ = true;
     panning_ = false;
-    event->accept();
 }
 
-void MapItem::mouseMoveEvent(QMouseEvent* event) {
+void MapItem::Move(QPointF p) {
     Device* d = GetDevice();
     if (!pressed_ || !d) return;
-    if (!panning_ && (event->position() - pressAt_).manhattanLength() > kPanThreshold) {
+    if (!panning_ && (p - pressAt_).manhattanLength() > kPanThreshold) {
         panning_ = true;
         d->screenMain.map.BeginDrag(ScreenPoint(pressAt_));
     }
-    if (panning_) d->screenMain.map.Drag(ScreenPoint(event->position()));
+    if (panning_) d->screenMain.map.Drag(ScreenPoint(p));
 }
 
-void MapItem::mouseReleaseEvent(QMouseEvent* event) {
+void MapItem::Release(QPointF p) {
     Device* d = GetDevice();
     if (!pressed_ || !d) return;
     pressed_ = false;
     if (panning_) {
         d->screenMain.map.EndDrag();
+    } else if (!pinched_) {
+        Tap(p);
+    }
+}
+
+void MapItem::mousePressEvent(QMouseEvent* event) {
+    Press(event->position());
+    event->accept();
+}
+
+void MapItem::mouseMoveEvent(QMouseEvent* event) {
+    Move(event->position());
+}
+
+void MapItem::mouseReleaseEvent(QMouseEvent* event) {
+    Release(event->position());
+}
+
+void MapItem::touchEvent(QTouchEvent* event) {
+    Device* d = GetDevice();
+    if (!d) return;
+    event->accept();
+    auto& touches = d->screenMain.map.input.touches;
+    touches.clear();
+    const auto& points = event->points();
+    for (const QEventPoint& point : points) {
+        if (point.state() != QEventPoint::Released)
+            touches.push_back(ScreenPoint(point.position()));
+    }
+    if (points.size() >= 2) {
+        pinched_ = true;
+        if (panning_) d->screenMain.map.EndDrag();
+        pressed_ = panning_ = false;
+        return;
+    }
+    if (points.isEmpty()) return;
+    const QPointF finger = mapFromScene(points.first().scenePosition());
+    if (event->type() == QEvent::TouchBegin) {
+        pinched_ = false;
+        Press(finger);
+    } else if (event->type() == QEvent::TouchUpdate) {
+        Move(finger);
     } else {
-        Tap(event->position());
+        Release(finger);
+        touches.clear();
     }
 }
 

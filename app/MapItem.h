@@ -51,6 +51,8 @@ class MapItem : public QQuickPaintedItem {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // One finger taps and pans as the mouse does; two fingers go to the map view's pinch.
+    void touchEvent(QTouchEvent* event) override;
 
   private:
     Device* GetDevice() const;
@@ -61,12 +63,16 @@ class MapItem : public QQuickPaintedItem {
     // The piece drawn under an item point; 0 for none.
     int PieceAt(QPointF p) const;
     void Tap(QPointF p);
+    void Press(QPointF p);
+    void Move(QPointF p);
+    void Release(QPointF p);
     uint64_t DrawnRevision() const;
 
     DeviceModel* model_ = nullptr;
     uint64_t drawn_ = UINT64_MAX;  // the revision sum last painted
     QPointF pressAt_;
     bool pressed_ = false, panning_ = false;
+    bool pinched_ = false;  // two fingers touched since the first went down: no tap
 };
 
 }  // namespace talver

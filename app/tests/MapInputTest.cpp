@@ -1,11 +1,13 @@
 // The map item's input paths on a device of a started match: a tap on a piece selects it and
 // lights its routes, a tap on a lit hex moves it there on both devices, a drag pans the view
-// without tapping, the wheel zooms about the pointer; dialog answers and buttons go through the
+// without tapping, the wheel and a pinch zoom; dialog answers and buttons go through the
 // model. Events go to the item as the window would deliver them.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTest>
 #include <QWheelEvent>
 
 #include "app/DeviceModel.h"
@@ -110,6 +112,31 @@ TEST_F(MapInputTest, DragPansWithoutTappingAndWheelZooms) {
     QCoreApplication::sendEvent(&map_, &wheel);
     pair_->Advance(1000);
     EXPECT_GT(map.content.scale, scale);
+}
+
+TEST_F(MapInputTest, TwoFingersApartZoomInAndNoTapFollows) {
+    auto& map = device_->screenMain.map;
+    QQuickWindow window;
+    window.resize(2340, 1080);
+    map_.setParentItem(window.contentItem());
+    window.show();
+    CentreOn(Functions::HexToPixel(180));
+    const float scale = map.content.scale;
+    QPointingDevice* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&window, touch).press(0, {1020, 540}).press(1, {1320, 540});
+    pair_->Advance(100);
+    for (int spread = 170; spread <= 410; spread += 40) {
+        QTest::touchEvent(&window, touch)
+            .move(0, {1170 - spread, 540})
+            .move(1, {1170 + spread, 540});
+        pair_->Advance(100);
+    }
+    QTest::touchEvent(&window, touch).release(0, {760, 540}).release(1, {1580, 540});
+    pair_->Advance(1000);
+    EXPECT_GT(map.content.scale, scale * 1.2f);
+    EXPECT_TRUE(map.input.touches.empty());
+    EXPECT_EQ(LitFreeHex(), -1) << "a pinch must not tap";
+    map_.setParentItem(nullptr);
 }
 
 TEST_F(MapInputTest, DialogAnswersAndButtonsGoThroughTheModel) {
