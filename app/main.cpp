@@ -3,6 +3,7 @@
 // [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
 // each state into DIR.
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -16,6 +17,7 @@
 #include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/QtMessageLog.h"
+#include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
 #include "mail/CurlMailer.h"
@@ -67,7 +69,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::QtMessageLog qtMessages(log);
         talver::CurlMailer mailer;
         talver::WindowScreenshot screenshot(window.Window());
-        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot);
+        QDir().mkpath(o.dataDir);
+        talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
+        talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
+                                    nullptr, &settings);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);

@@ -18,12 +18,15 @@ class DirectDevice {
     // mail; else the mail is only recorded.
     // `screenshot`, when given, outlives the object and captures the screen for the report.
     // With `services` (outliving the object) the device also has the lobby and relay route.
+    // `settings`, when given, outlives the object and keeps the user settings in place of the
+    // ones held in memory.
     DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
                  IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr,
-                 ISessionServices* services = nullptr)
+                 ISessionServices* services = nullptr, ISettings* settings = nullptr)
         : net(log, faults),
           parts(dataDir),
-          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services)) {}
+          device(
+              PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services, settings)) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;
@@ -32,12 +35,15 @@ class DirectDevice {
   private:
     static DevicePlatform PlatformOf(HeadlessPlatform& parts, INetworkLayer& layer, Log& log,
                                      uint32_t seed, IMailer* mailer, IScreenshot* screenshot,
-                                     ISessionServices* services) {
+                                     ISessionServices* services, ISettings* settings) {
         DevicePlatform p =
             mailer ? parts.For(layer, log, seed, *mailer) : parts.For(layer, log, seed);
         p.screenshot = screenshot;
         p.services = services;
-        return p;
+        if (!settings) return p;
+        return DevicePlatform{p.frames,   *settings,      p.mailer,    p.net,
+                              p.log,      p.folder,       p.seed,      p.wallClock,
+                              p.services, p.mailPassword, p.screenshot};
     }
 };
 
