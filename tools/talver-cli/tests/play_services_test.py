@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Two `talver-cli play --services` processes against a real talver-services on 127.0.0.1:
-the host creates a lobby, the client joins the oldest listed one, and their bots play a whole
-match through the DTLS relay with 10 % loss injected on both sides; both end normally with the
-same db_hash.
+the host creates a lobby, the client joins the oldest listed one, and
 
-Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR
+  match  their bots play a whole match through the DTLS relay with 10 % loss injected on both
+         sides; both end normally with the same db_hash;
+  kill   the host is killed in the middle of the match: the client is back in the lobby with
+         "Произошло отключение второго игрока." within the disconnect time, and its match
+         file passes SQLite's integrity check.
+
+Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|kill]
 Every process the test starts is stopped before it ends, also when a check fails.
 """
 
@@ -13,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import time
@@ -31,11 +36,41 @@ def stop(proc):
             proc.wait()
 
 
+def kill_case(args, players):
+    client_path = os.path.join(args.work_dir, "client.log")
+    deadline = time.time() + 60
+    while "\nmatch " not in open(client_path).read():
+        assert time.time() < deadline, "the client's match did not start"
+        time.sleep(0.1)
+    time.sleep(1.0)
+    host, _ = players["host"]
+    host.kill()
+    killed = time.time()
+    client, log = players["client"]
+    client.wait(timeout=60)
+    log.close()
+    took = time.time() - killed
+    text = open(client_path).read()
+    assert "notice Произошло отключение второго игрока." in text, text[-2000:]
+    assert took < 10 + 5, f"the client took {took:.1f} s to notice"
+    assert " result=disconnected " in text, text[-1000:]
+    files = [f for f in os.listdir(os.path.join(args.work_dir, "client")) if f.endswith(".db")]
+    assert files, "the client has no match file"
+    for name in files:
+        db = sqlite3.connect(os.path.join(args.work_dir, "client", name))
+        assert db.execute("PRAGMA integrity_check").fetchone()[0] == "ok", name
+        db.close()
+    print(f"client back in the lobby {took:.1f} s after the host was killed")
+    print("play_services_test: ok")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--case", default="match", choices=["match", "kill"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -59,6 +94,8 @@ def main():
                                     stdout=log, stderr=subprocess.STDOUT)
             started.append(proc)
             players[role] = (proc, log)
+        if args.case == "kill":
+            return kill_case(args, players)
         for role, (proc, log) in players.items():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
