@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <memory>
 
 #include "app/DeviceModel.h"
 #include "app/MapItem.h"
@@ -122,7 +123,9 @@ TEST_F(MapInputTest, TwoFingersApartZoomInAndNoTapFollows) {
     window.show();
     CentreOn(Functions::HexToPixel(180));
     const float scale = map.content.scale;
-    QPointingDevice* touch = QTest::createTouchDevice();
+    // The test owns the device it registers.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* touch = device.get();
     QTest::touchEvent(&window, touch).press(0, {1020, 540}).press(1, {1320, 540});
     pair_->Advance(100);
     for (int spread = 170; spread <= 410; spread += 40) {
