@@ -4,11 +4,14 @@ the host creates a lobby, the client joins the oldest listed one, and
 
   match  their bots play a whole match through the DTLS relay with 10 % loss injected on both
          sides; both end normally with the same db_hash;
+  continue  the host continues a saved match (made by `talver-cli session`) through a continued
+         lobby: its file reaches the client through the relay, both resume at the stored turn
+         and play the match to its end with the same db_hash;
   kill   the host is killed in the middle of the match: the client is back in the lobby with
          "Произошло отключение второго игрока." within the disconnect time, and its match
          file passes SQLite's integrity check.
 
-Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|kill]
+Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill]
 Every process the test starts is stopped before it ends, also when a check fails.
 """
 
@@ -70,7 +73,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", default="match", choices=["match", "kill"])
+    parser.add_argument("--case", default="match", choices=["match", "continue", "kill"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -86,8 +89,13 @@ def main():
         common = ["play", "--services", match.group(1), "--ca-file",
                   os.path.join(certs, "ca.pem"), "--bot", "--seed", "5", "--loss", "0.1",
                   "--speed", "20", "--max-seconds", str(WAIT_SECONDS)]
+        host_extra = ["--create", "rkka"]
+        if args.case == "continue":
+            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+            from play_test import saved_match
+            host_extra = ["--continue", saved_match(args.cli, args.work_dir)]
         players = {}
-        for role, extra in (("host", ["--create", "rkka"]), ("client", ["--join-first"])):
+        for role, extra in (("host", host_extra), ("client", ["--join-first"])):
             log = open(os.path.join(args.work_dir, role + ".log"), "w")
             proc = subprocess.Popen([args.cli] + common + extra +
                                     ["--data-dir", os.path.join(args.work_dir, role)],
@@ -115,6 +123,9 @@ def main():
         assert results["host"] == results["client"], results
         client_log = open(os.path.join(args.work_dir, "client.log")).read()
         assert re.search(r"^joined_to_match_ms \d+$", client_log, re.M), "no join line"
+        if args.case == "continue":
+            resumed = re.search(r"^match .*\bturn=(\d+)", client_log, re.M)
+            assert resumed and resumed.group(1) == "2", "the client did not resume at turn 2"
     finally:
         for proc in reversed(started):
             stop(proc)
