@@ -152,9 +152,8 @@ std::optional<LobbyRecord> RedisStore::GetLobby(const std::string& id) {
     return DecodeLobby(*value);
 }
 
-LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
-                                    const std::map<std::string, LobbyEntry>& changes) {
-    std::lock_guard lock(mutex_);
+LobbyResult RedisStore::TransactAsHost(const std::string& id, const std::string& player_id,
+                                       const std::function<Commands(LobbyRecord&)>& change) {
     LobbyResult result;
     Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
         if (!value) {
@@ -166,51 +165,43 @@ LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& pl
             result = {LobbyStatus::kNotHost, {}};
             return {};
         }
-        for (const auto& [key, entry] : changes) {
-            result.lobby.data[key] = entry;
-        }
-        return {{"SET", LobbyKey(id), EncodeLobby(result.lobby), "KEEPTTL", "XX"}};
+        return change(result.lobby);
     });
     return result;
 }
 
+LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
+                                    const std::map<std::string, LobbyEntry>& changes) {
+    std::lock_guard lock(mutex_);
+    return TransactAsHost(id, player_id, [&](LobbyRecord& lobby) -> Commands {
+        for (const auto& [key, entry] : changes) {
+            lobby.data[key] = entry;
+        }
+        return {{"SET", LobbyKey(id), EncodeLobby(lobby), "KEEPTTL", "XX"}};
+    });
+}
+
 LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& player_id) {
     std::lock_guard lock(mutex_);
-    LobbyStatus status = LobbyStatus::kOk;
-    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
-        if (!value) {
-            status = LobbyStatus::kNotFound;
-            return {};
-        }
-        LobbyRecord lobby = DecodeLobby(*value);
-        if (lobby.host_id != player_id) {
-            status = LobbyStatus::kNotHost;
-            return {};
-        }
-        Commands commands = {{"DEL", LobbyKey(id)}, {"ZREM", kLobbiesKey, id}};
-        for (const auto& player : lobby.players) {
-            commands.push_back({"DEL", PlayerKey(player)});
-        }
-        return commands;
-    });
-    return status;
+    return TransactAsHost(
+               id, player_id,
+               [&](LobbyRecord& lobby) -> Commands {
+                   Commands commands = {{"DEL", LobbyKey(id)}, {"ZREM", kLobbiesKey, id}};
+                   for (const auto& player : lobby.players) {
+                       commands.push_back({"DEL", PlayerKey(player)});
+                   }
+                   return commands;
+               })
+        .status;
 }
 
 LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string& player_id) {
     std::lock_guard lock(mutex_);
-    LobbyStatus status = LobbyStatus::kOk;
-    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
-        if (!value) {
-            status = LobbyStatus::kNotFound;
-            return {};
-        }
-        if (DecodeLobby(*value).host_id != player_id) {
-            status = LobbyStatus::kNotHost;
-            return {};
-        }
-        return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
-    });
-    return status;
+    return TransactAsHost(id, player_id,
+                          [&](LobbyRecord&) -> Commands {
+                              return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
+                          })
+        .status;
 }
 
 std::vector<LobbyRecord> RedisStore::ListLobbies() {

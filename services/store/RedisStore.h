@@ -58,6 +58,11 @@ class RedisStore : public Store {
     // meanwhile. No commands: nothing is written. Mutex held.
     void Transact(const std::string& key,
                   const std::function<Commands(const std::optional<std::string>&)>& change);
+    // Transact on lobby `id` for its host only: `change` sees the lobby and returns the
+    // commands to run; not found or not the host writes nothing. Returns the status and the
+    // lobby as `change` left it. Mutex held.
+    LobbyResult TransactAsHost(const std::string& id, const std::string& player_id,
+                               const std::function<Commands(LobbyRecord&)>& change);
     std::optional<std::string> Get(const std::string& key);
     // Takes `player_id` out of the lobby it is in; a host leaving deletes it. Mutex held.
     void LeaveLobby(const std::string& player_id);
