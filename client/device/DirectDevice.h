@@ -41,9 +41,9 @@ class DirectDevice {
         p.screenshot = screenshot;
         p.services = services;
         if (!settings) return p;
-        return DevicePlatform{p.frames,   *settings,      p.mailer,    p.net,
-                              p.log,      p.folder,       p.seed,      p.wallClock,
-                              p.services, p.mailPassword, p.screenshot};
+        return DevicePlatform{p.frames,   *settings,      p.mailer,     p.net,
+                              p.log,      p.folder,       p.seed,       p.wallClock,
+                              p.services, p.mailPassword, p.screenshot, p.realFrames};
     }
 };
 
