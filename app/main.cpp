@@ -1,7 +1,8 @@
-// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]` plays
-// on this device, its match set up by the direct start over UDP; `talver --screenshots DIR
-// [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
-// each state into DIR.
+// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]
+// [--services URL [--ca-file F]]` plays on this device, its match set up through the lobby and
+// relay services of the settings (or of --services, which are then kept) or by the direct start
+// over UDP; `talver --screenshots DIR [--size WxH]` plays a scripted match of two devices in this
+// process and writes a picture of each state into DIR.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/AppWindow.h"
@@ -19,6 +21,7 @@
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
+#include "client/services/HttpSessionServices.h"
 #include "core/platform/Log.h"
 #include "mail/CurlMailer.h"
 
@@ -40,13 +43,31 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
+    std::optional<QString> services;  // the services' address to keep in the settings
+    std::optional<QString> caFile;    // the CA file to keep in the settings
 };
 
-// Leaves a running match as the quit button does and lets the network drain for a moment.
+// The lobby and relay services the settings point at, after storing the ones given; none when
+// no address is set.
+std::unique_ptr<talver::HttpSessionServices> ServicesOf(talver::ISettings& settings,
+                                                        const PlayOptions& o) {
+    using talver::HttpSessionServices;
+    if (o.services) settings.Set(HttpSessionServices::ADDRESS_KEY, o.services->toStdString());
+    if (o.caFile) settings.Set(HttpSessionServices::CA_FILE_KEY, o.caFile->toStdString());
+    const std::string address = settings.GetOr(HttpSessionServices::ADDRESS_KEY, "");
+    if (address.empty()) return nullptr;
+    return std::make_unique<HttpSessionServices>(
+        address, settings.GetOr(HttpSessionServices::CA_FILE_KEY, ""));
+}
+
+// Leaves a running match as the quit button does, unless the player quit already, and lets the
+// network drain for a moment.
 void LeaveMatch(talver::DirectDevice& direct) {
     talver::Device& d = direct.device;
-    if (!d.game.Data || !d.screenMain.screen.shown) return;
-    d.game.Quit();
+    if (!d.closed) {
+        if (!d.game.Data || !d.screenMain.screen.shown) return;
+        d.game.Quit();
+    }
     QElapsedTimer clock;
     clock.start();
     while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
@@ -71,8 +92,16 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::WindowScreenshot screenshot(window.Window());
         QDir().mkpath(o.dataDir);
         talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
+        const auto services = ServicesOf(settings, o);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
-                                    nullptr, &settings);
+                                    services.get(), &settings);
+        if (services)
+            direct.net.EnableRelay(log,
+                                   settings.GetOr(talver::HttpSessionServices::CA_FILE_KEY, ""));
+        // The player quits with the lobby's or the main screen's quit button.
+        QObject::connect(&window.Model(), &talver::DeviceModel::synced, [&direct] {
+            if (direct.device.closed) QGuiApplication::quit();
+        });
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
@@ -136,6 +165,11 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
+    parser.addOption({"services",
+                      "The lobby and relay services, https://host:port (kept in the settings).",
+                      "URL"});
+    parser.addOption(
+        {"ca-file", "The CA file the services are checked with (kept in the settings).", "F"});
     parser.process(app);
 
     const auto size = ParseSize(parser.value("size"));
@@ -177,6 +211,13 @@ int main(int argc, char** argv) {
         window.Model().SetDevice(nullptr);
         return code;
     }
-    return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
-                         parser.isSet("host")});
+    PlayOptions play;
+    play.dataDir = parser.value("data-dir");
+    play.seed = seed;
+    play.name = parser.value("name");
+    play.join = parser.isSet("join");
+    play.host = parser.isSet("host");
+    if (parser.isSet("services")) play.services = parser.value("services");
+    if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file");
+    return Play(window, play);
 }
