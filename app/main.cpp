@@ -1,8 +1,7 @@
 // talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]
-// [--services URL [--ca-file F]]` plays on this device, its match set up through the lobby and
-// relay services of the settings (or of --services, which are then kept) or by the direct start
-// over UDP; `talver --screenshots DIR [--size WxH]` plays a scripted match of two devices in this
-// process and writes a picture of each state into DIR.
+// [--services URL [--ca-file F]]` plays on this device, its match found through the lobby of the
+// services or set up by the direct start over UDP; `talver --screenshots DIR [--size WxH]` plays
+// a scripted match of two devices in this process and writes a picture of each state into DIR.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,17 +10,17 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "app/AppWindow.h"
+#include "app/LobbyAutoStart.h"
 #include "app/ScreenshotRun.h"
+#include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
-#include "client/services/HttpSessionServices.h"
 #include "core/platform/Log.h"
 #include "mail/CurlMailer.h"
 
@@ -43,22 +42,10 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
-    std::optional<QString> services;  // the services' address to keep in the settings
-    std::optional<QString> caFile;    // the CA file to keep in the settings
+    // The services' address and CA file for this run, in place of the stored settings.
+    std::optional<std::string> services, caFile;
+    talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
 };
-
-// The lobby and relay services the settings point at, after storing the ones given; none when
-// no address is set.
-std::unique_ptr<talver::HttpSessionServices> ServicesOf(talver::ISettings& settings,
-                                                        const PlayOptions& o) {
-    using talver::HttpSessionServices;
-    if (o.services) settings.Set(HttpSessionServices::ADDRESS_KEY, o.services->toStdString());
-    if (o.caFile) settings.Set(HttpSessionServices::CA_FILE_KEY, o.caFile->toStdString());
-    const std::string address = settings.GetOr(HttpSessionServices::ADDRESS_KEY, "");
-    if (address.empty()) return nullptr;
-    return std::make_unique<HttpSessionServices>(
-        address, settings.GetOr(HttpSessionServices::CA_FILE_KEY, ""));
-}
 
 // Leaves a running match as the quit button does, unless the player quit already, and lets the
 // network drain for a moment.
@@ -92,12 +79,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::WindowScreenshot screenshot(window.Window());
         QDir().mkpath(o.dataDir);
         talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
-        const auto services = ServicesOf(settings, o);
+        talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
-                                    services.get(), &settings);
-        if (services)
-            direct.net.EnableRelay(log,
-                                   settings.GetOr(talver::HttpSessionServices::CA_FILE_KEY, ""));
+                                    route.Services(), &settings);
+        if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
         // The player quits with the lobby's or the main screen's quit button.
         QObject::connect(&window.Model(), &talver::DeviceModel::synced, [&direct] {
             if (direct.device.closed) QGuiApplication::quit();
@@ -105,6 +90,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
         if (!o.name.isEmpty()) {
             window.Model().setName(o.name);
             window.Model().nameNext();
@@ -120,6 +106,16 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
     }
     log.Unsubscribe(&log);
     return code;
+}
+
+// The scripted lobby start the command line asks for; nullopt when it is not one.
+std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParser& parser) {
+    using Mode = talver::LobbyAutoStart::Mode;
+    const bool join = parser.isSet("join-first");
+    if (!parser.isSet("create")) return join ? Mode::JoinFirst : Mode::None;
+    const QString side = parser.value("create");
+    if (join || (side != "rkka" && side != "germany")) return std::nullopt;
+    return side == "rkka" ? Mode::CreateRkka : Mode::CreateGermany;
 }
 
 }  // namespace
@@ -165,11 +161,11 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
-    parser.addOption({"services",
-                      "The lobby and relay services, https://host:port (kept in the settings).",
-                      "URL"});
+    parser.addOption({"services", "The lobby and relay services' URL for this run.", "URL"});
+    parser.addOption({"ca-file", "The services' CA file (PEM) for this run.", "FILE"});
     parser.addOption(
-        {"ca-file", "The CA file the services are checked with (kept in the settings).", "F"});
+        {"create", "With --name: create a lobby as rkka or germany once signed in.", "SIDE"});
+    parser.addOption({"join-first", "With --name: join the oldest open lobby once listed."});
     parser.process(app);
 
     const auto size = ParseSize(parser.value("size"));
@@ -217,7 +213,13 @@ int main(int argc, char** argv) {
     play.name = parser.value("name");
     play.join = parser.isSet("join");
     play.host = parser.isSet("host");
-    if (parser.isSet("services")) play.services = parser.value("services");
-    if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file");
+    if (parser.isSet("services")) play.services = parser.value("services").toStdString();
+    if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file").toStdString();
+    const auto lobbyStart = LobbyStartOf(parser);
+    if (!lobbyStart) {
+        std::fprintf(stderr, "talver: --create is rkka or germany; --join-first goes without it\n");
+        return 2;
+    }
+    play.lobbyStart = *lobbyStart;
     return Play(window, play);
 }

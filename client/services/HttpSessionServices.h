@@ -27,10 +27,6 @@ namespace talver {
 class HttpSessionServices : public ISessionServices {
   public:
     static constexpr int DEFAULT_TIMEOUT_MS = 10000;
-    // The user settings that point a device at its services: "https://host:port" of the API,
-    // and the CA file to trust instead of the platform's roots (none or empty: the platform's).
-    static constexpr const char* ADDRESS_KEY = "ServicesAddress";
-    static constexpr const char* CA_FILE_KEY = "ServicesCaFile";
 
     // baseUrl: "https://host:port" of the API. caFile: PEM roots to trust instead of the
     // platform's; empty for the platform's.
