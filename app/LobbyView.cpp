@@ -62,23 +62,23 @@ QVariantMap LobbyView::Read(const Device& d) {
     }
     const std::string port = d.settings.GetOr(NetConnection::DIRECT_PORT_KEY,
                                               std::to_string(NetConnection::DIRECT_PORT));
-    return {{"message", MarkupToHtml(s.txtError.text)},
-            {"messageShown", s.txtError.shown && !s.txtError.text.empty()},
-            {"version", QString::fromStdString(s.txtVersion.text)},
-            {"gameDate", MarkupToHtml(s.txtGameDate.text)},
-            {"panLobby", s.panLobby.shown},
-            {"panCreate", s.panCreate.shown},
-            {"panLoad", s.panLoad.shown},
-            {"panWait", s.panWait.shown},
-            {"panDirect", s.panDirect.shown},
-            {"cancelShown", s.btnCancelLobby.shown},
-            {"lobbyRoute", d.netConnection.HasLobbyRoute()},
-            {"entries", entries},
-            {"saved", saved},
-            {"directAddress",
-             QString::fromStdString(d.settings.GetOr(NetConnection::DIRECT_ADDRESS_KEY,
-                                                     NetConnection::DIRECT_ADDRESS) +
-                                    ":" + port)}};
+    return {
+        {"message", MarkupToHtml(s.txtError.text)},
+        {"messageShown", s.txtError.shown && !s.txtError.text.empty()},
+        {"version", QString::fromStdString(s.txtVersion.text)},
+        {"gameDate", MarkupToHtml(s.txtGameDate.text)},
+        {"panLobby", s.panLobby.shown},
+        {"panCreate", s.panCreate.shown},
+        {"panLoad", s.panLoad.shown},
+        {"panWait", s.panWait.shown},
+        {"panDirect", s.panDirect.shown},
+        {"cancelShown", s.btnCancelLobby.shown},
+        {"lobbyRoute", d.netConnection.HasLobbyRoute()},
+        {"entries", entries},
+        {"saved", saved},
+        {"directAddress", QString::fromStdString(d.settings.GetOr(NetConnection::DIRECT_ADDRESS_KEY,
+                                                                  NetConnection::DIRECT_ADDRESS) +
+                                                 ":" + port)}};
 }
 
 }  // namespace talver

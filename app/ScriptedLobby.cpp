@@ -13,8 +13,9 @@ namespace talver {
 
 namespace {
 
-LobbyRecord OtherLobby(int n, const std::string& name, const char* player, const std::string& version,
-                       bool isContinue, std::chrono::system_clock::time_point created) {
+LobbyRecord OtherLobby(int n, const std::string& name, const char* player,
+                       const std::string& version, bool isContinue,
+                       std::chrono::system_clock::time_point created) {
     LobbyRecord r;
     r.id = "lobby-other-" + std::to_string(n);
     r.name = name;
