@@ -1,7 +1,7 @@
-// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]` plays
-// on this device, its match set up by the direct start over UDP; `talver --screenshots DIR
-// [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
-// each state into DIR.
+// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]
+// [--no-sound]` plays on this device, its match set up by the direct start over UDP; `talver
+// --screenshots DIR [--size WxH]` plays a scripted match of two devices in this process and
+// writes a picture of each state into DIR. `talver --version` prints the version.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,17 +9,21 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "app/AppWindow.h"
 #include "app/ScreenshotRun.h"
 #include "app/WindowScreenshot.h"
+#include "app/sound/ProgramSound.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
+#include "core/platform/Version.h"
 #include "mail/CurlMailer.h"
 
 namespace {
@@ -40,6 +44,7 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
+    bool sound = true;  // plays the music and the sounds
 };
 
 // Leaves a running match as the quit button does and lets the network drain for a moment.
@@ -73,6 +78,8 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     nullptr, &settings);
+        std::optional<talver::ProgramSound> sound;
+        if (o.sound) sound.emplace(direct.device.audio, &settings);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
@@ -116,15 +123,25 @@ int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("talver %s\n", talver::ProgramVersion());
+            return 0;
+        }
+    }
+    talver::ProgramSound::ChooseMediaBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("talver");
+    QGuiApplication::setApplicationVersion(talver::ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription("Талвер: игра для двух игроков");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
     parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
     parser.addOption(
-        {"data-dir", "The device's data folder (default data/app).", "DIR", "data/app"});
+        {"data-dir", "The device's data folder (default ~/.local/share/talver).", "DIR"});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
@@ -136,6 +153,7 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
+    parser.addOption({"no-sound", "No music and no sounds."});
     parser.process(app);
 
     const auto size = ParseSize(parser.value("size"));
@@ -154,6 +172,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talver: --seed is a whole number\n");
         return 2;
     }
+    const QString dataDir = parser.isSet("data-dir")
+                                ? parser.value("data-dir")
+                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (parser.isSet("startup-figure") && parser.isSet("bare"))
         return BareWindowFigure(*size, sinceStart);
     talver::AppWindow::UseBundledFont();
@@ -169,7 +190,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet("startup-figure")) {
         talver::Log log;
-        talver::DirectDevice direct(parser.value("data-dir").toStdString(), log, seed);
+        talver::DirectDevice direct(dataDir.toStdString(), log, seed);
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
@@ -177,6 +198,6 @@ int main(int argc, char** argv) {
         window.Model().SetDevice(nullptr);
         return code;
     }
-    return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
-                         parser.isSet("host")});
+    return Play(window, {dataDir, seed, parser.value("name"), parser.isSet("join"),
+                         parser.isSet("host"), !parser.isSet("no-sound")});
 }
