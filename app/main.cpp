@@ -178,9 +178,8 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
     parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
-    parser.addOption(
-        {"data-dir", "The device's data folder (default ~/.local/share/talver).", "DIR",
-         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
+    parser.addOption({"data-dir", "The device's data folder (default ~/.local/share/talver).",
+                      "DIR", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});

@@ -70,7 +70,8 @@ Wave MoveInfantry() {
     for (int i = 0; i < 8; ++i) {
         w.Mix(Step(200 + i), 0.22 * i + 0.01 * (i % 2), i % 2 ? 0.8 : 1.0);
         // Kit rattling on every other step.
-        if (i % 2 == 0) w.Mix(Hiss(0.02, {0.001, 0.03, 0.2, 0.05}, 0.9, 300 + i, true), 0.22 * i + 0.03, 0.12);
+        if (i % 2 == 0)
+            w.Mix(Hiss(0.02, {0.001, 0.03, 0.2, 0.05}, 0.9, 300 + i, true), 0.22 * i + 0.03, 0.12);
     }
     w.Normalise(0.75);
     w.FadeEnds(0.01);
@@ -217,16 +218,11 @@ Wave BattleAir() {
 }  // namespace
 
 std::vector<Clip> EffectClips() {
-    return {{"typer_key", TyperKey()},
-            {"typer_enter", TyperEnter()},
-            {"typer_long", TyperLong()},
-            {"move_infantry", MoveInfantry()},
-            {"move_cavalry", MoveCavalry()},
-            {"move_tank", MoveTank()},
-            {"move_artillery", MoveArtillery()},
-            {"battle_artillery", BattleArtillery()},
-            {"battle_ground", BattleGround()},
-            {"battle_air", BattleAir()}};
+    return {{"typer_key", TyperKey()},           {"typer_enter", TyperEnter()},
+            {"typer_long", TyperLong()},         {"move_infantry", MoveInfantry()},
+            {"move_cavalry", MoveCavalry()},     {"move_tank", MoveTank()},
+            {"move_artillery", MoveArtillery()}, {"battle_artillery", BattleArtillery()},
+            {"battle_ground", BattleGround()},   {"battle_air", BattleAir()}};
 }
 
 }  // namespace talver::synth

@@ -2,7 +2,8 @@
 // Music written as text. A line is a list of notes separated by spaces; a note is a pitch and
 // its length in beats after a colon: "A4:1", "C#5:.5", "Bb3:2"; a chord joins pitches with '+'
 // ("D3+F3+A3:2"); "r:1" is a rest and a bare pitch lasts one beat. "|" marks a bar line and is
-// skipped (in drum patterns too, as is white space). A drum pattern is one character per eighth note: 'k' kick, 's' snare, 'h' hat,
+// skipped (in drum patterns too, as is white space). A drum pattern is one character per eighth
+// note: 'k' kick, 's' snare, 'h' hat,
 // '.' nothing.
 
 #include <functional>

@@ -83,13 +83,14 @@ Clip March() {
     static const char* DRUMS8 =
         "k.s.k.s. | k.s.k.ss | k.s.k.s. | k.s.kss. | k.s.k.s. | k.s.k.ss | k.s.k.s. | k.sssk..";
     const Section intro{{}, "k.s.k.s. | k.s.ssss", 0.6};
-    const Section a{{{A, Brass, 0.8}, {A_BASS, Bass, 0.7}, {A_CHORDS, Accordion, 0.22}},
-                    DRUMS8, 0.5};
-    const Section b{{{B, Clarinet, 0.8}, {B_BASS, Bass, 0.7}, {B_CHORDS, Accordion, 0.22}},
-                    DRUMS8, 0.45};
+    const Section a{
+        {{A, Brass, 0.8}, {A_BASS, Bass, 0.7}, {A_CHORDS, Accordion, 0.22}}, DRUMS8, 0.5};
+    const Section b{
+        {{B, Clarinet, 0.8}, {B_BASS, Bass, 0.7}, {B_CHORDS, Accordion, 0.22}}, DRUMS8, 0.45};
     const Section aHigh{
         {{A, BrassHigh, 0.55}, {A, Brass, 0.45}, {A_BASS, Bass, 0.7}, {A_CHORDS, Accordion, 0.22}},
-        DRUMS8, 0.55};
+        DRUMS8,
+        0.55};
     const Section end{{{"D4+A4+D5:4", Brass, 0.7}, {"D2:4", Bass, 0.8}}, "k.......", 0.6};
     return {"music_1", Arrange({intro, a, b, aHigh, end}, 112)};
 }
@@ -123,8 +124,7 @@ Clip Steppe() {
     static const char* A =
         "E4:.5 G4:.5 B4:.5 B4:.5 | A4:.5 G4:.5 F#4:1 | E4:.5 F#4:.5 G4:.5 A4:.5 | B4:2 | "
         "C5:.5 B4:.5 A4:.5 G4:.5 | F#4:.5 G4:.5 A4:1 | G4:.5 F#4:.5 E4:.5 D#4:.5 | E4:2";
-    static const char* A_BASS =
-        "E2 B2 | B2 F#2 | E2 B2 | E2 B2 | A2 E2 | D2 A2 | B2 F#2 | E2 B2";
+    static const char* A_BASS = "E2 B2 | B2 F#2 | E2 B2 | E2 B2 | A2 E2 | D2 A2 | B2 F#2 | E2 B2";
     static const char* A_CHORDS =
         "r:.5 E3+G3+B3:.5 r:.5 E3+G3+B3:.5 | r:.5 D#3+F#3+B3:.5 r:.5 D#3+F#3+B3:.5 | "
         "r:.5 E3+G3+B3:.5 r:.5 E3+G3+B3:.5 | r:.5 E3+G3+B3:.5 r:.5 E3+G3+B3:.5 | "
@@ -133,8 +133,7 @@ Clip Steppe() {
     static const char* B =
         "B4:.5 E5:.5 E5:.5 D5:.5 | C5:.5 B4:.5 A4:1 | A4:.5 D5:.5 D5:.5 C5:.5 | B4:.5 A4:.5 G4:1 "
         "| G4:.5 C5:.5 C5:.5 B4:.5 | A4:.5 G4:.5 F#4:.5 E4:.5 | F#4:.5 G4:.5 A4:.5 F#4:.5 | E4:2";
-    static const char* B_BASS =
-        "E2 B2 | A2 E2 | D2 A2 | G2 D2 | C3 G2 | A2 E2 | B2 F#2 | E2 B2";
+    static const char* B_BASS = "E2 B2 | A2 E2 | D2 A2 | G2 D2 | C3 G2 | A2 E2 | B2 F#2 | E2 B2";
     static const char* B_CHORDS =
         "r:.5 E3+G3+B3:.5 r:.5 E3+G3+B3:.5 | r:.5 E3+A3+C4:.5 r:.5 E3+A3+C4:.5 | "
         "r:.5 D3+F#3+A3:.5 r:.5 D3+F#3+A3:.5 | r:.5 D3+G3+B3:.5 r:.5 D3+G3+B3:.5 | "
@@ -143,12 +142,18 @@ Clip Steppe() {
     static const char* STAMP = "k.h.k.h. | k.h.k.h. | k.h.k.h. | k.h.k.s.";
     const Section a{{{A, Balalaika, 0.75}, {A_BASS, Bass, 0.7}, {A_CHORDS, Strum, 0.3}}};
     const Section b{{{B, Balalaika, 0.75}, {B_BASS, Bass, 0.7}, {B_CHORDS, Strum, 0.3}}};
-    const Section aHigh{{{A, BalalaikaHigh, 0.6}, {A, Accordion, 0.25}, {A_BASS, Bass, 0.7},
+    const Section aHigh{{{A, BalalaikaHigh, 0.6},
+                         {A, Accordion, 0.25},
+                         {A_BASS, Bass, 0.7},
                          {A_CHORDS, Strum, 0.3}},
-                        STAMP, 0.4};
-    const Section bHigh{{{B, BalalaikaHigh, 0.6}, {B, Accordion, 0.25}, {B_BASS, Bass, 0.7},
+                        STAMP,
+                        0.4};
+    const Section bHigh{{{B, BalalaikaHigh, 0.6},
+                         {B, Accordion, 0.25},
+                         {B_BASS, Bass, 0.7},
                          {B_CHORDS, Strum, 0.3}},
-                        STAMP, 0.4};
+                        STAMP,
+                        0.4};
     const Section end{{{"E4+B4+E5:2", Balalaika, 0.7}, {"E2:2", Bass, 0.8}}, "k...", 0.5};
     return {"music_3", Arrange({a, a, b, b, aHigh, aHigh, bHigh, bHigh, end}, 132)};
 }

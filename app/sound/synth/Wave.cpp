@@ -27,8 +27,7 @@ Wave::Wave(double seconds) : samples(static_cast<std::size_t>(std::max(0.0, seco
 
 void Wave::Mix(const Wave& other, double at, double gain) {
     const auto start = static_cast<std::size_t>(std::max(0.0, at) * RATE);
-    if (samples.size() < start + other.samples.size())
-        samples.resize(start + other.samples.size());
+    if (samples.size() < start + other.samples.size()) samples.resize(start + other.samples.size());
     for (std::size_t i = 0; i < other.samples.size(); ++i)
         samples[start + i] += static_cast<float>(other.samples[i] * gain);
 }
@@ -77,7 +76,8 @@ std::vector<uint8_t> Wave::WavBytes() const {
 bool Wave::WriteWav(const std::string& path) const {
     const std::vector<uint8_t> bytes = WavBytes();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
 }
 

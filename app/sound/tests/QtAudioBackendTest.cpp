@@ -1,14 +1,13 @@
-#include "app/sound/QtAudioBackend.h"
-
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <string>
 #include <vector>
 
+#include "app/sound/QtAudioBackend.h"
 #include "app/sound/SoundPlayer.h"
 #include "core/screens/AudioManager.h"
 

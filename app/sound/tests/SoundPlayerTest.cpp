@@ -1,10 +1,9 @@
-#include "app/sound/SoundPlayer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/sound/SoundPlayer.h"
 #include "app/sound/tests/RecordingBackend.h"
 #include "core/platform/FrameLoop.h"
 #include "core/screens/MusicButton.h"
@@ -17,9 +16,7 @@ constexpr float kFrame = 1 / 50.f;
 
 class SoundPlayerTest : public ::testing::Test {
   protected:
-    SoundPlayerTest() {
-        backend.lengths = {{"music_1", 3}, {"music_2", 2}, {"music_3", 4}};
-    }
+    SoundPlayerTest() { backend.lengths = {{"music_1", 3}, {"music_2", 2}, {"music_3", 4}}; }
     // Runs frames until the back end is called (at most `limit` seconds); the seconds run.
     float SecondsUntilACall(float limit) {
         float ran = 0;
@@ -144,9 +141,7 @@ TEST_F(SoundPlayerTest, ARunAfterTheMusicWasSwitchedOffStartsWithItPaused) {
 }
 
 TEST_F(SoundPlayerTest, AFinishedPlayerNoLongerFollowsTheSounds) {
-    {
-        SoundPlayer player(audio, backend, nullptr);
-    }
+    { SoundPlayer player(audio, backend, nullptr); }
     audio.StartRotation();
     audio.PlaySoundEvent(SoundEvents::MoveA);
     EXPECT_TRUE(backend.calls.empty());

@@ -32,8 +32,8 @@ TEST(SynthTest, NotesParseWithLengthsChordsRestsAndBars) {
 }
 
 TEST(SynthTest, MalformedNotesAreRefusedByName) {
-    for (const char* bad : {"H4", "A", "A44", "A#", "Ax4", "A4:", "A4:0", "A4:-1", "A4:x",
-                            "A4:1x", "A4+", "+A4", "A4:100"}) {
+    for (const char* bad : {"H4", "A", "A44", "A#", "Ax4", "A4:", "A4:0", "A4:-1", "A4:x", "A4:1x",
+                            "A4+", "+A4", "A4:100"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseNotes(bad), std::invalid_argument);
     }
@@ -48,9 +48,10 @@ TEST(SynthTest, SectionsWhoseLinesDifferInLengthAreRefused) {
 }
 
 TEST(SynthTest, RenderedLinesLastTheirBeatsAndSound) {
-    const Wave w = Arrange({{{{"A4:1 r:1 A4:2", [](double f, double s) {
-                                  return Additive(f, s, {0.01, 0.1, 0.8, 0.05}, {1, 0.5});
-                              }}}}},
+    const Wave w = Arrange({{{{"A4:1 r:1 A4:2",
+                               [](double f, double s) {
+                                   return Additive(f, s, {0.01, 0.1, 0.8, 0.05}, {1, 0.5});
+                               }}}}},
                            120);
     EXPECT_NEAR(w.Seconds(), 2.0, 0.06);  // four beats at 120 a minute, and the last release
     float peak = 0;

@@ -1,10 +1,9 @@
-#include "app/sound/WavInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/sound/WavInfo.h"
 #include "app/sound/synth/Wave.h"
 
 namespace talver {
