@@ -1,7 +1,7 @@
-// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]` plays
-// on this device, its match set up by the direct start over UDP; `talver --screenshots DIR
-// [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
-// each state into DIR.
+// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]
+// [--services URL [--ca-file F]]` plays on this device, its match found through the lobby of the
+// services or set up by the direct start over UDP; `talver --screenshots DIR [--size WxH]` plays
+// a scripted match of two devices in this process and writes a picture of each state into DIR.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +13,9 @@
 #include <optional>
 
 #include "app/AppWindow.h"
+#include "app/LobbyAutoStart.h"
 #include "app/ScreenshotRun.h"
+#include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/QtMessageLog.h"
@@ -40,6 +42,9 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
+    // The services' address and CA file for this run, in place of the stored settings.
+    std::optional<std::string> services, caFile;
+    talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
 };
 
 // Leaves a running match as the quit button does and lets the network drain for a moment.
@@ -71,11 +76,14 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::WindowScreenshot screenshot(window.Window());
         QDir().mkpath(o.dataDir);
         talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
+        talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
-                                    nullptr, &settings);
+                                    route.Services(), &settings);
+        if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
         direct.device.game.StartUp();
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
         if (!o.name.isEmpty()) {
             window.Model().setName(o.name);
             window.Model().nameNext();
@@ -91,6 +99,16 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
     }
     log.Unsubscribe(&log);
     return code;
+}
+
+// The scripted lobby start the command line asks for; nullopt when it is not one.
+std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParser& parser) {
+    using Mode = talver::LobbyAutoStart::Mode;
+    const bool join = parser.isSet("join-first");
+    if (!parser.isSet("create")) return join ? Mode::JoinFirst : Mode::None;
+    const QString side = parser.value("create");
+    if (join || (side != "rkka" && side != "germany")) return std::nullopt;
+    return side == "rkka" ? Mode::CreateRkka : Mode::CreateGermany;
 }
 
 }  // namespace
@@ -136,6 +154,11 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
+    parser.addOption({"services", "The lobby and relay services' URL for this run.", "URL"});
+    parser.addOption({"ca-file", "The services' CA file (PEM) for this run.", "FILE"});
+    parser.addOption(
+        {"create", "With --name: create a lobby as rkka or germany once signed in.", "SIDE"});
+    parser.addOption({"join-first", "With --name: join the oldest open lobby once listed."});
     parser.process(app);
 
     const auto size = ParseSize(parser.value("size"));
@@ -177,6 +200,19 @@ int main(int argc, char** argv) {
         window.Model().SetDevice(nullptr);
         return code;
     }
-    return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
-                         parser.isSet("host")});
+    PlayOptions play;
+    play.dataDir = parser.value("data-dir");
+    play.seed = seed;
+    play.name = parser.value("name");
+    play.join = parser.isSet("join");
+    play.host = parser.isSet("host");
+    if (parser.isSet("services")) play.services = parser.value("services").toStdString();
+    if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file").toStdString();
+    const auto lobbyStart = LobbyStartOf(parser);
+    if (!lobbyStart) {
+        std::fprintf(stderr, "talver: --create is rkka or germany; --join-first goes without it\n");
+        return 2;
+    }
+    play.lobbyStart = *lobbyStart;
+    return Play(window, play);
 }
