@@ -2,6 +2,9 @@
 // [--services URL [--ca-file F]]` plays on this device, its match found through the lobby of the
 // services or set up by the direct start over UDP; `talver --screenshots DIR [--size WxH]` plays
 // a scripted match of two devices in this process and writes a picture of each state into DIR.
+// `talver --set-mail-pass` stores the mail password read from standard input in the platform's
+// keychain; `talver --mail-setting KEY=VALUE ... [--data-dir DIR]` stores mail settings in the
+// data folder's settings.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,14 +13,19 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
 #include "app/AppWindow.h"
+#include "app/KeychainSecretStore.h"
 #include "app/LobbyAutoStart.h"
+#include "app/MailSetup.h"
 #include "app/ScreenshotRun.h"
 #include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
+#include "client/platform/EnvironmentOverrides.h"
+#include "client/platform/KeychainMailPassword.h"
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
@@ -25,6 +33,12 @@
 #include "mail/CurlMailer.h"
 
 namespace {
+
+// The user settings of the device whose data folder is `dataDir`.
+std::string SettingsFile(const QString& dataDir) {
+    QDir().mkpath(dataDir);
+    return dataDir.toStdString() + "/settings.ini";
+}
 
 std::optional<QSize> ParseSize(const QString& text) {
     static const QRegularExpression form("^([0-9]{2,5})x([0-9]{2,5})$");
@@ -69,18 +83,23 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         });
     int code = 0;
     {
-        // Qt's messages go to the log file too; the mail password comes from the environment
-        // until the program keeps it in the platform's keychain.
+        // Qt's messages go to the log file too. The mail settings are the stored ones, each
+        // overridden by its environment variable; the password comes from the keychain, or
+        // from the environment where there is none.
         talver::QtMessageLog qtMessages(log);
         talver::CurlMailer mailer;
         talver::WindowScreenshot screenshot(window.Window());
-        QDir().mkpath(o.dataDir);
-        talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
+        talver::QtSettings stored(SettingsFile(o.dataDir));
+        talver::EnvironmentOverrides settings(stored);
+        talver::KeychainSecretStore keychain;
+        talver::KeychainMailPassword mailPassword(keychain, log);
         talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
-                                    route.Services(), &settings);
+                                    route.Services(), &settings, mailPassword.Source());
         if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
         direct.device.game.StartUp();
+        log.Write("mail", settings.DescribeMail());
+        mailPassword.Load(settings);
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
         talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
@@ -159,7 +178,21 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"create", "With --name: create a lobby as rkka or germany once signed in.", "SIDE"});
     parser.addOption({"join-first", "With --name: join the oldest open lobby once listed."});
+    parser.addOption(
+        {"set-mail-pass", "Store the mail password read from standard input in the keychain."});
+    parser.addOption(
+        {"mail-setting", "Store a mail setting (MAIL_SMTP, MAIL_FROM, ...).", "KEY=VALUE"});
     parser.process(app);
+
+    if (parser.isSet("set-mail-pass")) {
+        talver::Log log;
+        talver::KeychainSecretStore keychain;
+        return talver::MailSetup::SetPassword(std::cin, keychain, log);
+    }
+    if (parser.isSet("mail-setting")) {
+        talver::QtSettings stored(SettingsFile(parser.value("data-dir")));
+        return talver::MailSetup::SetSettings(parser.values("mail-setting"), stored);
+    }
 
     const auto size = ParseSize(parser.value("size"));
     if (!size) {
