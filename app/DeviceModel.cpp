@@ -145,7 +145,8 @@ void DeviceModel::ReadFinal() {
               {"opacity", w.opacity},
               {"text", MarkupToHtml(w.outputText.text)},
               {"input", Q(w.inputField.text)},
-              {"enabled", w.btn.enabled}};
+              {"enabled", w.btn.enabled},
+              {"rkka", w.generalRKKA.shown}};
     emit finalDialogChanged();
 }
 
