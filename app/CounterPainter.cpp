@@ -1,6 +1,7 @@
 #include "app/CounterPainter.h"
 
 #include <QPainterPath>
+#include <cmath>
 #include <map>
 
 #include "core/data/Scenario.h"
@@ -77,10 +78,12 @@ void Symbol(QPainter& p, const QRectF& r, ForceType type, QColor ink) {
     }
 }
 
-void Counter(QPainter& p, const TokenPicture& piece) {
+}  // namespace
+
+void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
     const Token& t = piece.Piece();
     const ScenarioToken* info = Info(t.Id);
-    const QRectF r = CounterPainter::Bounds(piece.position);
+    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
     const bool reduced = t.State == TokenState::Half;
     QColor face = t.IsRKKA ? QColor("#b8452f") : QColor("#5d6b78");
     if (reduced) face = face.lighter(135);
@@ -139,27 +142,28 @@ void Counter(QPainter& p, const TokenPicture& piece) {
     }
 }
 
-}  // namespace
-
 QRectF CounterPainter::Bounds(Vector3 position) {
     return {position.x - SIZE / 2, position.y - SIZE / 2, SIZE, SIZE};
 }
 
-void CounterPainter::Paint(QPainter& p, const QRectF& visible, const ScreenMain& screen,
-                           qreal scale) {
-    (void)scale;
-    bool walking = false;
-    for (const auto& [id, piece] : screen.pieces) {
-        if (!piece->active) continue;
-        walking = walking || piece->IsMoving();
-        if (visible.intersects(Bounds(piece->position))) Counter(p, *piece);
-    }
-    if (walking) {
-        const QPointF at(screen.orientir.x, screen.orientir.y);
-        p.setPen(QPen(QColor("#f0d000"), 14));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(at, 60, 60);
-    }
+uint64_t CounterPainter::StateKey(const TokenPicture& piece) {
+    const Token& t = piece.Piece();
+    auto byte = [](float v) { return static_cast<uint64_t>(std::lround(v * 255)) & 0xff; };
+    const Color c = piece.panCheck.color;
+    uint64_t key = static_cast<uint64_t>(t.Id) & 0xffff;
+    key = key << 1 | (t.State == TokenState::Half ? 1 : 0);
+    key = key << 1 | (piece.panMoveDone.shown ? 1 : 0);
+    key = key << 1 | (piece.panAttackDone.shown ? 1 : 0);
+    key = key << 1 | (piece.panRegenHint.shown ? 1 : 0);
+    key = key << 1 | (piece.panCheck.shown ? 1 : 0);
+    if (piece.panCheck.shown) key = key << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    return key;
+}
+
+void CounterPainter::PaintOrientir(QPainter& p, QPointF at) {
+    p.setPen(QPen(QColor("#f0d000"), 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(at, 60, 60);
 }
 
 }  // namespace talver
