@@ -100,7 +100,7 @@ int BotMatch::Finish() {
         "summary side=%s result=%s turn=%d acts=%llu unreached=%d frames=%llu seconds=%.1f\n",
         g.IsRKKA_OnPC ? "rkka" : "germany", result, g.Turn, static_cast<unsigned long long>(acts_),
         hands_->Unreached(), static_cast<unsigned long long>(frames_),
-                static_cast<double>(clock_.elapsed()) / 1000.0);
+        static_cast<double>(clock_.elapsed()) / 1000.0);
     std::fflush(stdout);
     return end_ == End::Normal ? 0 : 1;
 }

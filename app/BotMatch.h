@@ -22,7 +22,7 @@ class WindowHands;
 
 struct BotMatchOptions {
     uint32_t seed = 1;
-    int maxSeconds = 300;       // real seconds before the match is given up
+    int maxSeconds = 300;        // real seconds before the match is given up
     bool endAfterTurn5 = false;  // the answer to the turn-5 question
 };
 

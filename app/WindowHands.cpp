@@ -16,8 +16,8 @@ namespace talver {
 namespace {
 
 constexpr int kReachTries = 16;  // drags to bring a point within reach
-constexpr qreal kMargin = 24;   // a point this near the map's edge is not tapped
-constexpr int kDragSteps = 5;   // moves of one drag
+constexpr qreal kMargin = 24;    // a point this near the map's edge is not tapped
+constexpr int kDragSteps = 5;    // moves of one drag
 
 QQuickItem* HitIn(QQuickItem* item, QPointF scene) {
     if (!item->isVisible() || !item->isEnabled()) return nullptr;
@@ -30,7 +30,7 @@ QQuickItem* HitIn(QQuickItem* item, QPointF scene) {
         if (QQuickItem* hit = HitIn(*it, scene)) return hit;
     }
     return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item
-                                                                                     : nullptr;
+                                                                                    : nullptr;
 }
 
 // The shown item of that name under `item` in the visual tree (which holds the items that
@@ -76,15 +76,16 @@ MapItem* WindowHands::Map() const {
 
 void WindowHands::Mouse(QEvent::Type type, QPointF scene) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene), button, held,
-                      Qt::NoModifier);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, scene, scene, window_.mapToGlobal(scene), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&window_, &event);
 }
 
 void WindowHands::Drag(QPointF from, QPointF to) {
     Mouse(QEvent::MouseButtonPress, from);
-    for (int i = 1; i <= kDragSteps; ++i) Mouse(QEvent::MouseMove, from + (to - from) * i / kDragSteps);
+    for (int i = 1; i <= kDragSteps; ++i)
+        Mouse(QEvent::MouseMove, from + (to - from) * i / kDragSteps);
     Mouse(QEvent::MouseButtonRelease, to);
 }
 

@@ -7,9 +7,10 @@
 // way takes them as it would a finger's. An action reached something when the window's input
 // came through to PlayerInput and PlayerInput took it.
 
+#include <QtCore/qcoreevent.h>
+
 #include <QPointF>
 #include <QString>
-#include <QtCore/qcoreevent.h>
 #include <optional>
 
 #include "core/device/PlayerActions.h"
