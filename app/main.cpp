@@ -4,7 +4,8 @@
 // a scripted match of two devices in this process and writes a picture of each state into DIR.
 // `talver --set-mail-pass` stores the mail password read from standard input in the platform's
 // keychain; `talver --mail-setting KEY=VALUE ... [--data-dir DIR]` stores mail settings in the
-// data folder's settings.
+// data folder's settings. `--no-sound` plays without music and sounds; `talver --version`
+// prints the version.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,9 +13,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "app/AppWindow.h"
 #include "app/KeychainSecretStore.h"
@@ -23,6 +26,7 @@
 #include "app/ScreenshotRun.h"
 #include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
+#include "app/sound/ProgramSound.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/EnvironmentOverrides.h"
 #include "client/platform/KeychainMailPassword.h"
@@ -30,6 +34,7 @@
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
+#include "core/platform/Version.h"
 #include "mail/CurlMailer.h"
 
 namespace {
@@ -56,6 +61,7 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
+    bool sound = true;  // plays the music and the sounds
     // The services' address and CA file for this run, in place of the stored settings.
     std::optional<std::string> services, caFile;
     talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
@@ -97,6 +103,8 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
         if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
+        std::optional<talver::ProgramSound> sound;
+        if (o.sound) sound.emplace(direct.device.audio, &stored);
         direct.device.game.StartUp();
         log.Write("mail", settings.DescribeMail());
         mailPassword.Load(settings);
@@ -153,15 +161,25 @@ int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("talver %s\n", talver::ProgramVersion());
+            return 0;
+        }
+    }
+    talver::ProgramSound::ChooseMediaBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("talver");
+    QGuiApplication::setApplicationVersion(talver::ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription("Талвер: игра для двух игроков");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
     parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
-    parser.addOption(
-        {"data-dir", "The device's data folder (default data/app).", "DIR", "data/app"});
+    parser.addOption({"data-dir", "The device's data folder (default ~/.local/share/talver).",
+                      "DIR", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
@@ -173,6 +191,7 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
+    parser.addOption({"no-sound", "No music and no sounds."});
     parser.addOption({"services", "The lobby and relay services' URL for this run.", "URL"});
     parser.addOption({"ca-file", "The services' CA file (PEM) for this run.", "FILE"});
     parser.addOption(
@@ -239,6 +258,7 @@ int main(int argc, char** argv) {
     play.name = parser.value("name");
     play.join = parser.isSet("join");
     play.host = parser.isSet("host");
+    play.sound = !parser.isSet("no-sound");
     if (parser.isSet("services")) play.services = parser.value("services").toStdString();
     if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file").toStdString();
     const auto lobbyStart = LobbyStartOf(parser);

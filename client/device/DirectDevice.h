@@ -45,9 +45,9 @@ class DirectDevice {
         p.services = services;
         if (mailPassword) p.mailPassword = std::move(mailPassword);
         if (!settings) return p;
-        return DevicePlatform{p.frames,   *settings,      p.mailer,    p.net,
-                              p.log,      p.folder,       p.seed,      p.wallClock,
-                              p.services, p.mailPassword, p.screenshot};
+        return DevicePlatform{p.frames,   *settings,      p.mailer,     p.net,
+                              p.log,      p.folder,       p.seed,       p.wallClock,
+                              p.services, p.mailPassword, p.screenshot, p.realFrames};
     }
 };
 
