@@ -211,11 +211,15 @@ void PortraitPainter::Rkka(QPainter& p, const QRectF& r) {
     p.setBrush(QColor("#5f5d3f"));
     p.drawPolygon(QPolygonF({{114, 284}, {186, 284}, {150, 372}}));
     Lapels(p, QColor("#7a7566"), QColor("#b3261e"));
+    // Red collar tabs along the lapels, edged and buttoned in gold.
     for (const qreal s : {-1.0, 1.0}) {
         p.setPen(QPen(QColor("#e0bb55"), 2));
         p.setBrush(QColor("#c0281f"));
         p.drawPolygon(QPolygonF(
-            {{150 + s * 40, 296}, {150 + s * 62, 306}, {150 + s * 50, 330}, {150 + s * 28, 320}}));
+            {{150 + s * 46, 292}, {150 + s * 68, 302}, {150 + s * 50, 340}, {150 + s * 30, 330}}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#e0bb55"));
+        p.drawEllipse(QPointF(150 + s * 49, 316), 4, 4);
     }
     ShoulderBoards(p, QColor("#d4a938"), QColor("#b3261e"), QColor("#a8801e"));
     Features(p, face);

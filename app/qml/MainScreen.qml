@@ -92,7 +92,7 @@ Item {
         anchors.top: top.bottom
         anchors.margins: 24 * s.u
         visible: s.hud.statRkka === true || s.hud.statGermany === true
-        width: 480 * s.u
+        width: Math.max(480 * s.u, scoreCol.width + 48 * s.u)
         height: scoreCol.height + 40 * s.u
         radius: 14 * s.u
         color: "#d91d2329"
