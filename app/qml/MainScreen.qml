@@ -8,6 +8,7 @@ Item {
     property real u: 1
     readonly property var hud: device.hud
     readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
+    readonly property var weatherPictures: ["cloudy", "snow", "cold", "fog"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
 
     // The insets: the top bar, the score panel at the left, the buttons at the right and the
@@ -51,18 +52,26 @@ Item {
             anchors.leftMargin: 30 * s.u
             anchors.verticalCenter: parent.verticalCenter
             spacing: 30 * s.u
-            Rectangle {
-                width: 90 * s.u; height: 60 * s.u
+            Image {
+                width: 126 * s.u; height: 84 * s.u
+                anchors.verticalCenter: parent.verticalCenter
                 visible: s.hud.flagUSSR === true || s.hud.flagReich === true
-                color: s.hud.flagUSSR ? "#c4281c" : "#3b3f44"
-                border.color: "#f4ecd8"; border.width: 2 * s.u
-                Text { anchors.centerIn: parent; text: s.hud.flagUSSR ? "★" : "✠"; color: s.hud.flagUSSR ? "#ffd84a" : "#f4f4f4"; font.pixelSize: 44 * s.u }
+                source: s.hud.flagUSSR ? "image://art/flag-rkka" : "image://art/flag-germany"
+                sourceSize: Qt.size(width, height)
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
             Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Image {
+                readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
+                width: 168 * s.u; height: 84 * s.u
+                anchors.verticalCenter: parent.verticalCenter
+                visible: known
+                source: known ? "image://art/weather-" + s.weatherPictures[s.hud.weather] : ""
+                sourceSize: Qt.size(width, height)
+            }
             Text {
-                text: s.hud.weather !== undefined && s.hud.weather >= 0 ? "Погода: " + s.weatherNames[s.hud.weather] : ""
+                text: s.hud.weather !== undefined && s.hud.weather >= 0 ? s.weatherNames[s.hud.weather] : ""
                 color: "#bcd6ff"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -83,7 +92,7 @@ Item {
         anchors.top: top.bottom
         anchors.margins: 24 * s.u
         visible: s.hud.statRkka === true || s.hud.statGermany === true
-        width: 480 * s.u
+        width: Math.max(480 * s.u, scoreCol.width + 48 * s.u)
         height: scoreCol.height + 40 * s.u
         radius: 14 * s.u
         color: "#d91d2329"
@@ -93,8 +102,22 @@ Item {
             anchors.centerIn: parent
             spacing: 10 * s.u
             Text { text: "Очки"; color: "#f1e6cc"; font.pixelSize: 40 * s.u; font.bold: true }
-            Text { text: "Красная армия: " + (parent.parent.score[0] || "0") + "  ⬡ " + (parent.parent.score[1] || "0"); color: "#ffb09c"; font.pixelSize: 36 * s.u }
-            Text { text: "Вермахт: " + (parent.parent.score[2] || "0") + "  ⬡ " + (parent.parent.score[3] || "0"); color: "#c9d3dc"; font.pixelSize: 36 * s.u }
+            Repeater {
+                model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
+                Row {
+                    spacing: 14 * s.u
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40 * s.u; height: 40 * s.u
+                        source: "image://art/" + modelData[0]
+                        sourceSize: Qt.size(width, height)
+                    }
+                    Text {
+                        text: modelData[1] + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: 36 * s.u
+                    }
+                }
+            }
         }
     }
 
@@ -108,6 +131,7 @@ Item {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
                     ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
             Btn {
+                objectName: modelData[0]
                 u: s.u
                 width: 420 * s.u
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
@@ -139,6 +163,7 @@ Item {
                 model: s.hud.avia
                 Rectangle {
                     id: chip
+                    objectName: "avia_" + modelData.id
                     width: 240 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
@@ -179,6 +204,7 @@ Item {
             Repeater {
                 model: s.hud.regen
                 Rectangle {
+                    objectName: "regen_" + modelData.index
                     width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
