@@ -117,6 +117,7 @@ Item {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
                     ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
             Btn {
+                objectName: modelData[0]
                 u: s.u
                 width: 420 * s.u
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
@@ -148,6 +149,7 @@ Item {
                 model: s.hud.avia
                 Rectangle {
                     id: chip
+                    objectName: "avia_" + modelData.id
                     width: 240 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
@@ -188,6 +190,7 @@ Item {
             Repeater {
                 model: s.hud.regen
                 Rectangle {
+                    objectName: "regen_" + modelData.index
                     width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
