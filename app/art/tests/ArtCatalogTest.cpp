@@ -3,7 +3,11 @@
 // provider keeps a picture's proportions when one side is asked for.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <algorithm>
 #include <set>
 
 #include "app/art/ArtCatalog.h"
@@ -56,6 +60,32 @@ TEST(ArtCatalog, NamesAreUniqueAndTheScreensNamesAreThere) {
           "emblem-germany", "weather-cloudy", "weather-snow", "weather-cold", "weather-fog",
           "arrow", "cross", "escape", "icon"})
         EXPECT_NE(ArtCatalog::Find(name), nullptr) << name;
+}
+
+// A picture named in the screens' QML but missing here would show as an empty space.
+TEST(ArtCatalog, EveryPictureTheScreensNameIsThere) {
+    const QDir qml(TALVER_QML_DIR);
+    const QRegularExpression named(R"re(image://art/([A-Za-z0-9_-]+)")re");
+    int found = 0;
+    for (const QString& file : qml.entryList({"*.qml"})) {
+        QFile f(qml.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const std::string name = m.next().captured(1).toStdString();
+            ++found;
+            // "weather-" + the weather's name: a prefix some pictures' names begin with.
+            const bool prefix = name.back() == '-';
+            const auto& all = ArtCatalog::All();
+            const bool known = prefix ? std::any_of(all.begin(), all.end(),
+                                                    [&](const auto& picture) {
+                                                        return picture.name.rfind(name, 0) == 0;
+                                                    })
+                                      : ArtCatalog::Find(name) != nullptr;
+            EXPECT_TRUE(known) << name << " in " << file.toStdString();
+        }
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST(ArtCatalog, DistinctPicturesDiffer) {
