@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <set>
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
+#include "app/art/IconPicture.h"
 #include "core/screens/LobbyButton.h"
 
 namespace talver {
@@ -115,6 +117,24 @@ TEST(ArtImageProvider, KeepsProportionsWhenOneSideIsAsked) {
     EXPECT_EQ(provider.requestImage("weather-fog", &size, {}).size(), QSize(256, 128));
     EXPECT_TRUE(provider.requestImage("nothing", &size, {64, 64}).isNull());
     EXPECT_TRUE(size.isEmpty());
+}
+
+// The scalable icon is well-formed SVG holding every shape of the painted icon.
+TEST(IconPicture, TheSvgIsTheSameShapesAsThePaintedIcon) {
+    QXmlStreamReader xml(IconPicture::Svg());
+    std::size_t shapes = 0;
+    bool svgRoot = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QStringLiteral("svg")) svgRoot = true;
+        if (xml.name() == QStringLiteral("polygon") || xml.name() == QStringLiteral("polyline")) {
+            ++shapes;
+            EXPECT_FALSE(xml.attributes().value("points").isEmpty());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(svgRoot);
+    EXPECT_EQ(shapes, IconPicture::Shapes().size());
 }
 
 }  // namespace
