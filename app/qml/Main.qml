@@ -8,12 +8,16 @@ Window {
     color: "#1d2329"
     title: "Талвер"
     // Layout unit: one pixel of the 2340x1080 phone layout.
-    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale
+    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale.value
 
     NameScreen { anchors.fill: parent; u: win.u; visible: device.screen === "name" }
     LobbyScreen { anchors.fill: parent; u: win.u; visible: device.screen === "lobby" }
     MainScreen { anchors.fill: parent; u: win.u; visible: device.screen === "main" }
     MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
     GameDialog { anchors.fill: parent; u: win.u }
+    // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
+    Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
+    Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
+    Shortcut { sequence: "Ctrl+0"; onActivated: uiScale.reset() }
     FinalDialog { anchors.fill: parent; u: win.u }
 }
