@@ -12,9 +12,8 @@ TEST(ScaleSettingTest, ParsesNumbersWithinBoundsOnly) {
     const struct {
         const char* text;
         std::optional<double> value;
-    } cases[] = {{"1", 1.0},     {"0.25", 0.25},       {"4", 4.0},          {"1.5", 1.5},
-                 {"0.2", {}},    {"4.01", {}},         {"", {}},            {"abc", {}},
-                 {"nan", {}},    {"inf", {}},          {"-1", {}},          {"1,5", {}}};
+    } cases[] = {{"1", 1.0}, {"0.25", 0.25}, {"4", 4.0},  {"1.5", 1.5}, {"0.2", {}}, {"4.01", {}},
+                 {"", {}},   {"abc", {}},    {"nan", {}}, {"inf", {}},  {"-1", {}},  {"1,5", {}}};
     for (const auto& c : cases) EXPECT_EQ(ScaleSetting::Parse(c.text), c.value) << c.text;
 }
 
