@@ -48,15 +48,13 @@ void Pine(QPainter& p, QPointF foot, qreal h, const QColor& green, bool frosted)
     for (int tier = 0; tier < 3; ++tier) {
         const qreal top = foot.y() - h + tier * h * 0.25, base = top + h * 0.45;
         const qreal half = h * (0.18 + tier * 0.07);
-        p.drawPolygon(
-            QPolygonF({{foot.x(), top}, {foot.x() + half, base}, {foot.x() - half, base}}));
+        p.drawPolygon(QPolygonF({{foot.x(), top}, {foot.x() + half, base}, {foot.x() - half, base}}));
     }
     if (frosted) {
         p.setBrush(QColor(255, 255, 255, 200));
         const qreal top = foot.y() - h;
-        p.drawPolygon(QPolygonF({{foot.x(), top},
-                                 {foot.x() + h * 0.08, top + h * 0.12},
-                                 {foot.x() - h * 0.08, top + h * 0.12}}));
+        p.drawPolygon(QPolygonF(
+            {{foot.x(), top}, {foot.x() + h * 0.08, top + h * 0.12}, {foot.x() - h * 0.08, top + h * 0.12}}));
     }
 }
 
@@ -88,14 +86,8 @@ void Landscape(QPainter& p, const Look& look, Weather w) {
     p.drawPath(hills);
     // The wood on the far slope and a roof of the village.
     const bool frosted = w == Weather::Cold || w == Weather::Snow;
-    for (const auto& [x, h] : {std::pair{22.0, 30.0},
-                               {36.0, 38.0},
-                               {50.0, 28.0},
-                               {150.0, 26.0},
-                               {163.0, 34.0},
-                               {176.0, 30.0},
-                               {226.0, 36.0},
-                               {240.0, 28.0}})
+    for (const auto& [x, h] : {std::pair{22.0, 30.0}, {36.0, 38.0}, {50.0, 28.0}, {150.0, 26.0},
+                               {163.0, 34.0}, {176.0, 30.0}, {226.0, 36.0}, {240.0, 28.0}})
         Pine(p, QPointF(x, 92 - h * 0.15), h, look.wood, frosted);
     p.setBrush(QColor("#7a5a3c"));
     p.drawRect(QRectF(92, 80, 30, 14));
@@ -151,8 +143,7 @@ void Sky(QPainter& p, Weather w) {
             break;
         }
         case Weather::Fog:
-            for (const auto& [y, a] :
-                 {std::pair{58.0, 150}, {76.0, 185}, {96.0, 165}, {114.0, 130}}) {
+            for (const auto& [y, a] : {std::pair{58.0, 150}, {76.0, 185}, {96.0, 165}, {114.0, 130}}) {
                 p.setBrush(QColor(246, 248, 249, a));
                 p.drawRoundedRect(QRectF(-20 + y / 4, y, 300, 12), 6, 6);
             }
