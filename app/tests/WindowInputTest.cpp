@@ -36,6 +36,9 @@ class WindowInputTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(window_.Ok());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_.Window()));
+        // Every screen built now, as after the first frame.
+        window_.Window().setProperty("started", true);
+        ASSERT_NE(window_.Window().findChild<MapItem*>("map"), nullptr);
         PairOptions options;
         options.dataDir = dir_.Path() + "pair";
         pair_ = std::make_unique<DevicePair>(options);
