@@ -2,8 +2,9 @@
 // window delivers them, and the lobby's view model and its scripted services tell what they
 // did: creating a lobby as either side and cancelling the wait, joining a listed lobby (and the
 // version check of one of another version), deleting a saved game with the question answered
-// no and yes, holding Space for the direct panel and its address field; and which lobby buttons
-// a press can reach while panels are hidden or covered.
+// no and yes, continuing a saved game, a failure on the error line, the quit button, holding
+// Space for the direct panel and its address field; and which lobby buttons a press can reach
+// while panels are hidden or covered.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -86,7 +87,7 @@ class LobbyWindowTest : public ::testing::Test {
 
 TEST_F(LobbyWindowTest, CreatingAsEitherSideWaitsUntilTheWaitIsCancelled) {
     const std::pair<const char*, const char*> sides[] = {{"btnCreateLobbyRKKA", "РККА"},
-                                                        {"btnCreateLobbyGermany", "вермахт"}};
+                                                         {"btnCreateLobbyGermany", "вермахт"}};
     std::size_t created = 0;
     for (const auto& [button, player] : sides) {
         SCOPED_TRACE(button);
@@ -151,7 +152,8 @@ TEST_F(LobbyWindowTest, DeletingASavedGameAsksFirstAndNoKeepsIt) {
     const auto saved = ScriptedLobby::SampleSavedGames();
     auto onDisk = [&] {
         int n = 0;
-        for (const std::string& f : saved) n += std::filesystem::exists(dir_.Path() + "device/" + f);
+        for (const std::string& f : saved)
+            n += std::filesystem::exists(dir_.Path() + "device/" + f);
         return n;
     };
     ASSERT_EQ(onDisk(), 3);
@@ -175,6 +177,41 @@ TEST_F(LobbyWindowTest, DeletingASavedGameAsksFirstAndNoKeepsIt) {
     EXPECT_FALSE(Screen().loadButtons[0].holder.shown);
     EXPECT_FALSE(Item("loadEntry0"));
     EXPECT_TRUE(Item("loadEntry1"));
+}
+
+TEST_F(LobbyWindowTest, TappingASavedGameContinuesItAsHost) {
+    ASSERT_TRUE(Tap("btnLoadShow"));
+    const LobbyButton& row = Screen().loadButtons[1];
+    ASSERT_TRUE(row.holder.shown);
+    ASSERT_TRUE(Tap("loadEntry1"));
+    Advance(300);
+    ASSERT_EQ(Services().Count(Op::CreateLobby), 1u);
+    const LobbyRecord& opened = Services().SharedStore()->lobbies.back();
+    EXPECT_EQ(opened.name, NetConnection::DateText(row.dataTime));
+    EXPECT_EQ(opened.data.at("IsContinue").value, "1");
+    EXPECT_EQ(opened.data.at("Player").value, row.isRKKA ? "РККА" : "вермахт");
+    EXPECT_TRUE(Screen().panWait.shown);
+    EXPECT_TRUE(Item("btnCancelLobby"));
+}
+
+TEST_F(LobbyWindowTest, TheErrorLineShowsASessionFailureForItsTime) {
+    Services().FailNext(Op::CreateLobby, {503, "Сервис недоступен"});
+    ASSERT_TRUE(Tap("btnCreateLobbyGermany"));
+    Advance(300);
+    EXPECT_FALSE(Screen().panWait.shown) << "the failure ends the wait";
+    QQuickItem* line = Item("txtError");
+    ASSERT_TRUE(line);
+    EXPECT_NE(Screen().txtError.text.find("Сервис недоступен"), std::string::npos);
+    Advance(ScreenLobby::TEXT_DURATION * 1000 + 100);
+    EXPECT_EQ(Screen().txtError.text, "");
+    EXPECT_FALSE(Item("txtError"));
+}
+
+TEST_F(LobbyWindowTest, TheQuitButtonClosesTheProgramEvenWhileWaiting) {
+    ASSERT_TRUE(Tap("btnCreateLobbyRKKA"));
+    ASSERT_TRUE(Screen().panWait.shown);
+    ASSERT_TRUE(Tap("btnQuit"));
+    EXPECT_TRUE(lobby_->Dev().closed);
 }
 
 TEST_F(LobbyWindowTest, HoldingSpaceShowsTheDirectPanelWithItsAddress) {
