@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/AppWindow.h"
+#include "app/LobbyView.h"
 #include "app/ScriptedLobby.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
@@ -286,6 +287,37 @@ TEST_F(LobbyWindowTest, PressesReachOnlyTheButtonsOfShownUncoveredPanels) {
     EXPECT_FALSE(PlayerInput::TapLobbyEntry(d, -1));
     EXPECT_FALSE(PlayerInput::TapSavedGame(d, 0)) << "the saved games are not shown";
     EXPECT_FALSE(PlayerInput::DeleteSavedGame(d, 99));
+}
+
+// Captions cut into the cells of their grid, padded to the longest line.
+TEST(LobbyViewCells, CaptionsAreCutAtTheirTabsIntoLinesOfEqualLength) {
+    struct Case {
+        const char* caption;
+        QStringList cells;
+        int columns, lines;
+    };
+    const Case cases[] = {
+        {"05.04.2023 16:00:00\t\t\t123 Анна\nверсия игрока: 1.0\t\t\tприсоединиться",
+         {"05.04.2023 16:00:00", "123 Анна", "версия игрока: 1.0", "присоединиться"},
+         2,
+         2},
+        {"Продолжить игру от X\t\tверсия игрока: 1.0\t\tсторона",
+         {"Продолжить игру от X", "версия игрока: 1.0", "сторона"},
+         3,
+         1},
+        {"a\tb\nc", {"a", "b", "c", ""}, 2, 2},
+        {"", {""}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        int columns = 0, lines = 0;
+        const QVariantList cells = LobbyView::Cells(c.caption, columns, lines);
+        QStringList texts;
+        for (const QVariant& v : cells) texts.push_back(v.toString());
+        EXPECT_EQ(texts, c.cells);
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 }  // namespace
