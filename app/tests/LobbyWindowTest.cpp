@@ -228,11 +228,16 @@ TEST_F(LobbyWindowTest, HoldingSpaceShowsTheDirectPanelWithItsAddress) {
 
     QQuickItem* address = Item("directAddress");
     ASSERT_TRUE(address);
-    EXPECT_EQ(address->property("text").toString(), "127.0.0.1:7777");
+    EXPECT_EQ(address->property("text").toString().toStdString(), "127.0.0.1:7777");
     ASSERT_TRUE(Tap("directAddress"));
     QTest::keyClick(&window_->Window(), Qt::Key_End);
     for (int i = 0; i < 14; ++i) QTest::keyClick(&window_->Window(), Qt::Key_Backspace);
-    for (char c : std::string("10.0.0.7:7100")) QTest::keyClick(&window_->Window(), c);
+    // The window reads the device between the keys, as it does every frame.
+    for (char c : std::string("10.0.0.7:7100")) {
+        QTest::keyClick(&window_->Window(), c);
+        Advance(20);
+    }
+    EXPECT_EQ(address->property("text").toString().toStdString(), "10.0.0.7:7100");
     Advance(100);
     EXPECT_EQ(lobby_->Dev().settings.GetOr(NetConnection::DIRECT_ADDRESS_KEY, ""), "10.0.0.7");
     EXPECT_EQ(lobby_->Dev().settings.GetOr(NetConnection::DIRECT_PORT_KEY, ""), "7100");
