@@ -24,6 +24,7 @@
 #include "app/KeychainSecretStore.h"
 #include "app/LobbyAutoStart.h"
 #include "app/MailSetup.h"
+#include "app/ScaleSetting.h"
 #include "app/ScreenshotRun.h"
 #include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
@@ -67,7 +68,17 @@ struct PlayOptions {
     std::optional<std::string> services, caFile;
     talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
     std::optional<talver::BotMatchOptions> bot;  // the bot plays through the window
+    // Prints the time from the start of main to the name screen's first frame, and quits.
+    const QElapsedTimer* startupFigure = nullptr;
 };
+
+void PrintStartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        QGuiApplication::quit();
+    });
+}
 
 // Leaves a running match as the quit button does, unless the player quit already, and lets the
 // network drain for a moment.
@@ -79,7 +90,10 @@ void LeaveMatch(talver::DirectDevice& direct) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
+    // After the quit the connection waits for the other device's close, at most a second.
+    talver::ChannelNetworkLayer& layer = direct.net.Layer();
+    while ((layer.IsRunning() || layer.Draining()) && clock.elapsed() < 3000) {
+        if (layer.IsRunning() && clock.elapsed() > 1000) layer.Shutdown();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         d.Tick(0.02f);
     }
@@ -104,6 +118,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::EnvironmentOverrides settings(stored);
         talver::KeychainSecretStore keychain;
         talver::KeychainMailPassword mailPassword(keychain, log);
+        window.Scale().SetStore(&stored);
         talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
@@ -127,6 +142,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             window.Model().nameNext();
             if (o.join || o.host) window.Model().directStart(o.host, o.host);
         }
+        if (o.startupFigure) PrintStartupFigure(window.Window(), *o.startupFigure);
         talver::TerminationSignals termination([&](int signal) {
             code = 128 + signal;
             QGuiApplication::quit();
@@ -135,6 +151,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         if (bot && code == 0) code = bot->Finish();
         LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
+        window.Scale().SetStore(nullptr);
     }
     log.Unsubscribe(&log);
     return code;
@@ -152,22 +169,16 @@ std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParse
 
 }  // namespace
 
-// The time from the start of main to the first frame of a window, printed, and then the end.
-int StartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
-        QGuiApplication::quit();
-    });
-    return QGuiApplication::exec();
-}
-
+// The start-up figure of a bare Qt Quick window: the time from the start of main to its first
+// frame, printed, and then the end.
 int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 1;
     window->resize(size);
-    return StartupFigure(*window, sinceStart);
+    PrintStartupFigure(*window, sinceStart);
+    return QGuiApplication::exec();
 }
 
 int main(int argc, char** argv) {
@@ -189,7 +200,10 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
-    parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
+    parser.addOption({"scale",
+                      "Interface scale for this run (default: the stored one, which "
+                      "Ctrl+plus, Ctrl+minus and Ctrl+0 change).",
+                      "S", "1"});
     parser.addOption({"data-dir", "The device's data folder (default ~/.local/share/talver).",
                       "DIR", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
@@ -237,8 +251,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool ok = false;
-    const double scale = parser.value("scale").toDouble(&ok);
-    if (!ok || scale < 0.25 || scale > 4) {
+    // The stored scale unless the command line gives one for this run.
+    const auto scale = parser.isSet("scale")
+                           ? talver::ScaleSetting::Parse(parser.value("scale").toStdString())
+                           : talver::ScaleSetting::Stored(
+                                 talver::QtSettings(SettingsFile(parser.value("data-dir"))));
+    if (!scale) {
         std::fprintf(stderr, "talver: --scale is a number from 0.25 to 4\n");
         return 2;
     }
@@ -252,7 +270,7 @@ int main(int argc, char** argv) {
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots");
     const bool bot = parser.isSet("bot");
-    talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots && !bot);
+    talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;
@@ -260,16 +278,6 @@ int main(int argc, char** argv) {
     if (screenshots) {
         return talver::ScreenshotRun::Run(window, parser.value("screenshots"),
                                           parser.isSet("frame-figures"));
-    }
-    if (parser.isSet("startup-figure")) {
-        talver::Log log;
-        talver::DirectDevice direct(parser.value("data-dir").toStdString(), log, seed);
-        direct.device.game.StartUp();
-        direct.device.screenName.Open();
-        window.Model().SetDevice(&direct.device);
-        const int code = StartupFigure(window.Window(), sinceStart);
-        window.Model().SetDevice(nullptr);
-        return code;
     }
     PlayOptions play;
     play.dataDir = parser.value("data-dir");
@@ -286,6 +294,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     play.lobbyStart = *lobbyStart;
+    // The start-up figure goes the whole way a player's start goes, to the name screen.
+    if (parser.isSet("startup-figure")) play.startupFigure = &sinceStart;
     if (bot) {
         const QString turns = parser.value("turns");
         const int maxSeconds = parser.value("max-seconds").toInt(&ok);
