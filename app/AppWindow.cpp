@@ -9,6 +9,7 @@ namespace talver {
 
 AppWindow::AppWindow(QSize size, double uiScale, bool tick) {
     engine_.rootContext()->setContextProperty("device", &model_);
+    engine_.rootContext()->setContextProperty("report", &report_);
     engine_.rootContext()->setContextProperty("uiScale", uiScale);
     engine_.load(QUrl("qrc:/Talver/Main.qml"));
     if (engine_.rootObjects().isEmpty()) return;

@@ -19,6 +19,9 @@ class CounterPainter {
 
     // `scale`: map units to pixels, to keep hairlines visible.
     static void Paint(QPainter& p, const QRectF& visible, const ScreenMain& screen, qreal scale);
+    // The face of the scenario's piece `id` (full or reduced) in the square r, in map units
+    // (y upward), without markers: the report's pictures of pieces.
+    static void PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced);
     // The counter's square for a piece standing at `position`.
     static QRectF Bounds(Vector3 position);
 };

@@ -13,6 +13,7 @@ Window {
     NameScreen { anchors.fill: parent; u: win.u; visible: device.screen === "name" }
     LobbyScreen { anchors.fill: parent; u: win.u; visible: device.screen === "lobby" }
     MainScreen { anchors.fill: parent; u: win.u; visible: device.screen === "main" }
+    ReportWindow { anchors.fill: parent; u: win.u }
     GameDialog { anchors.fill: parent; u: win.u }
     FinalDialog { anchors.fill: parent; u: win.u }
 }
