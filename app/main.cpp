@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
     parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
-    parser.addOption({"frame-figures", "With --screenshots: print frame times of a map sweep."});
+    parser.addOption(
+        {"frame-figures",
+         "With --screenshots: print frame times of a map sweep and of the report typing."});
     parser.addOption(
         {"startup-figure", "Print the time to the first frame of the name screen and quit."});
     parser.addOption({"bare", "With --startup-figure: a bare Qt Quick window instead."});
