@@ -1,6 +1,7 @@
 #include "app/CounterPainter.h"
 
 #include <QPainterPath>
+#include <cmath>
 #include <map>
 
 #include "core/data/Scenario.h"
@@ -108,9 +109,11 @@ void Face(QPainter& p, const QRectF& r, int id, bool isRKKA, ForceType type, boo
     }
 }
 
-void Counter(QPainter& p, const TokenPicture& piece) {
+}  // namespace
+
+void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
     const Token& t = piece.Piece();
-    const QRectF r = CounterPainter::Bounds(piece.position);
+    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
     Face(p, r, t.Id, t.IsRKKA, t.Type, t.IsAvia, t.State == TokenState::Half);
     // Markers in the corners.
     if (piece.panMoveDone.shown) {
@@ -144,8 +147,6 @@ void Counter(QPainter& p, const TokenPicture& piece) {
     }
 }
 
-}  // namespace
-
 void CounterPainter::PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced) {
     const ScenarioToken* info = Info(id);
     const ForceType type = info ? info->type : ForceType::I;
@@ -157,21 +158,24 @@ QRectF CounterPainter::Bounds(Vector3 position) {
     return {position.x - SIZE / 2, position.y - SIZE / 2, SIZE, SIZE};
 }
 
-void CounterPainter::Paint(QPainter& p, const QRectF& visible, const ScreenMain& screen,
-                           qreal scale) {
-    (void)scale;
-    bool walking = false;
-    for (const auto& [id, piece] : screen.pieces) {
-        if (!piece->active) continue;
-        walking = walking || piece->IsMoving();
-        if (visible.intersects(Bounds(piece->position))) Counter(p, *piece);
-    }
-    if (walking) {
-        const QPointF at(screen.orientir.x, screen.orientir.y);
-        p.setPen(QPen(QColor("#f0d000"), 14));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(at, 60, 60);
-    }
+uint64_t CounterPainter::StateKey(const TokenPicture& piece) {
+    const Token& t = piece.Piece();
+    auto byte = [](float v) { return static_cast<uint64_t>(std::lround(v * 255)) & 0xff; };
+    const Color c = piece.panCheck.color;
+    uint64_t key = static_cast<uint64_t>(t.Id) & 0xffff;
+    key = key << 1 | (t.State == TokenState::Half ? 1 : 0);
+    key = key << 1 | (piece.panMoveDone.shown ? 1 : 0);
+    key = key << 1 | (piece.panAttackDone.shown ? 1 : 0);
+    key = key << 1 | (piece.panRegenHint.shown ? 1 : 0);
+    key = key << 1 | (piece.panCheck.shown ? 1 : 0);
+    if (piece.panCheck.shown) key = key << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    return key;
+}
+
+void CounterPainter::PaintOrientir(QPainter& p, QPointF at) {
+    p.setPen(QPen(QColor("#f0d000"), 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(at, 60, 60);
 }
 
 }  // namespace talver

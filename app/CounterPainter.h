@@ -1,29 +1,36 @@
 #pragma once
 // The pieces as board-wargame counters in map units: the side's colour, the unit symbol by type,
 // the strength and movement figures (the reduced face lighter, with the reduced strength), and
-// the markers (moved, attacked, the check mark in its colour, the replacement hint), then the
+// the markers (moved, attacked, the check mark in its colour, the replacement hint); and the
 // orientation marker of a walking piece.
 
 #include <QPainter>
 #include <QRectF>
+#include <cstdint>
 
 #include "core/game/Geometry.h"
 
 namespace talver {
 
-class ScreenMain;
+class TokenPicture;
 
 class CounterPainter {
   public:
-    static constexpr qreal SIZE = 210;  // the counter's side in map units
+    static constexpr qreal SIZE = 210;     // the counter's side in map units
+    static constexpr qreal MARGIN = 56;    // room around the counter for its shadow and check mark
+    static constexpr qreal ORIENTIR = 70;  // half the side of the orientation marker's square
 
-    // `scale`: map units to pixels, to keep hairlines visible.
-    static void Paint(QPainter& p, const QRectF& visible, const ScreenMain& screen, qreal scale);
+    // The counter of a piece with its centre at `centre`.
+    static void PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre);
     // The face of the scenario's piece `id` (full or reduced) in the square r, in map units
     // (y upward), without markers: the report's pictures of pieces.
     static void PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced);
+    // The orientation marker centred at `at`.
+    static void PaintOrientir(QPainter& p, QPointF at);
     // The counter's square for a piece standing at `position`.
     static QRectF Bounds(Vector3 position);
+    // A number that differs whenever the counter of the piece looks different (below 2^48).
+    static uint64_t StateKey(const TokenPicture& piece);
 };
 
 }  // namespace talver

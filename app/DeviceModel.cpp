@@ -45,6 +45,7 @@ void DeviceModel::Sync() {
     if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_) ReadHud();
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
+    ReadMusic();
     forced_ = false;
     emit synced();
 }
@@ -149,6 +150,19 @@ void DeviceModel::ReadFinal() {
               {"input", Q(w.inputField.text)},
               {"enabled", w.btn.enabled}};
     emit finalDialogChanged();
+}
+
+void DeviceModel::ReadMusic() {
+    const MusicButton& m = device_->music;
+    const QVariantMap now = {{"shown", m.button.shown},
+                             {"cross", m.cross.shown},
+                             {"waves", m.waveL.shown   ? 3
+                                       : m.waveM.shown ? 2
+                                       : m.waveS.shown ? 1
+                                                       : 0}};
+    if (now == music_) return;
+    music_ = now;
+    emit musicChanged();
 }
 
 void DeviceModel::setName(const QString& text) {

@@ -20,6 +20,7 @@ class DeviceModel : public QObject {
     Q_PROPERTY(QVariantMap hud READ Hud NOTIFY hudChanged)
     Q_PROPERTY(QVariantMap dialog READ Dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
+    Q_PROPERTY(QVariantMap music READ Music NOTIFY musicChanged)
 
   public:
     explicit DeviceModel(QObject* parent = nullptr) : QObject(parent) {}
@@ -36,6 +37,7 @@ class DeviceModel : public QObject {
     QVariantMap Hud() const { return hud_; }
     QVariantMap Dialog() const { return dialog_; }
     QVariantMap FinalDialog() const { return final_; }
+    QVariantMap Music() const { return music_; }
 
     Q_INVOKABLE void setName(const QString& text);
     Q_INVOKABLE void nameNext();
@@ -53,6 +55,7 @@ class DeviceModel : public QObject {
     void hudChanged();
     void dialogChanged();
     void finalDialogChanged();
+    void musicChanged();
     // After every Sync: the frame's reading is done (the map reads its own parts then).
     void synced();
 
@@ -63,10 +66,11 @@ class DeviceModel : public QObject {
     void ReadHud();
     void ReadDialog();
     void ReadFinal();
+    void ReadMusic();
 
     Device* device_ = nullptr;
     QString screen_;
-    QVariantMap name_, lobby_, hud_, dialog_, final_;
+    QVariantMap name_, lobby_, hud_, dialog_, final_, music_;
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
     float dialogOpacity_ = -1, finalOpacity_ = -1;
     bool forced_ = true;  // read everything at the next Sync

@@ -33,7 +33,8 @@ void FrameDriver::OnFrame() {
     if (last_ != 0) frameTimes_.push_back(static_cast<double>(now - last_) / 1e6);
     last_ = now;
     Device* d = model_.GetDevice();
-    if (tick_ && d && !d->closed) d->Tick(std::min(dt, kLongestFrame));
+    // The game does not replay a stall; the session's real-time timers count it.
+    if (tick_ && d && !d->closed) d->Tick(std::min(dt, kLongestFrame), dt);
     SyncNow();
 }
 

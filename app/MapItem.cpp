@@ -1,10 +1,11 @@
 #include "app/MapItem.h"
 
-#include <QPainter>
+#include <QQuickWindow>
 
 #include "app/CounterPainter.h"
 #include "app/DeviceModel.h"
-#include "app/TerrainPainter.h"
+#include "app/MapLevel.h"
+#include "app/MapNode.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Functions.h"
@@ -18,11 +19,10 @@ constexpr float kWheelPerNotch = 0.1f;
 
 }  // namespace
 
-MapItem::MapItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+MapItem::MapItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
-    setOpaquePainting(true);
-    setFillColor(QColor("#3c4650"));
 }
 
 void MapItem::SetModel(DeviceModel* model) {
@@ -78,25 +78,33 @@ void MapItem::Configure(Device& d, QSizeF viewport) {
     if (first) map.Restart();
 }
 
+void MapItem::ConfigureView(Device& d) const {
+    Configure(d, size());
+    d.screenMain.map.viewInsets = {static_cast<float>(insetLeft_), static_cast<float>(insetRight_),
+                                   static_cast<float>(insetTop_), static_cast<float>(insetBottom_)};
+}
+
 void MapItem::Sync() {
     Device* d = GetDevice();
     if (!d || width() <= 0 || height() <= 0) return;
-    Configure(*d, size());
+    ConfigureView(*d);
     const uint64_t now = DrawnRevision();
-    if (now == drawn_) return;
+    if (now == drawn_ && !coarse_) return;
     drawn_ = now;
     update();
 }
 
-void MapItem::paint(QPainter* painter) {
+QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<MapNode*>(old);
     const Device* d = GetDevice();
-    if (!d) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QTransform t = MapToItem();
-    const QRectF visible = t.inverted().mapRect(QRectF(0, 0, width(), height()));
-    painter->setTransform(t);
-    TerrainPainter::Paint(*painter, visible, d->screenMain.cells);
-    CounterPainter::Paint(*painter, visible, d->screenMain, t.m11());
+    if (!d || !window() || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) node = new MapNode(*window());
+    RenderBudget budget(budgetMs_);
+    coarse_ = !node->Update(d->screenMain, MapToItem(), size(), MapSize(), budget);
+    return node;
 }
 
 Vector2 MapItem::ScreenPoint(QPointF p) const {

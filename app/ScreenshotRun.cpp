@@ -28,6 +28,24 @@ namespace {
 constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
 constexpr int kMaxSteps = 20000;
 
+MapItem* WindowMap(AppWindow& window) {
+    return window.Window().findChild<MapItem*>("map");
+}
+
+// The render budget of the window's map item (see MapItem::SetRenderBudget).
+void SetMapBudget(AppWindow& window, double ms) {
+    if (MapItem* map = WindowMap(window)) map->SetRenderBudget(ms);
+}
+
+// The device's map view as the window's map item shows it: its size and scroll bounds.
+void ConfigureMap(AppWindow& window, Device& d) {
+    if (MapItem* map = WindowMap(window)) {
+        map->ConfigureView(d);
+    } else {
+        ConfigureMap(window, d);
+    }
+}
+
 class Shots {
   public:
     Shots(AppWindow& window, QString dir) : window_(window), dir_(std::move(dir)) {}
@@ -37,7 +55,8 @@ class Shots {
 
     // Shows the device in the window and writes its picture; false when it could not be written.
     bool Take(Device& d, const std::string& name) {
-        MapItem::Configure(d, window_.Window().size());
+        ConfigureMap(window_, d);
+        SetMapBudget(window_, -1);  // every picture at its own zoom level
         window_.Model().SetDevice(&d);
         window_.Driver().SyncNow();
         QCoreApplication::processEvents();
@@ -63,8 +82,9 @@ class Shots {
 // upper bound of a displayed frame). Printed as "frame_ms p50=... p99=... frames=...".
 void MeasureFrames(AppWindow& window, Device& d) {
     auto& map = d.screenMain.map;
-    MapItem::Configure(d, window.Window().size());
+    ConfigureMap(window, d);
     window.Model().SetDevice(&d);
+    SetMapBudget(window, MapItem::FRAME_BUDGET_MS);
     constexpr int kFrames = 240;
     std::vector<double> times;
     QElapsedTimer clock;
@@ -201,7 +221,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     options.hostName = "Иван";
     options.clientName = "Фридрих";
     DevicePair pair(options);
-    for (Device* d : {&pair.Host(), &pair.Client()}) MapItem::Configure(*d, window.Window().size());
+    for (Device* d : {&pair.Host(), &pair.Client()}) ConfigureMap(window, *d);
     pair.Start();
     BotStyle style;
     style.endAfterTurn5 = true;

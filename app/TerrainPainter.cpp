@@ -5,7 +5,6 @@
 
 #include "core/data/Scenario.h"
 #include "core/game/Functions.h"
-#include "core/screens/HexPicture.h"
 
 namespace talver {
 
@@ -41,14 +40,18 @@ QColor Snow(int hex) {
 }
 
 void PaintRoads(QPainter& p, const QRectF& visible) {
-    QPen pen(QColor("#8c6b48"), 34, Qt::SolidLine, Qt::RoundCap);
+    constexpr qreal width = 34;
+    QPen pen(QColor("#8c6b48"), width, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     for (const ScenarioHex& h : Hexes()) {
         if (!h.is_road) continue;
-        const Vector2 c = Functions::HexToPixel(h.id);
-        if (!visible.intersects(HexBounds(c))) continue;
+        const QPointF c = P(Functions::HexToPixel(h.id));
         for (int nei : Functions::GetNeighbours(h.id)) {
-            if (nei > h.id && Hexes()[nei].is_road) p.drawLine(P(c), P(Functions::HexToPixel(nei)));
+            if (nei <= h.id || !Hexes()[nei].is_road) continue;
+            // Every segment meeting the part drawn, whichever of its hexes lies there.
+            const QPointF n = P(Functions::HexToPixel(nei));
+            const QRectF box = QRectF(c, n).normalized().adjusted(-width, -width, width, width);
+            if (visible.intersects(box)) p.drawLine(c, n);
         }
     }
 }
@@ -100,34 +103,15 @@ void PaintReinforcement(QPainter& p, Vector2 c, Side side) {
     p.drawPolygon(HexPolygon(c, 0.86));
 }
 
-void PaintOverlay(QPainter& p, const HexPicture& cell) {
-    if (!cell.overlay.shown) return;
-    const Color col = cell.overlay.color;
-    const Vector2 c = ToVector2(cell.position);
-    if (col.a <= 0.01f) {
-        // The battle area: the cell itself stays clear, its rim is lit.
-        p.setPen(QPen(QColor("#f0d000"), 18));
-        p.setBrush(Qt::NoBrush);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(col.r, col.g, col.b, std::min(1.0f, col.a * 1.3f)));
-    }
-    p.drawPolygon(HexPolygon(c, 0.97));
-}
-
 }  // namespace
 
-void TerrainPainter::Paint(QPainter& p, const QRectF& visible,
-                           const std::vector<HexPicture>& cells) {
+void TerrainPainter::PaintGround(QPainter& p, const QRectF& visible) {
     p.setPen(QPen(QColor("#aab8c2"), 5));
     for (const ScenarioHex& h : Hexes()) {
         const Vector2 c = Functions::HexToPixel(h.id);
         if (!visible.intersects(HexBounds(c))) continue;
         p.setBrush(Snow(h.id));
         p.drawPolygon(HexPolygon(c));
-    }
-    for (const HexPicture& cell : cells) {
-        if (visible.intersects(HexBounds(ToVector2(cell.position)))) PaintOverlay(p, cell);
     }
     PaintRoads(p, visible);
     for (const ScenarioHex& h : Hexes()) {
@@ -139,6 +123,18 @@ void TerrainPainter::Paint(QPainter& p, const QRectF& visible,
         if (h.fort == FortTypes::City) PaintHouses(p, c, 7);
         if (h.honor > 0) PaintHonour(p, c, h.honor);
     }
+}
+
+void TerrainPainter::PaintOverlay(QPainter& p, Vector2 centre, Color col) {
+    if (col.a <= 0.01f) {
+        // The battle area: the cell itself stays clear, its rim is lit.
+        p.setPen(QPen(QColor("#f0d000"), 18));
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(col.r, col.g, col.b, std::min(1.0f, col.a * 1.3f)));
+    }
+    p.drawPolygon(HexPolygon(centre, 0.97));
 }
 
 }  // namespace talver

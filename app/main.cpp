@@ -1,7 +1,11 @@
-// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]` plays
-// on this device, its match set up by the direct start over UDP; `talver --screenshots DIR
-// [--size WxH]` plays a scripted match of two devices in this process and writes a picture of
-// each state into DIR.
+// talver: the game's window. `talver [--size WxH] [--scale S] [--data-dir DIR] [--seed N]
+// [--services URL [--ca-file F]]` plays on this device, its match found through the lobby of the
+// services or set up by the direct start over UDP; `talver --screenshots DIR [--size WxH]` plays
+// a scripted match of two devices in this process and writes a picture of each state into DIR.
+// `talver --set-mail-pass` stores the mail password read from standard input in the platform's
+// keychain; `talver --mail-setting KEY=VALUE ... [--data-dir DIR]` stores mail settings in the
+// data folder's settings. `--no-sound` plays without music and sounds; `talver --version`
+// prints the version.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,20 +13,37 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <cstdio>
+#include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "app/AppWindow.h"
+#include "app/KeychainSecretStore.h"
+#include "app/LobbyAutoStart.h"
+#include "app/MailSetup.h"
 #include "app/ScreenshotRun.h"
+#include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
+#include "app/sound/ProgramSound.h"
 #include "client/device/DirectDevice.h"
+#include "client/platform/EnvironmentOverrides.h"
+#include "client/platform/KeychainMailPassword.h"
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"
 #include "core/platform/Log.h"
+#include "core/platform/Version.h"
 #include "mail/CurlMailer.h"
 
 namespace {
+
+// The user settings of the device whose data folder is `dataDir`.
+std::string SettingsFile(const QString& dataDir) {
+    QDir().mkpath(dataDir);
+    return dataDir.toStdString() + "/settings.ini";
+}
 
 std::optional<QSize> ParseSize(const QString& text) {
     static const QRegularExpression form("^([0-9]{2,5})x([0-9]{2,5})$");
@@ -40,6 +61,10 @@ struct PlayOptions {
     QString name;       // typed into the name screen and confirmed when not empty
     bool join = false;  // joins the direct match on 127.0.0.1 as the Wehrmacht once the lobby shows
     bool host = false;  // creates the direct match as the Red Army once the lobby shows
+    bool sound = true;  // plays the music and the sounds
+    // The services' address and CA file for this run, in place of the stored settings.
+    std::optional<std::string> services, caFile;
+    talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
 };
 
 // Leaves a running match as the quit button does and lets the network drain for a moment.
@@ -64,18 +89,28 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         });
     int code = 0;
     {
-        // Qt's messages go to the log file too; the mail password comes from the environment
-        // until the program keeps it in the platform's keychain.
+        // Qt's messages go to the log file too. The mail settings are the stored ones, each
+        // overridden by its environment variable; the password comes from the keychain, or
+        // from the environment where there is none.
         talver::QtMessageLog qtMessages(log);
         talver::CurlMailer mailer;
         talver::WindowScreenshot screenshot(window.Window());
-        QDir().mkpath(o.dataDir);
-        talver::QtSettings settings(o.dataDir.toStdString() + "/settings.ini");
+        talver::QtSettings stored(SettingsFile(o.dataDir));
+        talver::EnvironmentOverrides settings(stored);
+        talver::KeychainSecretStore keychain;
+        talver::KeychainMailPassword mailPassword(keychain, log);
+        talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
-                                    nullptr, &settings);
+                                    route.Services(), &settings, mailPassword.Source());
+        if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
+        std::optional<talver::ProgramSound> sound;
+        if (o.sound) sound.emplace(direct.device.audio, &stored);
         direct.device.game.StartUp();
+        log.Write("mail", settings.DescribeMail());
+        mailPassword.Load(settings);
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
         if (!o.name.isEmpty()) {
             window.Model().setName(o.name);
             window.Model().nameNext();
@@ -91,6 +126,16 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
     }
     log.Unsubscribe(&log);
     return code;
+}
+
+// The scripted lobby start the command line asks for; nullopt when it is not one.
+std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParser& parser) {
+    using Mode = talver::LobbyAutoStart::Mode;
+    const bool join = parser.isSet("join-first");
+    if (!parser.isSet("create")) return join ? Mode::JoinFirst : Mode::None;
+    const QString side = parser.value("create");
+    if (join || (side != "rkka" && side != "germany")) return std::nullopt;
+    return side == "rkka" ? Mode::CreateRkka : Mode::CreateGermany;
 }
 
 }  // namespace
@@ -116,15 +161,25 @@ int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("talver %s\n", talver::ProgramVersion());
+            return 0;
+        }
+    }
+    talver::ProgramSound::ChooseMediaBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("talver");
+    QGuiApplication::setApplicationVersion(talver::ProgramVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription("Талвер: игра для двух игроков");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
     parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
-    parser.addOption(
-        {"data-dir", "The device's data folder (default data/app).", "DIR", "data/app"});
+    parser.addOption({"data-dir", "The device's data folder (default ~/.local/share/talver).",
+                      "DIR", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
@@ -138,7 +193,27 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
+    parser.addOption({"no-sound", "No music and no sounds."});
+    parser.addOption({"services", "The lobby and relay services' URL for this run.", "URL"});
+    parser.addOption({"ca-file", "The services' CA file (PEM) for this run.", "FILE"});
+    parser.addOption(
+        {"create", "With --name: create a lobby as rkka or germany once signed in.", "SIDE"});
+    parser.addOption({"join-first", "With --name: join the oldest open lobby once listed."});
+    parser.addOption(
+        {"set-mail-pass", "Store the mail password read from standard input in the keychain."});
+    parser.addOption(
+        {"mail-setting", "Store a mail setting (MAIL_SMTP, MAIL_FROM, ...).", "KEY=VALUE"});
     parser.process(app);
+
+    if (parser.isSet("set-mail-pass")) {
+        talver::Log log;
+        talver::KeychainSecretStore keychain;
+        return talver::MailSetup::SetPassword(std::cin, keychain, log);
+    }
+    if (parser.isSet("mail-setting")) {
+        talver::QtSettings stored(SettingsFile(parser.value("data-dir")));
+        return talver::MailSetup::SetSettings(parser.values("mail-setting"), stored);
+    }
 
     const auto size = ParseSize(parser.value("size"));
     if (!size) {
@@ -179,6 +254,20 @@ int main(int argc, char** argv) {
         window.Model().SetDevice(nullptr);
         return code;
     }
-    return Play(window, {parser.value("data-dir"), seed, parser.value("name"), parser.isSet("join"),
-                         parser.isSet("host")});
+    PlayOptions play;
+    play.dataDir = parser.value("data-dir");
+    play.seed = seed;
+    play.name = parser.value("name");
+    play.join = parser.isSet("join");
+    play.host = parser.isSet("host");
+    play.sound = !parser.isSet("no-sound");
+    if (parser.isSet("services")) play.services = parser.value("services").toStdString();
+    if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file").toStdString();
+    const auto lobbyStart = LobbyStartOf(parser);
+    if (!lobbyStart) {
+        std::fprintf(stderr, "talver: --create is rkka or germany; --join-first goes without it\n");
+        return 2;
+    }
+    play.lobbyStart = *lobbyStart;
+    return Play(window, play);
 }

@@ -13,6 +13,7 @@ Window {
     NameScreen { anchors.fill: parent; u: win.u; visible: device.screen === "name" }
     LobbyScreen { anchors.fill: parent; u: win.u; visible: device.screen === "lobby" }
     MainScreen { anchors.fill: parent; u: win.u; visible: device.screen === "main" }
+    MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
     ReportWindow { anchors.fill: parent; u: win.u }
     GameDialog { anchors.fill: parent; u: win.u }
     FinalDialog { anchors.fill: parent; u: win.u }

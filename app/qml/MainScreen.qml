@@ -10,7 +10,15 @@ Item {
     readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
 
-    MapItem { id: map; objectName: "map"; anchors.fill: parent; model: device }
+    // The insets: the top bar, the score panel at the left, the buttons at the right and the
+    // aviation and replacement panels at the bottom; every hex can be scrolled clear of them.
+    MapItem {
+        id: map; objectName: "map"; anchors.fill: parent; model: device
+        insetTop: top.height
+        insetLeft: score.x + score.width
+        insetRight: 480 * s.u
+        insetBottom: 250 * s.u
+    }
 
     // The shades: the map and the panels dimmed and closed to input.
     Rectangle {
@@ -70,6 +78,7 @@ Item {
 
     // The score panel of this device's side: stars and hexes of both sides.
     Rectangle {
+        id: score
         anchors.left: parent.left
         anchors.top: top.bottom
         anchors.margins: 24 * s.u

@@ -19,14 +19,16 @@ class DirectDevice {
     // `screenshot`, when given, outlives the object and captures the screen for the report.
     // With `services` (outliving the object) the device also has the lobby and relay route.
     // `settings`, when given, outlives the object and keeps the user settings in place of the
-    // ones held in memory.
+    // ones held in memory. `mailPassword`, when given, is the mail account's password source in
+    // place of the MAIL_PASS environment variable.
     DirectDevice(const std::string& dataDir, Log& log, uint32_t seed, FaultConfig faults = {},
                  IMailer* mailer = nullptr, IScreenshot* screenshot = nullptr,
-                 ISessionServices* services = nullptr, ISettings* settings = nullptr)
+                 ISessionServices* services = nullptr, ISettings* settings = nullptr,
+                 MailPasswordSource mailPassword = {})
         : net(log, faults),
           parts(dataDir),
-          device(
-              PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services, settings)) {}
+          device(PlatformOf(parts, net.Layer(), log, seed, mailer, screenshot, services, settings,
+                            std::move(mailPassword))) {}
 
     DirectNetwork net;
     HeadlessPlatform parts;
@@ -35,15 +37,17 @@ class DirectDevice {
   private:
     static DevicePlatform PlatformOf(HeadlessPlatform& parts, INetworkLayer& layer, Log& log,
                                      uint32_t seed, IMailer* mailer, IScreenshot* screenshot,
-                                     ISessionServices* services, ISettings* settings) {
+                                     ISessionServices* services, ISettings* settings,
+                                     MailPasswordSource mailPassword) {
         DevicePlatform p =
             mailer ? parts.For(layer, log, seed, *mailer) : parts.For(layer, log, seed);
         p.screenshot = screenshot;
         p.services = services;
+        if (mailPassword) p.mailPassword = std::move(mailPassword);
         if (!settings) return p;
-        return DevicePlatform{p.frames,   *settings,      p.mailer,    p.net,
-                              p.log,      p.folder,       p.seed,      p.wallClock,
-                              p.services, p.mailPassword, p.screenshot};
+        return DevicePlatform{p.frames,   *settings,      p.mailer,     p.net,
+                              p.log,      p.folder,       p.seed,       p.wallClock,
+                              p.services, p.mailPassword, p.screenshot, p.realFrames};
     }
 };
 

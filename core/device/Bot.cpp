@@ -19,7 +19,8 @@ const TokenPicture& PictureOf(const Device& d, int id) {
 
 }  // namespace
 
-Bot::Bot(Device& device, uint32_t seed, BotStyle style) : d_(device), rnd_(seed), style_(style) {}
+Bot::Bot(Device& device, uint32_t seed, BotStyle style, PlayerActions& hands)
+    : d_(device), rnd_(seed), style_(style), hands_(hands) {}
 
 void Bot::NewPhaseIfChanged() {
     const Game& g = d_.game;
@@ -57,7 +58,7 @@ std::string Bot::AnswerDialog() {
     } else if (d_.dialog.btnNo.shown) {
         yes = Chance(text.find("Отменить бой") != std::string::npos ? 30 : 80);
     }
-    return PlayerInput::Answer(d_, yes) ? (yes ? "answer yes" : "answer no") : "";
+    return hands_.Answer(d_, yes) ? (yes ? "answer yes" : "answer no") : "";
 }
 
 std::string Bot::Movement() {
@@ -66,7 +67,7 @@ std::string Bot::Movement() {
     if (!targets.empty() && attacks_ < style_.maxAttacksPerPhase && Chance(35)) {
         const int target = targets[rnd_.Next(static_cast<int>(targets.size()))];
         ++attacks_;
-        if (PlayerInput::TapToken(d_, target)) return "attack " + std::to_string(target);
+        if (hands_.TapToken(d_, target)) return "attack " + std::to_string(target);
     }
     if (moves_ < style_.maxMovesPerPhase && Chance(85)) {
         std::vector<Token*> pieces;
@@ -79,20 +80,20 @@ std::string Bot::Movement() {
         ++moves_;
         if (!pieces.empty()) {
             Token& piece = *pieces[rnd_.Next(static_cast<int>(pieces.size()))];
-            PlayerInput::TapToken(d_, piece.Id);
+            hands_.TapToken(d_, piece.Id);
             std::vector<int> lit;
             for (Hex* cell : g.Hexes) {
                 if (cell->RouteLength > 0 && cell->Token == 0) lit.push_back(cell->Index);
             }
             if (!lit.empty()) {
                 const int hex = lit[rnd_.Next(static_cast<int>(lit.size()))];
-                PlayerInput::TapHex(d_, hex);
+                hands_.TapHex(d_, hex);
                 return "move " + std::to_string(piece.Id) + " to " + std::to_string(hex);
             }
-            PlayerInput::TapHex(d_, g.HexOf(piece));  // nothing lit: drop the selection
+            hands_.TapHex(d_, g.HexOf(piece));  // nothing lit: drop the selection
         }
     }
-    return PlayerInput::Press(d_, "btnPass") ? "pass" : "";
+    return hands_.Press(d_, "btnPass") ? "pass" : "";
 }
 
 std::string Bot::TapRandomOwnCheckedPiece() {
@@ -105,7 +106,7 @@ std::string Bot::TapRandomOwnCheckedPiece() {
     }
     if (candidates.empty()) return "";
     const int id = candidates[rnd_.Next(static_cast<int>(candidates.size()))];
-    return PlayerInput::TapToken(d_, id) ? "tick " + std::to_string(id) : "";
+    return hands_.TapToken(d_, id) ? "tick " + std::to_string(id) : "";
 }
 
 std::string Bot::PlaceRandomAircraft() {
@@ -119,7 +120,7 @@ std::string Bot::PlaceRandomAircraft() {
     for (int n : Functions::GetNeighbours(g.HexUnderAttack)) area.push_back(n);
     const int id = chips[rnd_.Next(static_cast<int>(chips.size()))];
     const int hex = area[rnd_.Next(static_cast<int>(area.size()))];
-    return PlayerInput::DragAvia(d_, id, hex)
+    return hands_.DragAvia(d_, id, hex)
                ? "aircraft " + std::to_string(id) + " to " + std::to_string(hex)
                : "";
 }
@@ -133,13 +134,13 @@ std::string Bot::Prepare(bool asDefender) {
         ++aircraft_;
         if (auto done = PlaceRandomAircraft(); !done.empty()) return done;
     }
-    if (!asDefender && aircraft_ > 0 && Chance(5) && PlayerInput::Press(d_, "btnResetAvia")) {
+    if (!asDefender && aircraft_ > 0 && Chance(5) && hands_.Press(d_, "btnResetAvia")) {
         return "reset aircraft";
     }
-    if (asDefender) return PlayerInput::Press(d_, "btnReady") ? "ready" : "";
-    if (d_.screenMain.btnGo.shown && Chance(85)) return PlayerInput::Press(d_, "btnGo") ? "go" : "";
+    if (asDefender) return hands_.Press(d_, "btnReady") ? "ready" : "";
+    if (d_.screenMain.btnGo.shown && Chance(85)) return hands_.Press(d_, "btnGo") ? "go" : "";
     // Cancel: tap the attacked piece; the question is answered on the next call.
-    return PlayerInput::TapToken(d_, d_.game.UnderAttack) ? "ask to cancel" : "";
+    return hands_.TapToken(d_, d_.game.UnderAttack) ? "ask to cancel" : "";
 }
 
 std::string Bot::Replacement() {
@@ -154,7 +155,7 @@ std::string Bot::Replacement() {
             }
             if (!chips.empty()) {
                 const int index = chips[rnd_.Next(static_cast<int>(chips.size()))];
-                if (PlayerInput::TapRegenChip(d_, index)) return "chip " + std::to_string(index);
+                if (hands_.TapRegenChip(d_, index)) return "chip " + std::to_string(index);
             }
         }
         // A damaged own piece selected: try a donor from the map.
@@ -168,7 +169,7 @@ std::string Bot::Replacement() {
             }
             if (!donors.empty()) {
                 const int donor = donors[rnd_.Next(static_cast<int>(donors.size()))];
-                if (PlayerInput::TapToken(d_, donor)) return "donor " + std::to_string(donor);
+                if (hands_.TapToken(d_, donor)) return "donor " + std::to_string(donor);
             }
         }
         // Select a damaged own piece, or open a free reinforcement hex.
@@ -184,14 +185,14 @@ std::string Bot::Replacement() {
         }
         if (!damaged.empty() && (hexes.empty() || Chance(50))) {
             const int id = damaged[rnd_.Next(static_cast<int>(damaged.size()))];
-            if (PlayerInput::TapToken(d_, id)) return "select " + std::to_string(id);
+            if (hands_.TapToken(d_, id)) return "select " + std::to_string(id);
         }
         if (!hexes.empty()) {
             const int hex = hexes[rnd_.Next(static_cast<int>(hexes.size()))];
-            if (PlayerInput::TapHex(d_, hex)) return "open hex " + std::to_string(hex);
+            if (hands_.TapHex(d_, hex)) return "open hex " + std::to_string(hex);
         }
     }
-    return PlayerInput::Press(d_, "btnRegen") ? "replacement done" : "";
+    return hands_.Press(d_, "btnRegen") ? "replacement done" : "";
 }
 
 }  // namespace talver

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/data/ComonTypes.h"
+#include "core/device/PlayerActions.h"
 #include "net/util/Random.h"
 
 namespace talver {
@@ -24,7 +25,9 @@ struct BotStyle {
 
 class Bot {
   public:
-    Bot(Device& device, uint32_t seed, BotStyle style = {});
+    // `hands` (outliving the bot) perform the actions it chooses; PlayerInput's by default.
+    Bot(Device& device, uint32_t seed, BotStyle style = {},
+        PlayerActions& hands = PlayerActions::Direct());
 
     // Makes one action if the screen allows one now. Returns what was done ("" for nothing).
     std::string Act();
@@ -42,6 +45,7 @@ class Bot {
     Device& d_;
     Random rnd_;
     BotStyle style_;
+    PlayerActions& hands_;
     // Counters of the current phase, reset when the phase, turn or active side changes.
     int phaseKey_ = -1;
     int moves_ = 0, attacks_ = 0, toggles_ = 0, aircraft_ = 0, regens_ = 0;

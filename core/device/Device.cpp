@@ -17,6 +17,7 @@ GamePlatform MakePlatform(Device& d, const DevicePlatform& p) {
 
 Device::Device(const DevicePlatform& platform)
     : frames(platform.frames),
+      realFrames(platform.realFrames ? *platform.realFrames : platform.frames),
       settings(platform.settings),
       folder(platform.folder),
       log(platform.log),
@@ -37,12 +38,11 @@ Device::Device(const DevicePlatform& platform)
           [this](const std::string& line) { game.LogError(line); }),
       screenName(
           settings, [this](const std::string& name) { game.StartLobby(name); }, ProgramVersion()),
-      lobby(frames, game, netConnection, net, dialog, folder, log, ProgramVersion()),
+      lobby(frames, realFrames, game, netConnection, net, dialog, folder, log, ProgramVersion()),
       screenMain(game),
       screens({audio, screenName, lobby, screenMain, dialog, result}),
       exchange(game, net),
-      netConnection(game, net, settings, log, platform.wallClock, &platform.frames,
-                    platform.services) {
+      netConnection(game, net, settings, log, platform.wallClock, &realFrames, platform.services) {
     logFile.Attach(log);
     game.View = &screens;
     game.Exchange = &exchange;
@@ -62,8 +62,9 @@ Device::~Device() {
     net.OnMessage = nullptr;
 }
 
-void Device::Tick(float dtSeconds) {
+void Device::Tick(float dtSeconds, float realSeconds) {
     frames.Tick(dtSeconds);
+    if (&realFrames != &frames) realFrames.Tick(realSeconds);
 }
 
 }  // namespace talver

@@ -40,11 +40,16 @@ class Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // Runs one frame of dtSeconds: timers, animations, fades, easing, sound.
-    void Tick(float dtSeconds);
+    // Runs one frame: dtSeconds of game time (timers, animations, fades, easing, sound) and
+    // realSeconds of real time (the lobby session's timers), which no scaling or pausing of the
+    // game clock touches.
+    void Tick(float dtSeconds, float realSeconds);
+    // One frame in which the game clock runs at real speed.
+    void Tick(float dtSeconds) { Tick(dtSeconds, dtSeconds); }
 
     // Platform, from the caller.
     FrameLoop& frames;
+    FrameLoop& realFrames;  // the platform's real-time loop, or `frames` when it has none
     ISettings& settings;
     DataFolder& folder;
     Log& log;

@@ -19,7 +19,7 @@ class ISettings;
 class Log;
 
 struct DevicePlatform {
-    FrameLoop& frames;    // the frame loop and its timers: the device's clock
+    FrameLoop& frames;    // the frame loop and its timers: the device's game clock
     ISettings& settings;  // user settings and mail settings
     IMailer& mailer;      // e-mail
     INetworkLayer& net;   // the host-client networking layer
@@ -30,6 +30,9 @@ struct DevicePlatform {
     ISessionServices* services = nullptr;  // lobby and relay services; none: no lobby route
     MailPasswordSource mailPassword = MailPasswordFromEnvironment;  // never a setting
     IScreenshot* screenshot = nullptr;  // the screen capture; none: nothing is captured
+    // The timers on real time, never slowed, sped up or paused with the game clock (the lobby
+    // session's); none: the device's game clock serves, as it always runs at real speed.
+    FrameLoop* realFrames = nullptr;
 };
 
 }  // namespace talver

@@ -1,6 +1,8 @@
 #pragma once
-// The platform parts of a device without a display, for tests and talver-cli: a frame loop on
-// virtual time, settings held in memory, a mailer that only records, and a data folder on disk.
+// The platform parts of a device without a display, for tests and talver-cli: two frame loops
+// on virtual time (the game clock and the real-time one, which the device's driver ticks with
+// the unscaled time), settings held in memory, a mailer that only records, and a data folder
+// on disk.
 // The networking layer and the log are the caller's, as they are shared with other parts.
 
 #include <string>
@@ -20,14 +22,17 @@ class HeadlessPlatform {
 
     // The parts of one device on `net` and `log`, its generator seeded with `seed`.
     DevicePlatform For(INetworkLayer& net, Log& log, uint32_t seed) {
-        return DevicePlatform{frames, settings, mailer, net, log, folder, seed};
+        return For(net, log, seed, mailer);
     }
     // The same with another mailer (one that sends) in place of the recording one.
     DevicePlatform For(INetworkLayer& net, Log& log, uint32_t seed, IMailer& sender) {
-        return DevicePlatform{frames, settings, sender, net, log, folder, seed};
+        DevicePlatform p{frames, settings, sender, net, log, folder, seed};
+        p.realFrames = &realFrames;
+        return p;
     }
 
-    FrameLoop frames;
+    FrameLoop frames;      // the game clock
+    FrameLoop realFrames;  // real time: the lobby session's timers and the services' replies
     InMemorySettings settings;
     RecordingMailer mailer;
     DataFolder folder;

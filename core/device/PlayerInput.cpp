@@ -47,6 +47,8 @@ bool PlayerInput::TapHex(Device& d, int hex) {
 
 bool PlayerInput::Press(Device& d, const std::string& button) {
     if (d.closed) return false;
+    // The music switch is on every screen.
+    if (button == "btnMusic") return d.music.button.Press();
     ScreenMain& s = d.screenMain;
     Button* target = nullptr;
     if (button == "btnPass") target = &s.btnPass;

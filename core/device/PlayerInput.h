@@ -14,7 +14,8 @@ class PlayerInput {
     static bool TapToken(Device& d, int id);
     // A tap at the hex's place: a piece picture standing there takes it, else the cell.
     static bool TapHex(Device& d, int hex);
-    // btnPass, btnReady, btnGo, btnRegen, btnResetAvia or btnQuit.
+    // btnPass, btnReady, btnGo, btnRegen, btnResetAvia or btnQuit of the main screen, or
+    // btnMusic, the music switch of every screen.
     static bool Press(Device& d, const std::string& button);
     static bool Answer(Device& d, bool yes);
     // Drags the aviation chip of that aircraft and drops it on the hex.

@@ -40,14 +40,18 @@ std::optional<std::string> MailPasswordFromEnvironment() {
     return std::string(value);
 }
 
+bool RefuseClearMailPassword(const ISettings& settings, Log& log) {
+    if (!settings.Get("MAIL_PASS")) return false;
+    log.Error("mail",
+              "Настройка MAIL_PASS в открытом виде не принимается: пароль берётся "
+              "из хранилища паролей или из окружения");
+    return true;
+}
+
 std::optional<MailAccount> ReadMailAccount(const ISettings& settings,
                                            const MailPasswordSource& password, Log& log,
                                            const std::string& recipientKey, std::string& problem) {
-    if (settings.Get("MAIL_PASS")) {
-        log.Error("mail",
-                  "Настройка MAIL_PASS в открытом виде не принимается: пароль берётся "
-                  "из хранилища паролей или из окружения");
-    }
+    RefuseClearMailPassword(settings, log);
     MailAccount account;
     const std::pair<std::string, std::string*> fields[] = {{"MAIL_FROM", &account.from},
                                                            {recipientKey, &account.to},

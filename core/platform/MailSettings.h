@@ -23,6 +23,14 @@ using MailPasswordSource = std::function<std::optional<std::string>()>;
 // Reads MAIL_PASS from the environment.
 std::optional<std::string> MailPasswordFromEnvironment();
 
+// The mail settings, every one but the password, in the order a listing shows them.
+inline constexpr const char* MAIL_SETTING_KEYS[] = {"MAIL_FROM",     "MAIL_TO",   "MAIL_TO_TECH",
+                                                    "MAIL_SMTP",     "MAIL_PORT", "MAIL_CA_FILE",
+                                                    "MAIL_TIMEOUT_S"};
+
+// True (and an error line in `log`, without the value) when `settings` hold MAIL_PASS in clear.
+bool RefuseClearMailPassword(const ISettings& settings, Log& log);
+
 struct MailAccount {
     MailServer server;
     std::string from;

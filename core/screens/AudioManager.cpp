@@ -45,7 +45,10 @@ void AudioManager::SoundActive(bool value) {
 
 void AudioManager::StartRotation() {
     if (musicPool.empty()) return;
-    Play(Channel::Music, musicSource, musicPool[0].clip);
+    if (isSound_) return Play(Channel::Music, musicSource, musicPool[0].clip);
+    // Switched off before the start: the first piece waits, paused at its start.
+    musicSource = {musicPool[0].clip, false, true, 0};
+    Notify(Channel::Music, musicSource);
 }
 
 void AudioManager::PlaySoundEvent(SoundEvents event) {

@@ -56,14 +56,15 @@ class AudioManager {
 
     Observer observer;
 
-    // Music on (the switch); every run starts with it on.
+    // Music on (the switch); on unless the program set it off before the start.
     bool SoundActive() const { return isSound_; }
     // On resumes the music, off pauses it. Sound events are not affected.
     void SoundActive(bool value);
     // Count of rotations; the piece playing is musicPool[MusicPointer() mod pool size].
     int MusicPointer() const { return musicPointer_; }
 
-    // Puts the first piece of the pool on the music source and plays it.
+    // Puts the first piece of the pool on the music source and plays it; with the music
+    // switched off it stays paused at its start until the switch is turned on.
     void StartRotation();
     // Plays or stops what the event names; putting a clip on a source replaces what it played.
     // Throws ScreenError "Нет такого звукового события: {0}." for a value outside SoundEvents.

@@ -176,34 +176,37 @@ bool PinchableScrollRect::ApplyRemote(Vector2 anchoredPosition, Vector2 pivot, f
 }
 
 PinchableScrollRect::AxisRange PinchableScrollRect::Range(float size, float pivot,
-                                                          float view) const {
+                                                          Axis axis) const {
     const float scaled = size * content.scale;
-    return {view / 2 - (1 - pivot) * scaled, -view / 2 + pivot * scaled};
+    return {axis.view / 2 - axis.high - (1 - pivot) * scaled,
+            -axis.view / 2 + axis.low + pivot * scaled};
 }
 
-float PinchableScrollRect::Normalized(float size, float pivot, float view, float position) const {
+float PinchableScrollRect::Normalized(float size, float pivot, Axis axis, float position) const {
     const float scaled = size * content.scale;
-    if (scaled <= view) return -view / 2 > position - pivot * scaled ? 1.f : 0.f;
-    const AxisRange r = Range(size, pivot, view);
+    if (scaled <= axis.view - axis.low - axis.high) {
+        return -axis.view / 2 + axis.low > position - pivot * scaled ? 1.f : 0.f;
+    }
+    const AxisRange r = Range(size, pivot, axis);
     return (r.b - position) / (r.b - r.a);
 }
 
 Vector2 PinchableScrollRect::NormalizedPosition() const {
-    return {Normalized(content.size.x, content.pivot.x, viewportSize.x, content.localPosition.x),
-            Normalized(content.size.y, content.pivot.y, viewportSize.y, content.localPosition.y)};
+    return {Normalized(content.size.x, content.pivot.x, Horizontal(), content.localPosition.x),
+            Normalized(content.size.y, content.pivot.y, Vertical(), content.localPosition.y)};
 }
 
 void PinchableScrollRect::Clamp() {
     if (!isClamped) return;
-    auto clampAxis = [this](float size, float pivot, float view, float& position) {
-        const AxisRange r = Range(size, pivot, view);
+    auto clampAxis = [this](float size, float pivot, Axis axis, float& position) {
+        const AxisRange r = Range(size, pivot, axis);
         position = std::clamp(position, std::min(r.a, r.b), std::max(r.a, r.b));
     };
     if (horizontal) {
-        clampAxis(content.size.x, content.pivot.x, viewportSize.x, content.localPosition.x);
+        clampAxis(content.size.x, content.pivot.x, Horizontal(), content.localPosition.x);
     }
     if (vertical) {
-        clampAxis(content.size.y, content.pivot.y, viewportSize.y, content.localPosition.y);
+        clampAxis(content.size.y, content.pivot.y, Vertical(), content.localPosition.y);
     }
 }
 

@@ -48,6 +48,12 @@ class PinchableScrollRect {
         }
     };
 
+    // Strips along the view's edges that other parts of the screen cover, in view units.
+    struct Insets {
+        float left = 0, right = 0, top = 0, bottom = 0;
+        bool operator==(const Insets&) const = default;
+    };
+
     // Input of the current frame, set by the caller before Update.
     struct Input {
         std::vector<Vector2> touches;  // screen positions of the fingers on the screen
@@ -74,6 +80,9 @@ class PinchableScrollRect {
     // Clamped movement: at the end of each frame the content is kept covering the view (inside
     // it when smaller), on the axes whose scrolling is switched on.
     bool isClamped = true;
+    // The clamped movement and the scroll position treat the view as shrunk by these strips, so
+    // that every part of the content can be scrolled clear of what covers the edges.
+    Insets viewInsets;
     ContentRect content;
     Input input;
 
@@ -145,12 +154,18 @@ class PinchableScrollRect {
         bool operator==(const Placement&) const = default;
     };
     // Range of anchored positions on one axis: `a` puts the content's high edge on the view's
-    // high edge, `b` its low edge on the view's low edge.
+    // high edge, `b` its low edge on the view's low edge (each edge moved inward by its inset).
     struct AxisRange {
         float a, b;
     };
-    AxisRange Range(float size, float pivot, float view) const;
-    float Normalized(float size, float pivot, float view, float position) const;
+    // One axis of the view: its size and the insets at its low and high edges.
+    struct Axis {
+        float view, low, high;
+    };
+    AxisRange Range(float size, float pivot, Axis axis) const;
+    float Normalized(float size, float pivot, Axis axis, float position) const;
+    Axis Horizontal() const { return {viewportSize.x, viewInsets.left, viewInsets.right}; }
+    Axis Vertical() const { return {viewportSize.y, viewInsets.bottom, viewInsets.top}; }
     void Ease(float dt);
     void Clamp();
     Placement CurrentPlacement() const;

@@ -25,12 +25,14 @@ std::string DateText(ScreenLobby::Time t) {
 
 }  // namespace
 
-ScreenLobby::ScreenLobby(FrameLoop& frames, Game& game, NetConnection& conn, INetworkLayer& net,
-                         WindowDialog& dialog, DataFolder& folder, Log& log, std::string version)
+ScreenLobby::ScreenLobby(FrameLoop& frames, FrameLoop& realFrames, Game& game, NetConnection& conn,
+                         INetworkLayer& net, WindowDialog& dialog, DataFolder& folder, Log& log,
+                         std::string version)
     : joinButtons(JOIN_ENTRIES),
       loadButtons(LOAD_ROWS),
       deleteButtons(LOAD_ROWS),
       frames_(frames),
+      realFrames_(realFrames),
       game_(game),
       conn_(conn),
       net_(net),
@@ -50,7 +52,7 @@ ScreenLobby::ScreenLobby(FrameLoop& frames, Game& game, NetConnection& conn, INe
 
 ScreenLobby::~ScreenLobby() {
     frames_.CancelAll(this);
-    frames_.CancelAll(&steps_);
+    StopSteps();
 }
 
 void ScreenLobby::OnEnable() {
@@ -78,7 +80,7 @@ void ScreenLobby::OnDisable() {
         b->onClick = nullptr;
     conn_.SetDelegate(nullptr, nullptr, nullptr);
     frames_.CancelAll(this);
-    frames_.CancelAll(&steps_);
+    StopSteps();
 }
 
 void ScreenLobby::Open(bool isFast) {
@@ -96,7 +98,7 @@ void ScreenLobby::Open(bool isFast) {
     Set(txtGameDate.text, std::string());
     for (Panel* p : {&panDirect, &panWait, &panLobby, &panLoad}) Show(*p, false);
     Show(panCreate, true);
-    frames_.CancelAll(&steps_);
+    StopSteps();
     ShowLobbyPanel(isFast);
 }
 
@@ -106,8 +108,14 @@ void ScreenLobby::Hide() {
     OnDisable();
 }
 
+void ScreenLobby::StopSteps() {
+    frames_.CancelAll(&steps_);
+    realFrames_.CancelAll(&steps_);
+}
+
+// The start waits real time, however the game clock runs.
 void ScreenLobby::ShowLobbyPanel(bool isFast) {
-    frames_.After(&steps_, isFast ? 0 : 1000, [this] {
+    realFrames_.After(&steps_, isFast ? 0 : 1000, [this] {
         Show(panLobby, true);
         ShowCreatePanel();
         conn_.Open();
@@ -122,7 +130,7 @@ void ScreenLobby::OnFrame() {
 }
 
 void ScreenLobby::Quit() {
-    frames_.CancelAll(&steps_);
+    StopSteps();
     game_.Quit();
 }
 

@@ -2,8 +2,9 @@
 // The lobby screen: open a new game as host on either side, join a listed lobby, continue or
 // delete a game saved in the data folder, quit; holding the Space key shows the direct panel.
 // It drives the session (NetConnection) and receives its reports while it is active (shown).
-// Its timed steps (the delayed start, the clearing of the error line, the cancel button's
-// delay) run on the frame loop and stop when the screen is opened again, quits or is hidden.
+// Its timed steps (the delayed start on real time, the clearing of the error line and the
+// cancel button's delay on the game clock) stop when the screen is opened again, quits or is
+// hidden.
 // Its revision moves with every change of its own panels and labels; the entries have their own.
 
 #include <chrono>
@@ -36,9 +37,11 @@ class ScreenLobby : public Revisioned {
     static constexpr std::size_t JOIN_ENTRIES = 5;  // lobby-list entries of the layout
     static constexpr std::size_t LOAD_ROWS = 6;     // saved-game rows of the layout
 
-    // All references outlive the screen; `conn` is only used after construction.
-    ScreenLobby(FrameLoop& frames, Game& game, NetConnection& conn, INetworkLayer& net,
-                WindowDialog& dialog, DataFolder& folder, Log& log, std::string version);
+    // All references outlive the screen; `conn` is only used after construction. `frames` is
+    // the game clock of the timed steps, `realFrames` the real-time clock of the start delay.
+    ScreenLobby(FrameLoop& frames, FrameLoop& realFrames, Game& game, NetConnection& conn,
+                INetworkLayer& net, WindowDialog& dialog, DataFolder& folder, Log& log,
+                std::string version);
     ~ScreenLobby();
     ScreenLobby(const ScreenLobby&) = delete;
     ScreenLobby& operator=(const ScreenLobby&) = delete;
@@ -97,7 +100,11 @@ class ScreenLobby : public Revisioned {
         Set(widget.shown, on);
     }
 
+    // Cancels every pending timed step, on either clock.
+    void StopSteps();
+
     FrameLoop& frames_;
+    FrameLoop& realFrames_;
     Game& game_;
     NetConnection& conn_;
     INetworkLayer& net_;

@@ -3,8 +3,9 @@
 // the other device goes away. Two routes: a lobby on the lobby service, whose host reserves a
 // relay allocation once a second player has joined and publishes its join code in the lobby,
 // both devices then connecting through the relay (NetConnectionLobby.cpp); or a direct start on
-// an address and port. Its timers run on the frame loop, whose time is real time on a device
-// and never slowed or paused with the game. Service replies come from the frame loop too.
+// an address and port. Its timers, and its per-frame checks, run on the frame loop it is given:
+// the device's real-time loop, which counts real time however the game clock is scaled or
+// paused. Service replies come from the main thread's loop too.
 //
 // On the lobby route both devices read the match terms from the lobby record they hold: a
 // continued match is dated by the lobby's name, a new one by the lobby's creation time plus 6
@@ -78,7 +79,8 @@ class NetConnection {
         "Exception thrown when attempting to connect to Relay Server. Exception: ";
 
     // Subscribes to the layer's connection events; all references outlive the object.
-    // `services` may be null: the lobby route then reports that it has no services.
+    // `frames` is the real-time loop of the timers; `services` may be null: the lobby route
+    // then reports that it has no services.
     NetConnection(Game& game, INetworkLayer& net, ISettings& settings, Log& log,
                   WallClock wallClock = std::chrono::system_clock::now, FrameLoop* frames = nullptr,
                   ISessionServices* services = nullptr, RandomInt randomInt = nullptr);

@@ -2,8 +2,9 @@
 // Lobby and relay services held in memory, for headless tests of the session. They behave as
 // the real services do where the session relies on it (member-only entries, free places, only
 // the host updating, heartbeating or deleting, join codes) and the test scripts the rest: how
-// long a reply takes in frame-loop time, which calls fail with which code and text, and it
-// reads back every call made. Several devices share one store to find each other's lobbies.
+// long a reply takes on the loop they are given (the device's real-time one), which calls fail with
+// which code and text, and it reads back every call made. Several devices share one store to find
+// each other's lobbies.
 
 #include <deque>
 #include <map>
@@ -34,7 +35,7 @@ class ScriptedServices : public ISessionServices {
         JoinAllocation,
     };
 
-    // One call as it was made: what, when (frame-loop milliseconds) and on what (a lobby
+    // One call as it was made: what, when (milliseconds of the services' loop) and on what (a lobby
     // identifier, an allocation, a join code; empty for the others).
     struct Call {
         Op op;
@@ -52,14 +53,14 @@ class ScriptedServices : public ISessionServices {
         std::map<std::string, std::string> joinCodes;          // join code -> allocation id
         std::vector<RelayEndpoint> relayEndpoints{{"udp", "127.0.0.1", 7778},
                                                   {"dtls", "127.0.0.1", 7779}};
-        // Creation times are this plus the frame-loop time of the creating device.
+        // Creation times are this plus the services' loop time of the creating device.
         std::chrono::system_clock::time_point epoch =
             std::chrono::system_clock::from_time_t(1680670987);  // 2023-04-05 05:03:07 UTC
         int nextId = 1;
     };
 
-    // Replies are delivered through `frames`; `store` is shared with other devices, a new one
-    // when null.
+    // Replies are delivered through `frames`, the real-time loop of the device the services
+    // serve; `store` is shared with other devices, a new one when null.
     explicit ScriptedServices(FrameLoop& frames, std::shared_ptr<Store> store = nullptr);
     ~ScriptedServices() override;
     ScriptedServices(const ScriptedServices&) = delete;

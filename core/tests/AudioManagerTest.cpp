@@ -81,6 +81,27 @@ TEST_F(AudioManagerTest, SwitchingOffPausesTheMusicOnly) {
     EXPECT_EQ(audio.musicSource.time, pausedAt);  // resumes where it was
 }
 
+TEST_F(AudioManagerTest, StartingWithTheMusicOffCuesTheFirstPiecePaused) {
+    audio.musicPool = {{"a", 3}, {"b", 2.5f}};
+    audio.SoundActive(false);
+    audio.StartRotation();
+    EXPECT_EQ(audio.musicSource.clip, "a");
+    EXPECT_FALSE(audio.musicSource.playing);
+    EXPECT_TRUE(audio.musicSource.paused);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].clip, "a");
+    EXPECT_FALSE(changes[0].playing);
+
+    for (int i = 0; i < 600; ++i) audio.Update(kFrame);
+    EXPECT_EQ(audio.MusicPointer(), 0);
+    EXPECT_EQ(audio.musicSource.time, 0.f);
+
+    audio.SoundActive(true);
+    EXPECT_TRUE(audio.musicSource.playing);
+    EXPECT_NEAR(FramesUntilNextPiece(1000), 120, 1);
+    EXPECT_EQ(audio.musicSource.clip, "b");
+}
+
 TEST_F(AudioManagerTest, EventsPutTheirClipOnTheirSource) {
     struct Case {
         SoundEvents event;

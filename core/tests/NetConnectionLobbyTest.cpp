@@ -29,7 +29,7 @@ constexpr double kReplyMs = 50;  // a reply is handled in the frame after it fal
 struct Side {
     Side(const fs::path& dir, INetworkLayer& net, Log& log, uint32_t seed,
          std::shared_ptr<ScriptedServices::Store> store, const std::string& name)
-        : parts(dir.string()), services(parts.frames, std::move(store)) {
+        : parts(dir.string()), services(parts.realFrames, std::move(store)) {
         services.replyDelayMs = kReplyMs;
         DevicePlatform platform = parts.For(net, log, seed);
         platform.services = &services;
@@ -41,8 +41,9 @@ struct Side {
                            [this] { ++joins; });
     }
     NetConnection& Conn() { return device->netConnection; }
-    double Now() const { return parts.frames.NowMs(); }
-    // Frame-loop times of the calls of `op`.
+    // Real time: the session's timers and the services' replies.
+    double Now() const { return parts.realFrames.NowMs(); }
+    // Real times of the calls of `op`.
     std::vector<double> Times(Op op) const {
         std::vector<double> times;
         for (const auto& c : services.Calls()) {
@@ -90,12 +91,12 @@ class NetConnectionLobbyTest : public ::testing::Test {
         link.reset();
         fs::remove_all(dir_);
     }
-    // Runs both devices for `ms` of virtual time.
+    // Runs both devices for `ms` of virtual real time, their game clocks at `gameSpeed`.
     void Run(double ms) {
         const double end = host->Now() + ms;
         while (host->Now() < end - 1e-6) {
-            host->device->Tick(kFrame);
-            client->device->Tick(kFrame);
+            host->device->Tick(kFrame * gameSpeed, kFrame);
+            client->device->Tick(kFrame * gameSpeed, kFrame);
             link->Pump();
         }
     }
@@ -120,6 +121,7 @@ class NetConnectionLobbyTest : public ::testing::Test {
     std::vector<std::string> hostLines, clientLines;
     std::unique_ptr<InMemoryLink> link;
     std::unique_ptr<Side> host, client;
+    float gameSpeed = 1;  // game time per real time
     fs::path dir_;
     static inline int counter_ = 0;
 };
@@ -288,6 +290,45 @@ TEST_F(NetConnectionLobbyTest, SecondOpenOnlyResetsAndRestartsTheList) {
     Run(5000);
     EXPECT_EQ(host->services.Calls().size(), stopped);
 }
+
+// The session counts real time: with the game clock sped up or paused, the heartbeat, the
+// join check and the relay code read keep their real lengths.
+class NetConnectionGameClockTest : public NetConnectionLobbyTest,
+                                   public ::testing::WithParamInterface<float> {};
+
+TEST_P(NetConnectionGameClockTest, SessionTimersKeepRealTimeWhateverTheGameClock) {
+    gameSpeed = GetParam();
+    host->Conn().Open();
+    client->Conn().Open();
+    Run(300);
+    host->Conn().CreateLobby(true);
+    const double gameStart = host->parts.frames.NowMs(), realStart = host->Now();
+    Run(16100);
+    EXPECT_NEAR(host->parts.frames.NowMs() - gameStart, (host->Now() - realStart) * gameSpeed, 1)
+        << "the game clock";
+    const auto beats = host->Times(Op::Heartbeat), checks = host->Times(Op::GetLobby);
+    ASSERT_EQ(beats.size(), 2u);
+    EXPECT_NEAR(beats[1] - beats[0], 15000, kFrameMs);
+    ASSERT_EQ(checks.size(), 9u) << "at once, then every 2 s";
+    for (std::size_t i = 1; i < checks.size(); ++i) {
+        EXPECT_NEAR(checks[i] - checks[i - 1], 2000, kFrameMs) << i;
+    }
+    ASSERT_FALSE(client->lists.empty() || client->lists.back().empty());
+    client->Conn().JoinLobby(client->lists.back().front().id);
+    Run(1200 + kReplyMs);
+    const auto joined = client->Times(Op::JoinLobby), reads = client->Times(Op::GetLobby);
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_NEAR(reads[0], joined[0] + kReplyMs + 1000, 2 * kFrameMs);
+    Run(5000);
+    EXPECT_TRUE(client->device->game.Data) << "the match starts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, NetConnectionGameClockTest, ::testing::Values(0.0f, 20.0f),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("Paused")
+                                                    : "Times" + std::to_string(int(info.param));
+                         });
 
 struct FailureCase {
     const char* name;

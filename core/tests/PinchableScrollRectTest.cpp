@@ -262,6 +262,37 @@ TEST_F(PinchableScrollRectTest, DragStopsAtTheEdgeOfTheMap) {
     EXPECT_EQ(view.NormalizedPosition(), (Vector2{0, 1}));
 }
 
+TEST_F(PinchableScrollRectTest, InsetsLetEveryEdgeBeDraggedClearOfThem) {
+    // 800 x 600 at scale 1 in a 400 x 300 view, with strips of 30 (left), 40 (right), 50 (top)
+    // and 60 (bottom) covered: each edge of the content can reach the inner edge of its strip.
+    view.viewInsets = {30, 40, 50, 60};
+    struct Case {
+        Vector2 drag, position, normalized;
+    };
+    const std::vector<Case> cases = {
+        {{5000, -5000}, {230, -200}, {0, 1}},  // the left and top edges inside the strips
+        {{-5000, 5000}, {-240, 210}, {1, 0}},  // the right and bottom edges
+    };
+    for (const auto& c : cases) {
+        view.Restart();
+        view.content.scale = view.CurrentZoom = 1;
+        view.BeginDrag(Centre());
+        view.Drag(Centre() + c.drag);
+        view.Update(kFrame);
+        view.EndDrag();
+        EXPECT_FLOAT_EQ(view.content.AnchoredPosition().x, c.position.x);
+        EXPECT_FLOAT_EQ(view.content.AnchoredPosition().y, c.position.y);
+        EXPECT_EQ(view.NormalizedPosition(), c.normalized);
+    }
+    // Content narrower than the view between the strips stays between them.
+    view.Restart();
+    view.content.scale = view.CurrentZoom = 0.35f;  // 280 wide in the 330 between the strips
+    view.BeginDrag(Centre());
+    view.Drag(Centre() + Vector2{-5000, 0});
+    view.Update(kFrame);
+    EXPECT_FLOAT_EQ(view.content.AnchoredPosition().x, -200 + 30 + 140);
+}
+
 TEST_F(PinchableScrollRectTest, ChangesOfTheViewAreSentWhenThisSideActs) {
     view.content.scale = view.CurrentZoom;
     view.Update(kFrame);  // the layout set by the fixture

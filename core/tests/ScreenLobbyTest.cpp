@@ -55,9 +55,10 @@ class ScreenLobbyTest : public ::testing::Test {
         dir_ = fs::temp_directory_path() / ("talver-screenlobby-" + std::to_string(::getpid()) +
                                             "-" + std::to_string(counter_++));
         fs::remove_all(dir_);
-        link = std::make_unique<InMemoryLink>([this] { return parts->frames.NowMs(); }, log, log);
+        link =
+            std::make_unique<InMemoryLink>([this] { return parts->realFrames.NowMs(); }, log, log);
         parts = std::make_unique<HeadlessPlatform>(dir_.string());
-        services = std::make_unique<ScriptedServices>(parts->frames);
+        services = std::make_unique<ScriptedServices>(parts->realFrames);
         DevicePlatform platform = parts->For(link->Client(), log, 1);
         platform.services = services.get();
         device = std::make_unique<Device>(platform);
@@ -72,10 +73,11 @@ class ScreenLobbyTest : public ::testing::Test {
         link.reset();
         fs::remove_all(dir_);
     }
+    // Runs `ms` of real time, the game clock at `gameSpeed`.
     void Run(double ms) {
-        const double end = parts->frames.NowMs() + ms;
-        while (parts->frames.NowMs() < end - 1e-6) {
-            device->Tick(0.01f);
+        const double end = parts->realFrames.NowMs() + ms;
+        while (parts->realFrames.NowMs() < end - 1e-6) {
+            device->Tick(0.01f * gameSpeed, 0.01f);
             link->Pump();
         }
     }
@@ -87,6 +89,7 @@ class ScreenLobbyTest : public ::testing::Test {
     std::unique_ptr<HeadlessPlatform> parts;
     std::unique_ptr<ScriptedServices> services;
     std::unique_ptr<Device> device;
+    float gameSpeed = 1;  // game time per real time
     fs::path dir_;
     static inline int counter_ = 0;
 };
@@ -100,12 +103,17 @@ TEST_F(ScreenLobbyTest, OpeningShowsTheCreatePanelThenTheLobbyAndStartsTheSessio
               std::string("Текущая версия программы: ") + ProgramVersion());
     EXPECT_EQ(services->Count(Op::QueryLobbies), 1u);
 
-    Screen().Open(false);
-    EXPECT_FALSE(Screen().panLobby.shown);
-    Run(990);
-    EXPECT_FALSE(Screen().panLobby.shown);
-    Run(20);
-    EXPECT_TRUE(Screen().panLobby.shown) << "one second later";
+    // One second of real time, the game clock paused or sped up.
+    for (const float speed : {0.0f, 20.0f}) {
+        gameSpeed = speed;
+        Screen().Open(false);
+        EXPECT_FALSE(Screen().panLobby.shown);
+        Run(990);
+        EXPECT_FALSE(Screen().panLobby.shown) << speed;
+        Run(20);
+        EXPECT_TRUE(Screen().panLobby.shown) << "one second later, at game speed " << speed;
+    }
+    gameSpeed = 1;
 
     Screen().spaceHeld = true;
     Run(20);

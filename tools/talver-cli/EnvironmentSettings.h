@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/platform/ISettings.h"
+#include "core/platform/MailSettings.h"
 
 namespace talver::cli {
 
@@ -25,8 +26,7 @@ class EnvironmentSettings : public ISettings {
 // Copies the mail settings found in the environment (all but the password) into `settings`.
 inline void CopyMailSettingsFromEnvironment(ISettings& settings) {
     EnvironmentSettings environment;
-    for (const char* key : {"MAIL_FROM", "MAIL_TO", "MAIL_TO_TECH", "MAIL_SMTP", "MAIL_PORT",
-                            "MAIL_CA_FILE", "MAIL_TIMEOUT_S"}) {
+    for (const char* key : MAIL_SETTING_KEYS) {
         if (auto value = environment.Get(key)) settings.Set(key, *value);
     }
 }

@@ -54,7 +54,7 @@ struct PlayOptions {
     std::optional<std::string> date;
     int turns = 10;  // the bot's answer to the turn-5 question: 5 ends the match there
     int maxSeconds = 600;
-    int speed = 1;  // game time runs this many times faster than real time
+    int speed = 1;  // game time runs this many times faster than real time (not the session's)
     // The lobby route: the services' address and CA file; create a lobby (or continue the
     // saved match) as host, or join the oldest open lobby as client.
     std::optional<std::string> services;
@@ -248,9 +248,10 @@ class PlaySession {
         const qint64 now = clock_.elapsed();
         // A closed program runs no more rules (a pending timer would change the file after the
         // quit had gone out); only the network drains.
+        // --speed runs the game clock faster; the lobby session's timers keep real time.
         if (!device_.closed) {
-            device_.Tick(static_cast<float>(now - lastFrameMs_) * static_cast<float>(o_.speed) /
-                         1000.0f);
+            const float real = static_cast<float>(now - lastFrameMs_) / 1000.0f;
+            device_.Tick(real * static_cast<float>(o_.speed), real);
         }
         lastFrameMs_ = now;
         LobbyStep(now);

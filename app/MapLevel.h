@@ -1,0 +1,33 @@
+#pragma once
+// The zoom levels at which the map's pictures are drawn and cached: level L draws at
+// 0.25 x 2^(L/4) pixels per map unit, so a cached picture is never shrunk by more than a fifth on
+// the screen. Level 0 is the overview kept for the whole map.
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace talver {
+
+struct MapLevel {
+    static constexpr int COUNT = 12;  // levels 0 ... 11 (0.25 ... 1.68)
+
+    static double Scale(int level) { return 0.25 * std::exp2(level / 4.0); }
+    // The coarsest level at least as fine as the screen's scale.
+    static int For(double scale) {
+        const int level = static_cast<int>(std::ceil(4 * std::log2(scale / 0.25) - 1e-6));
+        return std::clamp(level, 0, COUNT - 1);
+    }
+};
+
+// Time a frame may spend drawing new pictures; what does not fit is drawn in later frames, from
+// a coarser level meanwhile. A negative budget draws everything at once.
+struct RenderBudget {
+    explicit RenderBudget(double ms) : ms(ms) { clock.start(); }
+    bool Left() const { return ms < 0 || static_cast<double>(clock.nsecsElapsed()) / 1e6 < ms; }
+
+    double ms;
+    QElapsedTimer clock;
+};
+
+}  // namespace talver
