@@ -2,8 +2,13 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QQmlContext>
 #include <QQuickWindow>
+
+#include "app/art/ArtCatalog.h"
+#include "app/art/ArtImageProvider.h"
 
 namespace talver {
 
@@ -11,11 +16,13 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) {
     engine_.rootContext()->setContextProperty("device", &model_);
     engine_.rootContext()->setContextProperty("report", &report_);
     engine_.rootContext()->setContextProperty("uiScale", uiScale);
+    engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
     engine_.load(QUrl("qrc:/Talver/Main.qml"));
     if (engine_.rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
     if (!window_) return;
     window_->resize(size);
+    window_->setIcon(QIcon(QPixmap::fromImage(ArtCatalog::Render("icon"))));
     window_->setMinimumSize(size.boundedTo(QSize(640, 360)));
     driver_ = std::make_unique<FrameDriver>(*window_, model_, tick);
 }

@@ -1,9 +1,9 @@
 #include "app/DeviceModel.h"
 
+#include "app/LobbyView.h"
 #include "app/Markup.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
-#include "core/platform/Version.h"
 
 namespace talver {
 
@@ -41,7 +41,7 @@ void DeviceModel::Sync() {
     Device& d = *device_;
     ReadScreen();
     if (forced_ || d.screenName.Revision() != nameRev_) ReadName();
-    if (forced_ || d.lobby.Revision() != lobbyRev_) ReadLobby();
+    if (forced_ || LobbyView::Revision(d) != lobbyRev_) ReadLobby();
     if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_) ReadHud();
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
@@ -71,11 +71,8 @@ void DeviceModel::ReadName() {
 }
 
 void DeviceModel::ReadLobby() {
-    const ScreenLobby& s = device_->lobby;
-    lobbyRev_ = s.Revision();
-    lobby_ = {{"message", MarkupToHtml(s.txtMessage.text)},
-              {"messageShown", s.txtMessage.shown},
-              {"version", QString("Версия ") + ProgramVersion()}};
+    lobbyRev_ = LobbyView::Revision(*device_);
+    lobby_ = LobbyView::Read(*device_);
     emit lobbyChanged();
 }
 
@@ -148,7 +145,8 @@ void DeviceModel::ReadFinal() {
               {"opacity", w.opacity},
               {"text", MarkupToHtml(w.outputText.text)},
               {"input", Q(w.inputField.text)},
-              {"enabled", w.btn.enabled}};
+              {"enabled", w.btn.enabled},
+              {"rkka", w.generalRKKA.shown}};
     emit finalDialogChanged();
 }
 

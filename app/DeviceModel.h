@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <cstdint>
 
+#include "app/LobbyInput.h"
+
 namespace talver {
 
 class Device;
@@ -17,19 +19,23 @@ class DeviceModel : public QObject {
     Q_PROPERTY(QString screen READ Screen NOTIFY screenChanged)
     Q_PROPERTY(QVariantMap nameScreen READ NameScreen NOTIFY nameScreenChanged)
     Q_PROPERTY(QVariantMap lobby READ Lobby NOTIFY lobbyChanged)
+    Q_PROPERTY(talver::LobbyInput* lobbyInput READ GetLobbyInput CONSTANT)
     Q_PROPERTY(QVariantMap hud READ Hud NOTIFY hudChanged)
     Q_PROPERTY(QVariantMap dialog READ Dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
     Q_PROPERTY(QVariantMap music READ Music NOTIFY musicChanged)
 
   public:
-    explicit DeviceModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DeviceModel(QObject* parent = nullptr) : QObject(parent), lobbyInput_(*this) {}
 
     // The device shown; nullptr shows nothing. Every property is read afresh.
     void SetDevice(Device* device);
     Device* GetDevice() const { return device_; }
     // Once a frame: the properties whose view model changed are read again.
     void Sync();
+    // Everything is read again at the next Sync (after a change outside the view models).
+    void Invalidate() { forced_ = true; }
+    LobbyInput* GetLobbyInput() { return &lobbyInput_; }
 
     QString Screen() const { return screen_; }
     QVariantMap NameScreen() const { return name_; }
@@ -69,6 +75,7 @@ class DeviceModel : public QObject {
     void ReadMusic();
 
     Device* device_ = nullptr;
+    LobbyInput lobbyInput_;
     QString screen_;
     QVariantMap name_, lobby_, hud_, dialog_, final_, music_;
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;

@@ -1,8 +1,9 @@
 #include "app/KeychainSecretStore.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QTimer>
 #include <memory>
-#include <qt6keychain/keychain.h>
 
 namespace talver {
 
@@ -47,8 +48,7 @@ void KeychainSecretStore::Read(const std::string& key, ReadDone done) {
     });
 }
 
-void KeychainSecretStore::Write(const std::string& key, const std::string& value,
-                                WriteDone done) {
+void KeychainSecretStore::Write(const std::string& key, const std::string& value, WriteDone done) {
     auto* job = new QKeychain::WritePasswordJob(service_);
     job->setKey(QString::fromStdString(key));
     job->setTextData(QString::fromStdString(value));

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/CounterPainter.h"
-#include "app/ReportMarks.h"
+#include "app/art/MarkPainter.h"
 
 namespace talver {
 
@@ -17,7 +17,7 @@ void ReportPieceItem::PaintCounter(QPainter& p, const QRectF& box, bool half, bo
     // The counter fills the box less the room of its shadow and of the escape badge; map units
     // have y upward, so the face is flipped into the item.
     const qreal size = CounterPainter::SIZE;
-    const qreal scale = box.height() / (size * 1.3);
+    const qreal scale = box.height() / (size * 1.4);
     p.save();
     p.translate(box.center());
     p.scale(scale, -scale);
@@ -26,11 +26,10 @@ void ReportPieceItem::PaintCounter(QPainter& p, const QRectF& box, bool half, bo
     const qreal face = size * scale;
     const QRectF r(box.center().x() - face / 2, box.center().y() - face / 2, face, face);
     if (cross)
-        ReportMarks::PaintCross(p,
-                                r.adjusted(-face * 0.08, -face * 0.08, face * 0.08, face * 0.08));
+        MarkPainter::Cross(p, r.adjusted(-face * 0.08, -face * 0.08, face * 0.08, face * 0.08));
     if (escape) {
-        const qreal d = face * 0.5;
-        ReportMarks::PaintEscape(p, QRectF(r.right() - d * 0.7, r.top() - d * 0.28, d, d));
+        const qreal d = face * 0.6;
+        MarkPainter::Escape(p, QRectF(r.right() - d * 0.7, r.top() - d * 0.3, d, d));
     }
 }
 
@@ -47,7 +46,7 @@ void ReportPieceItem::paint(QPainter* painter) {
     }
     const qreal left = (width() - h * DOUBLE_ASPECT) / 2;
     PaintCounter(p, QRectF(left, top, h, h), leftHalf_, false, false);
-    ReportMarks::PaintArrow(p, QRectF(left + h * 1.08, top + h * 0.3, h * 0.5, h * 0.4));
+    MarkPainter::Arrow(p, QRectF(left + h * 1.05, top + h * 0.25, h * 0.6, h * 0.5));
     PaintCounter(p, QRectF(left + h * (DOUBLE_ASPECT - 1), top, h, h), rightHalf_, cross_, escape_);
 }
 

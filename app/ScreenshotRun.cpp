@@ -14,6 +14,7 @@
 #include "app/AppWindow.h"
 #include "app/MapItem.h"
 #include "app/ReportShot.h"
+#include "app/ScriptedLobby.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
@@ -204,17 +205,16 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     fs::remove_all(data);
     Shots shots(window, dir);
 
-    PairOptions introOptions;
-    introOptions.dataDir = data + "/intro";
-    DevicePair intro(introOptions);
-    Device& first = intro.Host();
-    first.game.StartUp();
-    first.screenName.Open();
-    first.screenName.inputField.SetText("Игрок");
-    shots.Take(first, "name");
-    first.screenName.btnNext.Press();
+    // The name screen, then the lobby with the lobbies of other players listed and, on the
+    // other tab, the saved games of the data folder.
+    ScriptedLobby intro(data + "/intro", "Игрок", ScriptedLobby::SampleSavedGames());
+    shots.Take(intro.Dev(), "name");
+    intro.EnterLobby();
     intro.Advance(500);
-    shots.Take(first, "lobby");
+    shots.Take(intro.Dev(), "lobby");
+    PlayerInput::PressLobby(intro.Dev(), "btnLoadShow");
+    intro.Advance(100);
+    shots.Take(intro.Dev(), "lobby-saved");
 
     PairOptions options;
     options.dataDir = data + "/match";
@@ -226,7 +226,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 7; ++step) {
+    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
@@ -244,8 +244,8 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 8) {
-        std::fprintf(stderr, "screenshots: only %d of 8 states were reached\n", shots.Count());
+    if (shots.Count() < 9) {
+        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

@@ -67,11 +67,14 @@ struct PlayOptions {
     talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
 };
 
-// Leaves a running match as the quit button does and lets the network drain for a moment.
+// Leaves a running match as the quit button does, unless the player quit already, and lets the
+// network drain for a moment.
 void LeaveMatch(talver::DirectDevice& direct) {
     talver::Device& d = direct.device;
-    if (!d.game.Data || !d.screenMain.screen.shown) return;
-    d.game.Quit();
+    if (!d.closed) {
+        if (!d.game.Data || !d.screenMain.screen.shown) return;
+        d.game.Quit();
+    }
     QElapsedTimer clock;
     clock.start();
     while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
@@ -103,6 +106,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
         if (route.Services()) direct.net.EnableRelay(log, route.CaFile());
+        // The player quits with the lobby's or the main screen's quit button.
+        QObject::connect(&window.Model(), &talver::DeviceModel::synced, [&direct] {
+            if (direct.device.closed) QGuiApplication::quit();
+        });
         std::optional<talver::ProgramSound> sound;
         if (o.sound) sound.emplace(direct.device.audio, &stored);
         direct.device.game.StartUp();

@@ -16,9 +16,16 @@ Item {
         color: "#efe6d2"
         border.color: "#6b5427"
         border.width: 6 * s.u
+        Image {
+            id: portrait
+            anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
+            width: 240 * s.u; height: 320 * s.u
+            source: s.d.rkka === true ? "image://art/general-rkka" : "image://art/general-germany"
+            sourceSize: Qt.size(width, height)
+        }
         Text {
             id: prompt
-            anchors.left: parent.left; anchors.right: parent.right
+            anchors.left: portrait.right; anchors.right: parent.right
             anchors.top: parent.top; anchors.margins: 50 * s.u
             wrapMode: Text.Wrap
             textFormat: Text.RichText
@@ -27,7 +34,7 @@ Item {
             font.pixelSize: 42 * s.u
         }
         Rectangle {
-            anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 50 * s.u
+            anchors.left: portrait.right; anchors.right: parent.right; anchors.margins: 50 * s.u
             anchors.bottom: button.top; anchors.bottomMargin: 40 * s.u
             height: 120 * s.u; radius: 10 * s.u
             color: "#ffffff"; border.color: "#b08a3c"; border.width: 3 * s.u

@@ -11,17 +11,17 @@ Item {
     Rectangle {
         anchors.centerIn: parent
         width: 1500 * s.u
-        height: Math.max(500 * s.u, text.implicitHeight + 300 * s.u)
+        height: Math.max(540 * s.u, text.implicitHeight + 300 * s.u)
         radius: 22 * s.u
         color: "#efe6d2"
         border.color: "#6b5427"
         border.width: 6 * s.u
-        Rectangle {
+        Image {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
-            width: 220 * s.u; height: 280 * s.u; radius: 12 * s.u
-            color: s.d.rkka === true ? "#b8452f" : "#5d6b78"
-            Text { anchors.centerIn: parent; text: s.d.rkka === true ? "★" : "✠"; color: "#f4ecd8"; font.pixelSize: 140 * s.u }
+            width: 240 * s.u; height: 320 * s.u
+            source: s.d.rkka === true ? "image://art/general-rkka" : "image://art/general-germany"
+            sourceSize: Qt.size(width, height)
         }
         Text {
             id: text

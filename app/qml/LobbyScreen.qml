@@ -1,80 +1,136 @@
 import QtQuick
 
-// The lobby: the direct start on this machine or the local network (host a match as either
-// side, or join one), the error line and the version. The lobby list and saved games need the
-// lobby session and are shown disabled.
+// The lobby: a new game as either side or a saved game to continue or delete (the two tabs on
+// the left), the open lobbies of other players to join (right), the waiting panel over them,
+// the direct panel while the Space key is held, the error line, the version and the quit
+// button. What is shown is the lobby screen's view model; taps go to its input.
 Rectangle {
     id: s
     property real u: 1
+    readonly property var lobby: device.lobby
+    readonly property var input: device.lobbyInput
+    readonly property bool route: lobby.lobbyRoute === true
     color: "#2b3440"
+    focus: visible
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) s.input.holdSpace(true)
+    }
+    Keys.onReleased: function (event) {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat) s.input.holdSpace(false)
+    }
+    // A tap on the screen's background takes the keys back from the address field.
+    MouseArea { anchors.fill: parent; onPressed: function (m) { s.forceActiveFocus(); m.accepted = false } }
+
     Text {
         id: head
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.left: parent.left
         anchors.top: parent.top
-        anchors.topMargin: 30 * s.u
+        anchors.leftMargin: 50 * s.u
+        anchors.topMargin: 26 * s.u
         text: "Лобби"
         color: "#f1e6cc"
-        font.pixelSize: 80 * s.u
+        font.pixelSize: 78 * s.u
         font.bold: true
     }
-    Row {
-        y: Math.max(head.y + head.height + 30 * s.u, (s.height - height) / 2)
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 80 * s.u
-        Rectangle {
-            width: 900 * s.u
-            height: directCol.implicitHeight + 100 * s.u
-            radius: 20 * s.u
-            color: "#3a4552"
-            Column {
-                id: directCol
-                anchors.centerIn: parent
-                spacing: 28 * s.u
-                Text {
-                    width: 760 * s.u
-                    horizontalAlignment: Text.AlignHCenter
-                    text: "Прямое соединение\n127.0.0.1:7777"
-                    color: "#e8edf2"
-                    font.pixelSize: 40 * s.u
-                }
-                Btn { u: s.u; width: 760 * s.u; height: 100 * s.u; text: "Создать: Красная армия"; onClicked: device.directStart(true, true) }
-                Btn { u: s.u; width: 760 * s.u; height: 100 * s.u; text: "Создать: Вермахт"; onClicked: device.directStart(true, false) }
-                Btn { u: s.u; width: 760 * s.u; height: 100 * s.u; text: "Войти: Вермахт"; onClicked: device.directStart(false, false) }
-                Btn { u: s.u; width: 760 * s.u; height: 100 * s.u; text: "Войти: Красная армия"; onClicked: device.directStart(false, true) }
-            }
+    Btn {
+        objectName: "btnQuit"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 50 * s.u
+        anchors.topMargin: 22 * s.u
+        u: s.u
+        width: 300 * s.u
+        height: 110 * s.u
+        text: "Выйти"
+        onClicked: s.input.press("btnQuit")
+    }
+
+    Item {
+        id: area
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: head.bottom
+        anchors.bottom: foot.top
+        anchors.margins: 50 * s.u
+        anchors.topMargin: 30 * s.u
+        visible: s.lobby.panLobby === true
+        LobbyGames {
+            id: games
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: 760 * s.u
+            u: s.u
+            lobby: s.lobby
+            route: s.route
         }
-        Rectangle {
-            width: 900 * s.u
-            height: directCol.implicitHeight + 100 * s.u
-            radius: 20 * s.u
-            color: "#333c47"
-            Column {
-                anchors.centerIn: parent
-                spacing: 28 * s.u
-                Text { width: 760 * s.u; horizontalAlignment: Text.AlignHCenter; text: "Список игр"; color: "#8e99a4"; font.pixelSize: 40 * s.u }
-                Btn { u: s.u; width: 760 * s.u; height: 100 * s.u; text: "Сохранённые игры"; enabled_: false }
-                Text { width: 760 * s.u; horizontalAlignment: Text.AlignHCenter; text: "Сервер лобби пока недоступен"; color: "#8e99a4"; font.pixelSize: 36 * s.u }
-            }
+        LobbyList {
+            anchors.left: games.right
+            anchors.leftMargin: 50 * s.u
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            u: s.u
+            lobby: s.lobby
+            route: s.route
         }
     }
-    Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 60 * s.u
-        width: parent.width * 0.8
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        textFormat: Text.RichText
-        text: device.lobby.message || ""
-        color: "#ffb4a0"
-        font.pixelSize: 44 * s.u
+    LobbyDirect {
+        anchors.centerIn: parent
+        u: s.u
+        lobby: s.lobby
+        visible: s.lobby.panDirect === true
     }
-    Text {
+
+    Item {
+        id: foot
+        anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 30 * s.u
-        text: device.lobby.version || ""
-        color: "#9aa6b2"
-        font.pixelSize: 34 * s.u
+        height: 90 * s.u
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 50 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            text: s.lobby.version || ""
+            color: "#9aa6b2"
+            font.pixelSize: 32 * s.u
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 50 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            visible: s.lobby.panDirect !== true
+            text: "Пробел: прямое соединение"
+            color: "#6f7b87"
+            font.pixelSize: 30 * s.u
+        }
     }
+    // The error and notice line, above everything but the dialogs.
+    Rectangle {
+        objectName: "txtError"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: foot.top
+        anchors.bottomMargin: 10 * s.u
+        width: Math.min(parent.width * 0.8, error.implicitWidth + 80 * s.u)
+        height: error.implicitHeight + 40 * s.u
+        radius: 14 * s.u
+        color: "#e6231c17"
+        border.color: "#c0573f"
+        border.width: 3 * s.u
+        visible: s.lobby.messageShown === true
+        Text {
+            id: error
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.parent.width * 0.8 - 80 * s.u)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.RichText
+            text: s.lobby.message || ""
+            color: "#ffb4a0"
+            font.pixelSize: 40 * s.u
+        }
+    }
+    LobbyWait { anchors.fill: parent; u: s.u; lobby: s.lobby }
 }

@@ -8,6 +8,7 @@ Item {
     property real u: 1
     readonly property var hud: device.hud
     readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
+    readonly property var weatherPictures: ["cloudy", "snow", "cold", "fog"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
 
     // The insets: the top bar, the score panel at the left, the buttons at the right and the
@@ -51,18 +52,26 @@ Item {
             anchors.leftMargin: 30 * s.u
             anchors.verticalCenter: parent.verticalCenter
             spacing: 30 * s.u
-            Rectangle {
-                width: 90 * s.u; height: 60 * s.u
+            Image {
+                width: 126 * s.u; height: 84 * s.u
+                anchors.verticalCenter: parent.verticalCenter
                 visible: s.hud.flagUSSR === true || s.hud.flagReich === true
-                color: s.hud.flagUSSR ? "#c4281c" : "#3b3f44"
-                border.color: "#f4ecd8"; border.width: 2 * s.u
-                Text { anchors.centerIn: parent; text: s.hud.flagUSSR ? "★" : "✠"; color: s.hud.flagUSSR ? "#ffd84a" : "#f4f4f4"; font.pixelSize: 44 * s.u }
+                source: s.hud.flagUSSR ? "image://art/flag-rkka" : "image://art/flag-germany"
+                sourceSize: Qt.size(width, height)
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
             Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Image {
+                readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
+                width: 168 * s.u; height: 84 * s.u
+                anchors.verticalCenter: parent.verticalCenter
+                visible: known
+                source: known ? "image://art/weather-" + s.weatherPictures[s.hud.weather] : ""
+                sourceSize: Qt.size(width, height)
+            }
             Text {
-                text: s.hud.weather !== undefined && s.hud.weather >= 0 ? "Погода: " + s.weatherNames[s.hud.weather] : ""
+                text: s.hud.weather !== undefined && s.hud.weather >= 0 ? s.weatherNames[s.hud.weather] : ""
                 color: "#bcd6ff"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter
             }
         }

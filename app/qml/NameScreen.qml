@@ -5,15 +5,46 @@ Rectangle {
     id: s
     property real u: 1
     color: "#2b3440"
+    // The two generals face each other across the name.
+    Image {
+        anchors.right: column.left; anchors.rightMargin: 140 * s.u
+        anchors.verticalCenter: column.verticalCenter
+        width: 360 * s.u; height: 480 * s.u
+        source: "image://art/general-rkka"
+        sourceSize: Qt.size(width, height)
+    }
+    Image {
+        anchors.left: column.right; anchors.leftMargin: 140 * s.u
+        anchors.verticalCenter: column.verticalCenter
+        width: 360 * s.u; height: 480 * s.u
+        source: "image://art/general-germany"
+        sourceSize: Qt.size(width, height)
+    }
     Column {
+        id: column
         anchors.centerIn: parent
         spacing: 50 * s.u
-        Text {
+        Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Талвер"
-            color: "#f1e6cc"
-            font.pixelSize: 150 * s.u
-            font.bold: true
+            spacing: 50 * s.u
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 130 * s.u; height: 130 * s.u
+                source: "image://art/emblem-rkka"
+                sourceSize: Qt.size(width, height)
+            }
+            Text {
+                text: "Талвер"
+                color: "#f1e6cc"
+                font.pixelSize: 150 * s.u
+                font.bold: true
+            }
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 120 * s.u; height: 120 * s.u
+                source: "image://art/emblem-germany"
+                sourceSize: Qt.size(width, height)
+            }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -27,12 +27,12 @@ Item {
         border.color: "#6b5427"
         border.width: 6 * s.u
 
-        Rectangle {
+        Image {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
-            width: 220 * s.u; height: 280 * s.u; radius: 12 * s.u
-            color: report.rkka ? "#b8452f" : "#5d6b78"
-            Text { anchors.centerIn: parent; text: report.rkka ? "★" : "✠"; color: "#f4ecd8"; font.pixelSize: 140 * s.u }
+            width: 240 * s.u; height: 320 * s.u
+            source: report.rkka ? "image://art/general-rkka" : "image://art/general-germany"
+            sourceSize: Qt.size(width, height)
         }
 
         Flickable {
@@ -66,7 +66,7 @@ Item {
                         required property bool crossed
                         required property bool escaped
                         required property var cells
-                        readonly property real pictureHeight: 150 * s.u
+                        readonly property real pictureHeight: 165 * s.u
                         width: rows.width
                         height: kind === "grid" ? grid.height
                               : kind === "piece" ? Math.max(pictureHeight, line.implicitHeight)
@@ -108,7 +108,7 @@ Item {
                                 ReportPieceItem {
                                     required property var modelData
                                     single: true
-                                    width: 140 * s.u; height: 140 * s.u
+                                    width: 150 * s.u; height: 150 * s.u
                                     token: modelData.token
                                     leftHalf: modelData.half
                                 }

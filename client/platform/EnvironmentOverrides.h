@@ -1,9 +1,9 @@
 #pragma once
 // The program's settings: the stored ones (QtSettings), where an environment variable named
 // after a mail setting (MAIL_FROM, MAIL_SMTP, ...) overrides the stored value while it is set
-// and not empty, as talver-cli reads them. The override is never stored. MAIL_PASS is no setting and is not
-// taken from the environment here (the password source reads it); a stored one stays visible,
-// so that reading the mail account refuses it.
+// and not empty, as talver-cli reads them. The override is never stored. MAIL_PASS is no setting
+// and is not taken from the environment here (the password source reads it); a stored one stays
+// visible, so that reading the mail account refuses it.
 
 #include <string>
 

@@ -14,9 +14,7 @@ namespace {
 // Sets an environment variable for the length of a scope.
 class ScopedVariable {
   public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        ::setenv(name, value, 1);
-    }
+    ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
     ~ScopedVariable() { ::unsetenv(name_); }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
@@ -39,11 +37,13 @@ TEST(EnvironmentOverridesTest, MailSettingsRoundTripThroughTheSettingsFile) {
     {
         QtSettings stored(file);
         EnvironmentOverrides settings(stored);
-        for (const auto& [key, value] :
-             {std::pair{"MAIL_FROM", "talver@example.org"}, {"MAIL_TO", "results@example.org"},
-              {"MAIL_TO_TECH", "tech@example.org"}, {"MAIL_SMTP", "smtp.example.org"},
-              {"MAIL_PORT", "2525"}, {"MAIL_CA_FILE", "/etc/talver/ca.pem"},
-              {"MAIL_TIMEOUT_S", "12"}})
+        for (const auto& [key, value] : {std::pair{"MAIL_FROM", "talver@example.org"},
+                                         {"MAIL_TO", "results@example.org"},
+                                         {"MAIL_TO_TECH", "tech@example.org"},
+                                         {"MAIL_SMTP", "smtp.example.org"},
+                                         {"MAIL_PORT", "2525"},
+                                         {"MAIL_CA_FILE", "/etc/talver/ca.pem"},
+                                         {"MAIL_TIMEOUT_S", "12"}})
             settings.Set(key, value);
     }
     QtSettings stored(file);
@@ -89,9 +89,10 @@ TEST(EnvironmentOverridesTest, AClearPasswordInTheFileIsRefusedWithALogLine) {
     EnvironmentOverrides settings(stored);
     ScopedVariable environment("MAIL_PASS", "Zy9xW8vU7tS6rQ5pO4nM");
     EXPECT_EQ(settings.Get("MAIL_PASS"), std::nullopt);
-    for (const auto& [key, value] :
-         {std::pair{"MAIL_FROM", "talver@example.org"}, {"MAIL_TO_TECH", "tech@example.org"},
-          {"MAIL_SMTP", "smtp.example.org"}, {"MAIL_PASS", "InClearInClearInClea"}})
+    for (const auto& [key, value] : {std::pair{"MAIL_FROM", "talver@example.org"},
+                                     {"MAIL_TO_TECH", "tech@example.org"},
+                                     {"MAIL_SMTP", "smtp.example.org"},
+                                     {"MAIL_PASS", "InClearInClearInClea"}})
         stored.Set(key, value);
     Log log;
     std::vector<std::string> errors;

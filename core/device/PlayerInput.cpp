@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "core/device/Device.h"
 #include "core/game/Functions.h"
@@ -93,6 +94,75 @@ bool PlayerInput::TapRegenChip(Device& d, int index) {
     if (index < 0 || index >= static_cast<int>(s.regenButtons.size())) return false;
     RegenButton& chip = *s.regenButtons[index];
     return chip.chip.shown && chip.button.Press();
+}
+
+namespace {
+
+// Whether the player can reach the lobby screen's panels: shown, no dialog above it.
+bool LobbyReachable(const Device& d) {
+    return !d.closed && d.lobby.screen.shown && !d.dialog.window.shown;
+}
+
+// Whether a lobby panel's buttons can be reached: the waiting panel covers them.
+bool LobbyPanelReachable(const Device& d, const Panel& panel) {
+    return LobbyReachable(d) && !d.lobby.panWait.shown && panel.shown;
+}
+
+// The saved-game row at that index when it can be reached.
+bool SavedRowReachable(const Device& d, int index) {
+    const ScreenLobby& s = d.lobby;
+    return LobbyPanelReachable(d, s.panLobby) && s.panLoad.shown && index >= 0 &&
+           index < static_cast<int>(s.loadButtons.size()) &&
+           static_cast<std::size_t>(index) < s.deleteButtons.size() &&
+           s.loadButtons[index].holder.shown;
+}
+
+}  // namespace
+
+bool PlayerInput::PressLobby(Device& d, const std::string& button) {
+    ScreenLobby& s = d.lobby;
+    const bool inLobby = LobbyPanelReachable(d, s.panLobby);
+    const bool inDirect = LobbyPanelReachable(d, s.panDirect);
+    const std::pair<const char*, std::pair<Button*, bool>> buttons[] = {
+        {"btnCreateLobbyRKKA", {&s.btnCreateLobbyRKKA, inLobby && s.panCreate.shown}},
+        {"btnCreateLobbyGermany", {&s.btnCreateLobbyGermany, inLobby && s.panCreate.shown}},
+        {"btnCreateShow", {&s.btnCreateShow, inLobby}},
+        {"btnLoadShow", {&s.btnLoadShow, inLobby}},
+        {"btnCancelLobby", {&s.btnCancelLobby, LobbyReachable(d) && s.panWait.shown}},
+        {"btnQuit", {&s.btnQuit, LobbyReachable(d)}},
+        {"btnDirectHostRKKA", {&s.btnDirectHostRKKA, inDirect}},
+        {"btnDirectHostGermany", {&s.btnDirectHostGermany, inDirect}},
+        {"btnDirectClientRKKA", {&s.btnDirectClientRKKA, inDirect}},
+        {"btnDirectClientGermany", {&s.btnDirectClientGermany, inDirect}},
+    };
+    for (const auto& [name, target] : buttons) {
+        if (button == name) return target.second && target.first->Press();
+    }
+    return false;
+}
+
+bool PlayerInput::TapLobbyEntry(Device& d, int index) {
+    ScreenLobby& s = d.lobby;
+    if (!LobbyPanelReachable(d, s.panLobby) || index < 0 ||
+        index >= static_cast<int>(s.joinButtons.size()))
+        return false;
+    LobbyButton& entry = s.joinButtons[index];
+    return entry.holder.shown && entry.entry.shown && entry.button.Press();
+}
+
+bool PlayerInput::TapSavedGame(Device& d, int index) {
+    if (!SavedRowReachable(d, index)) return false;
+    LobbyButton& entry = d.lobby.loadButtons[index];
+    return entry.entry.shown && entry.button.Press();
+}
+
+bool PlayerInput::DeleteSavedGame(Device& d, int index) {
+    return SavedRowReachable(d, index) && d.lobby.deleteButtons[index].Press();
+}
+
+void PlayerInput::HoldSpace(Device& d, bool held) {
+    if (d.closed || !d.lobby.screen.shown) held = false;
+    d.lobby.spaceHeld = held;
 }
 
 }  // namespace talver

@@ -22,6 +22,18 @@ class PlayerInput {
     static bool DragAvia(Device& d, int aircraftId, int hex);
     // Taps the replacement panel's chip at that index.
     static bool TapRegenChip(Device& d, int index);
+    // On the lobby screen, a button by its name: btnCreateLobbyRKKA, btnCreateLobbyGermany,
+    // btnCreateShow, btnLoadShow, btnCancelLobby, btnQuit, btnDirectHostRKKA,
+    // btnDirectHostGermany, btnDirectClientRKKA or btnDirectClientGermany. A button on a hidden
+    // panel does nothing; the waiting panel and a dialog cover every other button.
+    static bool PressLobby(Device& d, const std::string& button);
+    // The lobby list's entry at that index: joins its lobby.
+    static bool TapLobbyEntry(Device& d, int index);
+    // The saved-game row at that index: its entry (continue) or its delete button.
+    static bool TapSavedGame(Device& d, int index);
+    static bool DeleteSavedGame(Device& d, int index);
+    // The Space key held down (true) or let go while the lobby screen is shown.
+    static void HoldSpace(Device& d, bool held);
     // Whether one of the shades covers the map and the panels.
     static bool Shaded(const Device& d);
     static bool IsKnownButton(const std::string& button);

@@ -121,6 +121,8 @@ class NetConnection {
     // The lobby this device created or joined, kept after the match has started.
     const std::optional<LobbyRecord>& WorkLobby() const { return workLobby_; }
     bool IsPrepared() const { return isPrepared_; }
+    // Whether the lobby route can be taken at all: services and a frame loop were given.
+    bool HasLobbyRoute() const { return frames_ != nullptr && services_ != nullptr; }
     // The query of the lobby list: at most 5 lobbies with a free place, oldest first.
     static LobbyQuery LobbyListQuery();
     // Starts as host on the direct endpoint with this device's side and starts the match at

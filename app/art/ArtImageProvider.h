@@ -1,0 +1,16 @@
+#pragma once
+// The pictures of ArtCatalog for QML: "image://art/NAME" renders NAME at the size the Image asks
+// for (its sourceSize), or at its natural size. An unknown name gives an empty image and a
+// warning.
+
+#include <QQuickImageProvider>
+
+namespace talver {
+
+class ArtImageProvider : public QQuickImageProvider {
+  public:
+    ArtImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+}  // namespace talver

@@ -1,0 +1,97 @@
+// The pictures of the catalogue: each renders at the sizes the screens ask for, is neither empty
+// nor of one colour, and keeps inside its box; unknown names and absurd sizes give nothing; the
+// provider keeps a picture's proportions when one side is asked for.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <set>
+
+#include "app/art/ArtCatalog.h"
+#include "app/art/ArtImageProvider.h"
+#include "core/screens/LobbyButton.h"
+
+namespace talver {
+namespace {
+
+// Share of the pixels that are not fully transparent, and the number of distinct colours.
+struct Coverage {
+    double opaque = 0;
+    std::size_t colours = 0;
+};
+
+Coverage Measure(const QImage& image) {
+    std::set<QRgb> colours;
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) > 0) ++opaque;
+            colours.insert(c);
+        }
+    }
+    return {double(opaque) / (image.width() * image.height()), colours.size()};
+}
+
+TEST(ArtCatalog, EveryPictureRendersAtTheScreensSizes) {
+    for (const auto& picture : ArtCatalog::All()) {
+        const QSize n = picture.natural;
+        for (const QSize size : {n, n / 4, n * 3, QSize(n.width() / 2, n.height())}) {
+            SCOPED_TRACE(picture.name + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            const QImage image = ArtCatalog::Render(picture.name, size);
+            ASSERT_EQ(image.size(), size);
+            const Coverage c = Measure(image);
+            EXPECT_GT(c.opaque, 0.08);
+            EXPECT_GE(c.colours, 3u);
+        }
+    }
+}
+
+TEST(ArtCatalog, NamesAreUniqueAndTheScreensNamesAreThere) {
+    std::set<std::string> names;
+    for (const auto& picture : ArtCatalog::All()) EXPECT_TRUE(names.insert(picture.name).second);
+    for (const char* name :
+         {LobbyButton::IMG_RKKA, LobbyButton::IMG_GERMANY, "side-rkka", "side-germany",
+          "general-rkka", "general-germany", "flag-rkka", "flag-germany", "emblem-rkka",
+          "emblem-germany", "weather-cloudy", "weather-snow", "weather-cold", "weather-fog",
+          "arrow", "cross", "escape", "icon"})
+        EXPECT_NE(ArtCatalog::Find(name), nullptr) << name;
+}
+
+TEST(ArtCatalog, DistinctPicturesDiffer) {
+    const QSize size(128, 96);
+    EXPECT_NE(ArtCatalog::Render("general-rkka", size), ArtCatalog::Render("general-germany", size));
+    EXPECT_NE(ArtCatalog::Render("weather-snow", size), ArtCatalog::Render("weather-fog", size));
+    EXPECT_NE(ArtCatalog::Render("weather-cloudy", size), ArtCatalog::Render("weather-cold", size));
+    EXPECT_NE(ArtCatalog::Render("side-rkka", size), ArtCatalog::Render("side-germany", size));
+    EXPECT_EQ(ArtCatalog::Render("side_rkka", size), ArtCatalog::Render("side-rkka", size));
+}
+
+TEST(ArtCatalog, UnknownNamesAndAbsurdSizesGiveNothing) {
+    EXPECT_TRUE(ArtCatalog::Render("no-such-picture").isNull());
+    EXPECT_TRUE(ArtCatalog::Render("icon", {0, 10}).isNull());
+    EXPECT_TRUE(ArtCatalog::Render("icon", {-5, -5}).isNull());
+    EXPECT_TRUE(ArtCatalog::Render("icon", {5000, 64}).isNull());
+    EXPECT_EQ(ArtCatalog::Render("icon").size(), QSize(256, 256));
+}
+
+TEST(ArtImageProvider, KeepsProportionsWhenOneSideIsAsked) {
+    ArtImageProvider provider;
+    QSize size;
+    EXPECT_EQ(provider.requestImage("flag-rkka", &size, {150, 0}).size(), QSize(150, 100));
+    EXPECT_EQ(size, QSize(150, 100));
+    EXPECT_EQ(provider.requestImage("general-germany", &size, {-1, 200}).size(), QSize(150, 200));
+    EXPECT_EQ(provider.requestImage("weather-fog", &size, {}).size(), QSize(256, 128));
+    EXPECT_TRUE(provider.requestImage("nothing", &size, {64, 64}).isNull());
+    EXPECT_TRUE(size.isEmpty());
+}
+
+}  // namespace
+}  // namespace talver
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
