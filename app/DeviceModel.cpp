@@ -182,12 +182,18 @@ void DeviceModel::directStart(bool host, bool rkka) {
     }
 }
 
+bool DeviceModel::Note(bool reached) {
+    ++inputs_;
+    lastReached_ = reached;
+    return reached;
+}
+
 bool DeviceModel::press(const QString& button) {
-    return device_ && PlayerInput::Press(*device_, button.toStdString());
+    return Note(device_ && PlayerInput::Press(*device_, button.toStdString()));
 }
 
 bool DeviceModel::answer(bool yes) {
-    return device_ && PlayerInput::Answer(*device_, yes);
+    return Note(device_ && PlayerInput::Answer(*device_, yes));
 }
 
 void DeviceModel::setFinalText(const QString& text) {
@@ -200,7 +206,7 @@ void DeviceModel::finalConfirm() {
 }
 
 bool DeviceModel::tapRegenChip(int index) {
-    return device_ && PlayerInput::TapRegenChip(*device_, index);
+    return Note(device_ && PlayerInput::TapRegenChip(*device_, index));
 }
 
 }  // namespace talver

@@ -45,6 +45,12 @@ class DeviceModel : public QObject {
     QVariantMap FinalDialog() const { return final_; }
     QVariantMap Music() const { return music_; }
 
+    // The inputs forwarded to PlayerInput so far (buttons, answers, chips, the map's taps and
+    // drops) and whether the last one reached something; Note records one and returns it.
+    uint64_t Inputs() const { return inputs_; }
+    bool LastInputReached() const { return lastReached_; }
+    bool Note(bool reached);
+
     Q_INVOKABLE void setName(const QString& text);
     Q_INVOKABLE void nameNext();
     Q_INVOKABLE void directStart(bool host, bool rkka);
@@ -81,6 +87,8 @@ class DeviceModel : public QObject {
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
     float dialogOpacity_ = -1, finalOpacity_ = -1;
     bool forced_ = true;  // read everything at the next Sync
+    uint64_t inputs_ = 0;
+    bool lastReached_ = false;
 };
 
 }  // namespace talver

@@ -140,14 +140,18 @@ int MapItem::PieceAt(QPointF p) const {
 void MapItem::Tap(QPointF p) {
     Device* d = GetDevice();
     if (!d) return;
-    if (const int id = PieceAt(p); id != 0 && PlayerInput::TapToken(*d, id)) return;
-    if (const int hex = HexAt(p); hex >= 0) PlayerInput::TapHex(*d, hex);
+    bool reached = false;
+    if (const int id = PieceAt(p); id != 0) reached = PlayerInput::TapToken(*d, id);
+    if (const int hex = HexAt(p); !reached && hex >= 0) reached = PlayerInput::TapHex(*d, hex);
+    model_->Note(reached);
 }
 
 bool MapItem::dropAvia(int aircraftId, qreal x, qreal y) {
     Device* d = GetDevice();
     const int hex = HexAt(QPointF(x, y));
-    return d && hex >= 0 && PlayerInput::DragAvia(*d, aircraftId, hex);
+    const bool reached = d && hex >= 0 && PlayerInput::DragAvia(*d, aircraftId, hex);
+    if (model_) model_->Note(reached);
+    return reached;
 }
 
 void MapItem::Press(QPointF p) {

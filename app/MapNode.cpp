@@ -48,9 +48,8 @@ QRectF MapNode::Around(QPointF p, qreal half) const {
     return {c.x() - h, c.y() - h, 2 * h, 2 * h};
 }
 
-QSGTexture* MapNode::Picture(uint64_t look, qreal half,
-                             const std::function<void(QPainter&)>& paint, RenderBudget& budget,
-                             bool& exact) {
+QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void(QPainter&)>& paint,
+                             RenderBudget& budget, bool& exact) {
     const uint64_t key = look << 4;
     if (QSGTexture* t = pictures_.Find(key | level_)) return t;
     if (!budget.Left()) {
@@ -89,8 +88,10 @@ void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, Rend
         const Color colour = cell.overlay.color;
         QSGTexture* texture = Picture(
             kOverlay | ColourKey(colour), kOverlayHalf,
-            [colour](QPainter& p) { TerrainPainter::PaintOverlay(p, {0, 0}, colour); }, budget,
-            exact);
+            [colour](QPainter& p) {
+                TerrainPainter::PaintOverlay(p, {0, 0}, colour);
+            },
+            budget, exact);
         overlays_.Add(texture, Around(at, kOverlayHalf));
     }
     overlays_.End();
@@ -109,16 +110,21 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
         const TokenPicture& shown = *piece;
         QSGTexture* texture = Picture(
             kCounter | CounterPainter::StateKey(shown), half,
-            [&shown](QPainter& p) { CounterPainter::PaintCounter(p, shown, {0, 0}); }, budget,
-            exact);
+            [&shown](QPainter& p) {
+                CounterPainter::PaintCounter(p, shown, {0, 0});
+            },
+            budget, exact);
         pieces_.Add(texture, Around(bounds.center(), half));
     }
     if (walking) {
         QSGTexture* texture = Picture(
             kOrientir, CounterPainter::ORIENTIR,
-            [](QPainter& p) { CounterPainter::PaintOrientir(p, {0, 0}); }, budget, exact);
-        pieces_.Add(texture, Around({screen.orientir.x, screen.orientir.y},
-                                    CounterPainter::ORIENTIR));
+            [](QPainter& p) {
+                CounterPainter::PaintOrientir(p, {0, 0});
+            },
+            budget, exact);
+        pieces_.Add(texture,
+                    Around({screen.orientir.x, screen.orientir.y}, CounterPainter::ORIENTIR));
     }
     pieces_.End();
 }

@@ -29,8 +29,7 @@ QRectF TerrainTiles::Tile::MapRect() const {
     return {i * span, -(j + 1) * span, span, span};
 }
 
-std::vector<TerrainTiles::Tile> TerrainTiles::Covering(int level, const QRectF& r,
-                                                       QSizeF mapSize) {
+std::vector<TerrainTiles::Tile> TerrainTiles::Covering(int level, const QRectF& r, QSizeF mapSize) {
     const qreal span = TILE / MapLevel::Scale(level);
     const int columns = static_cast<int>(std::ceil(mapSize.width() / span));
     const int rows = static_cast<int>(std::ceil(mapSize.height() / span));

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "app/AppWindow.h"
+#include "app/BotMatch.h"
 #include "app/KeychainSecretStore.h"
 #include "app/LobbyAutoStart.h"
 #include "app/MailSetup.h"
@@ -65,6 +66,7 @@ struct PlayOptions {
     // The services' address and CA file for this run, in place of the stored settings.
     std::optional<std::string> services, caFile;
     talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
+    std::optional<talver::BotMatchOptions> bot;  // the bot plays through the window
 };
 
 // Leaves a running match as the quit button does, unless the player quit already, and lets the
@@ -118,6 +120,8 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
         talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
+        std::optional<talver::BotMatch> bot;
+        if (o.bot) bot.emplace(window, direct.device, direct.net.Layer(), *o.bot);
         if (!o.name.isEmpty()) {
             window.Model().setName(o.name);
             window.Model().nameNext();
@@ -128,6 +132,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             QGuiApplication::quit();
         });
         QGuiApplication::exec();
+        if (bot && code == 0) code = bot->Finish();
         LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
     }
@@ -206,6 +211,12 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"create", "With --name: create a lobby as rkka or germany once signed in.", "SIDE"});
     parser.addOption({"join-first", "With --name: join the oldest open lobby once listed."});
+    parser.addOption({"bot",
+                      "With --name: the self-play bot plays through the window, on game "
+                      "time of its own; the database hash and a summary at the end."});
+    parser.addOption(
+        {"turns", "With --bot: 5 ends the match after turn 5, 10 plays on.", "N", "10"});
+    parser.addOption({"max-seconds", "With --bot: give the match up after N seconds.", "N", "300"});
     parser.addOption(
         {"set-mail-pass", "Store the mail password read from standard input in the keychain."});
     parser.addOption(
@@ -242,7 +253,8 @@ int main(int argc, char** argv) {
         return BareWindowFigure(*size, sinceStart);
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots");
-    talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots);
+    const bool bot = parser.isSet("bot");
+    talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;
@@ -276,5 +288,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     play.lobbyStart = *lobbyStart;
+    if (bot) {
+        const QString turns = parser.value("turns");
+        const int maxSeconds = parser.value("max-seconds").toInt(&ok);
+        if ((turns != "5" && turns != "10") || !ok || maxSeconds < 1) {
+            std::fprintf(stderr, "talver: --turns is 5 or 10, --max-seconds a positive number\n");
+            return 2;
+        }
+        play.bot = talver::BotMatchOptions{seed, maxSeconds, turns == "5"};
+    }
     return Play(window, play);
 }

@@ -20,7 +20,9 @@ std::vector<ArtCatalog::Picture> Build() {
     return {
         P{"general-rkka", {300, 400}, PortraitPainter::Rkka},
         P{"general-germany", {300, 400}, PortraitPainter::Germany},
-        P{"emblem-rkka", {128, 128}, [](QPainter& p, const QRectF& r) { EmblemPainter::Star(p, r); }},
+        P{"emblem-rkka",
+          {128, 128},
+          [](QPainter& p, const QRectF& r) { EmblemPainter::Star(p, r); }},
         P{"emblem-germany", {128, 128}, EmblemPainter::MilitaryCross},
         P{"flag-rkka", {300, 200}, EmblemPainter::FlagRkka},
         P{"flag-germany", {300, 200}, EmblemPainter::FlagGermany},

@@ -16,7 +16,7 @@ class ArtCatalog {
   public:
     struct Picture {
         std::string name;
-        QSize natural;                                         // its size when none is asked
+        QSize natural;                                        // its size when none is asked
         std::function<void(QPainter&, const QRectF&)> paint;  // fits the picture into the rect
     };
 

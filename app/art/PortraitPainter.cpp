@@ -56,8 +56,8 @@ void Shoulders(QPainter& p, const QColor& cloth) {
 
 void Lapels(QPainter& p, const QColor& cloth, const QColor& piping) {
     for (const qreal s : {-1.0, 1.0}) {
-        const QPolygonF lapel({{150 + s * 40, 280}, {150 + s * 2, 372}, {150 + s * 24, 384},
-                               {150 + s * 86, 300}});
+        const QPolygonF lapel(
+            {{150 + s * 40, 280}, {150 + s * 2, 372}, {150 + s * 24, 384}, {150 + s * 86, 300}});
         p.setPen(QPen(piping, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(cloth);
         p.drawPolygon(lapel);
@@ -67,8 +67,8 @@ void Lapels(QPainter& p, const QColor& cloth, const QColor& piping) {
 
 void ShoulderBoards(QPainter& p, const QColor& field, const QColor& edge, const QColor& pattern) {
     for (const qreal s : {-1.0, 1.0}) {
-        const QPolygonF board({{150 + s * 92, 296}, {150 + s * 132, 304}, {150 + s * 130, 320},
-                               {150 + s * 90, 312}});
+        const QPolygonF board(
+            {{150 + s * 92, 296}, {150 + s * 132, 304}, {150 + s * 130, 320}, {150 + s * 90, 312}});
         p.setPen(QPen(edge, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(field);
         p.drawPolygon(board);
@@ -202,8 +202,8 @@ void Cap(QPainter& p) {
 void PortraitPainter::Rkka(QPainter& p, const QRectF& r) {
     ArtFrame scope(p, r, W, H);
     Backdrop(p, QColor("#9b4535"), QColor("#bb604b"));
-    const Face face{QColor("#e6b48e"), QColor("#cc9670"), QColor("#6a5a4e"), QColor("#a3a19b"),
-                    60, 274, 7};
+    const Face face{
+        QColor("#e6b48e"), QColor("#cc9670"), QColor("#6a5a4e"), QColor("#a3a19b"), 60, 274, 7};
     p.setBrush(face.shade);
     p.drawRect(QRectF(126, 246, 48, 48));
     Shoulders(p, QColor("#8a8577"));
@@ -211,11 +211,15 @@ void PortraitPainter::Rkka(QPainter& p, const QRectF& r) {
     p.setBrush(QColor("#5f5d3f"));
     p.drawPolygon(QPolygonF({{114, 284}, {186, 284}, {150, 372}}));
     Lapels(p, QColor("#7a7566"), QColor("#b3261e"));
+    // Red collar tabs along the lapels, edged and buttoned in gold.
     for (const qreal s : {-1.0, 1.0}) {
         p.setPen(QPen(QColor("#e0bb55"), 2));
         p.setBrush(QColor("#c0281f"));
-        p.drawPolygon(QPolygonF({{150 + s * 40, 296}, {150 + s * 62, 306}, {150 + s * 50, 330},
-                                 {150 + s * 28, 320}}));
+        p.drawPolygon(QPolygonF(
+            {{150 + s * 46, 292}, {150 + s * 68, 302}, {150 + s * 50, 340}, {150 + s * 30, 330}}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#e0bb55"));
+        p.drawEllipse(QPointF(150 + s * 49, 316), 4, 4);
     }
     ShoulderBoards(p, QColor("#d4a938"), QColor("#b3261e"), QColor("#a8801e"));
     Features(p, face);
@@ -234,8 +238,8 @@ void PortraitPainter::Rkka(QPainter& p, const QRectF& r) {
 void PortraitPainter::Germany(QPainter& p, const QRectF& r) {
     ArtFrame scope(p, r, W, H);
     Backdrop(p, QColor("#4d5964"), QColor("#6b7985"));
-    const Face face{QColor("#edc6a4"), QColor("#d2a684"), QColor("#8a7258"), QColor("#b7b0a2"),
-                    55, 270, 4.5};
+    const Face face{
+        QColor("#edc6a4"), QColor("#d2a684"), QColor("#8a7258"), QColor("#b7b0a2"), 55, 270, 4.5};
     p.setBrush(face.shade);
     p.drawRect(QRectF(128, 244, 44, 50));
     Shoulders(p, QColor("#6e7563"));
@@ -248,8 +252,8 @@ void PortraitPainter::Germany(QPainter& p, const QRectF& r) {
     for (const qreal s : {-1.0, 1.0}) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor("#b32a22"));
-        const QPolygonF tab({{150 + s * 42, 296}, {150 + s * 66, 306}, {150 + s * 54, 330},
-                             {150 + s * 30, 320}});
+        const QPolygonF tab(
+            {{150 + s * 42, 296}, {150 + s * 66, 306}, {150 + s * 54, 330}, {150 + s * 30, 320}});
         p.drawPolygon(tab);
         p.setPen(QPen(QColor("#e0bb55"), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(150 + s * 40, 303), QPointF(150 + s * 34, 317));

@@ -1,5 +1,6 @@
 #include "app/art/WeatherPainter.h"
 
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr qreal W = 256, H = 128;
 
 struct Look {
-    QColor skyTop, skyLow;  // the sky in two bands
+    QColor skyTop, skyLow;  // the sky from the top down to the horizon
     QColor far, near;       // the distant hills and the near snow
     QColor wood;            // the pines
 };
@@ -48,22 +49,25 @@ void Pine(QPainter& p, QPointF foot, qreal h, const QColor& green, bool frosted)
     for (int tier = 0; tier < 3; ++tier) {
         const qreal top = foot.y() - h + tier * h * 0.25, base = top + h * 0.45;
         const qreal half = h * (0.18 + tier * 0.07);
-        p.drawPolygon(QPolygonF({{foot.x(), top}, {foot.x() + half, base}, {foot.x() - half, base}}));
+        p.drawPolygon(
+            QPolygonF({{foot.x(), top}, {foot.x() + half, base}, {foot.x() - half, base}}));
     }
     if (frosted) {
         p.setBrush(QColor(255, 255, 255, 200));
         const qreal top = foot.y() - h;
-        p.drawPolygon(QPolygonF(
-            {{foot.x(), top}, {foot.x() + h * 0.08, top + h * 0.12}, {foot.x() - h * 0.08, top + h * 0.12}}));
+        p.drawPolygon(QPolygonF({{foot.x(), top},
+                                 {foot.x() + h * 0.08, top + h * 0.12},
+                                 {foot.x() - h * 0.08, top + h * 0.12}}));
     }
 }
 
 void Landscape(QPainter& p, const Look& look, Weather w) {
     p.setPen(Qt::NoPen);
-    p.setBrush(look.skyTop);
-    p.drawRect(QRectF(0, 0, W, H * 0.42));
-    p.setBrush(look.skyLow);
-    p.drawRect(QRectF(0, H * 0.42, W, H * 0.58));
+    QLinearGradient sky(QPointF(0, 0), QPointF(0, H * 0.6));
+    sky.setColorAt(0, look.skyTop);
+    sky.setColorAt(1, look.skyLow);
+    p.setBrush(sky);
+    p.drawRect(QRectF(0, 0, W, H));
     if (w == Weather::Cold) {
         // The low winter sun with short rays.
         const QPointF sun(196, 34);
@@ -86,8 +90,14 @@ void Landscape(QPainter& p, const Look& look, Weather w) {
     p.drawPath(hills);
     // The wood on the far slope and a roof of the village.
     const bool frosted = w == Weather::Cold || w == Weather::Snow;
-    for (const auto& [x, h] : {std::pair{22.0, 30.0}, {36.0, 38.0}, {50.0, 28.0}, {150.0, 26.0},
-                               {163.0, 34.0}, {176.0, 30.0}, {226.0, 36.0}, {240.0, 28.0}})
+    for (const auto& [x, h] : {std::pair{22.0, 30.0},
+                               {36.0, 38.0},
+                               {50.0, 28.0},
+                               {150.0, 26.0},
+                               {163.0, 34.0},
+                               {176.0, 30.0},
+                               {226.0, 36.0},
+                               {240.0, 28.0}})
         Pine(p, QPointF(x, 92 - h * 0.15), h, look.wood, frosted);
     p.setBrush(QColor("#7a5a3c"));
     p.drawRect(QRectF(92, 80, 30, 14));
@@ -117,13 +127,11 @@ void Sky(QPainter& p, Weather w) {
             Cloud(p, QPointF(238, 18), 30, QColor("#5b6775"));
             // Flakes on a fixed scatter, so the panel is the same every time.
             p.setBrush(Qt::white);
-            uint32_t seed = 7;
             for (int i = 0; i < 70; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                const qreal x = (seed >> 8) % 256;
-                seed = seed * 1103515245u + 12345u;
-                const qreal y = 24 + (seed >> 8) % 100;
-                p.drawEllipse(QPointF(x, y), 1.8 + (i % 3) * 0.5, 1.8 + (i % 3) * 0.5);
+                const qreal x = std::fmod(i * 0.6180339887, 1.0) * W;
+                const qreal y = 24 + std::fmod(i * 0.7548776662 + 0.3, 1.0) * (H - 28);
+                const qreal size = 1.6 + (i % 3) * 0.6;
+                p.drawEllipse(QPointF(x, y), size, size);
             }
             break;
         }
@@ -143,7 +151,8 @@ void Sky(QPainter& p, Weather w) {
             break;
         }
         case Weather::Fog:
-            for (const auto& [y, a] : {std::pair{58.0, 150}, {76.0, 185}, {96.0, 165}, {114.0, 130}}) {
+            for (const auto& [y, a] :
+                 {std::pair{58.0, 150}, {76.0, 185}, {96.0, 165}, {114.0, 130}}) {
                 p.setBrush(QColor(246, 248, 249, a));
                 p.drawRoundedRect(QRectF(-20 + y / 4, y, 300, 12), 6, 6);
             }

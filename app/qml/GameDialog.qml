@@ -37,8 +37,8 @@ Item {
             anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottomMargin: 40 * s.u
             spacing: 60 * s.u
-            Btn { u: s.u; text: s.d.hasNo ? "Да" : "OK"; onClicked: device.answer(true) }
-            Btn { u: s.u; text: "Нет"; visible: s.d.hasNo === true; onClicked: device.answer(false) }
+            Btn { objectName: "dialogYes"; u: s.u; text: s.d.hasNo ? "Да" : "OK"; onClicked: device.answer(true) }
+            Btn { objectName: "dialogNo"; u: s.u; text: "Нет"; visible: s.d.hasNo === true; onClicked: device.answer(false) }
         }
     }
 }

@@ -92,7 +92,7 @@ Item {
         anchors.top: top.bottom
         anchors.margins: 24 * s.u
         visible: s.hud.statRkka === true || s.hud.statGermany === true
-        width: 480 * s.u
+        width: Math.max(480 * s.u, scoreCol.width + 48 * s.u)
         height: scoreCol.height + 40 * s.u
         radius: 14 * s.u
         color: "#d91d2329"
@@ -102,8 +102,22 @@ Item {
             anchors.centerIn: parent
             spacing: 10 * s.u
             Text { text: "Очки"; color: "#f1e6cc"; font.pixelSize: 40 * s.u; font.bold: true }
-            Text { text: "Красная армия: " + (parent.parent.score[0] || "0") + "  ⬡ " + (parent.parent.score[1] || "0"); color: "#ffb09c"; font.pixelSize: 36 * s.u }
-            Text { text: "Вермахт: " + (parent.parent.score[2] || "0") + "  ⬡ " + (parent.parent.score[3] || "0"); color: "#c9d3dc"; font.pixelSize: 36 * s.u }
+            Repeater {
+                model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
+                Row {
+                    spacing: 14 * s.u
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40 * s.u; height: 40 * s.u
+                        source: "image://art/" + modelData[0]
+                        sourceSize: Qt.size(width, height)
+                    }
+                    Text {
+                        text: modelData[1] + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: 36 * s.u
+                    }
+                }
+            }
         }
     }
 
@@ -117,6 +131,7 @@ Item {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
                     ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
             Btn {
+                objectName: modelData[0]
                 u: s.u
                 width: 420 * s.u
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
@@ -148,6 +163,7 @@ Item {
                 model: s.hud.avia
                 Rectangle {
                     id: chip
+                    objectName: "avia_" + modelData.id
                     width: 240 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u
@@ -188,6 +204,7 @@ Item {
             Repeater {
                 model: s.hud.regen
                 Rectangle {
+                    objectName: "regen_" + modelData.index
                     width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
                     color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
                     border.color: "#111111"; border.width: 3 * s.u

@@ -99,8 +99,28 @@ void Exchange::RefuseOrder(const Order& order, uint32_t id, const net::DecodeErr
     Issue("OrderRefused", {static_cast<int>(id), std::optional<std::string>(e.what())});
 }
 
+void Exchange::HoldIncoming() {
+    held_.clear();
+    holding_ = true;
+}
+
+void Exchange::ReleaseIncoming(bool deliver) {
+    holding_ = false;
+    if (!deliver) held_.clear();
+    // A message handled here may hold again: the rest then waits on.
+    while (!held_.empty() && !holding_) {
+        const auto [sender, message] = std::move(held_.front());
+        held_.pop_front();
+        OnMessage(sender, message);
+    }
+}
+
 void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
     if (!net_.IsRunning()) return;
+    if (holding_) {
+        held_.emplace_back(sender, std::vector<uint8_t>(message.begin(), message.end()));
+        return;
+    }
     try {
         MessageReader in(message);
         auto it = legs_.find(in.Id());

@@ -16,6 +16,7 @@
 // (ExchangeRepair.cpp).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <span>
@@ -159,6 +160,15 @@ class Exchange {
     // One message from the networking layer; `sender` is the sending device's client identity.
     void OnMessage(uint64_t sender, std::span<const uint8_t> message);
 
+    // Incoming messages wait, in the order they came, until ReleaseIncoming: a client holds what
+    // arrives between its connection and the start of its match, which sets the side it plays.
+    // Anything held from before is dropped.
+    void HoldIncoming();
+    // Stops holding and handles what was held, in order; with `deliver` false it is dropped (the
+    // connection it came on is gone).
+    void ReleaseIncoming(bool deliver = true);
+    bool HoldsIncoming() const { return holding_; }
+
     // Number of identifiers in the receive table.
     size_t HandlerCount() const { return legs_.size(); }
     // Messages refused (malformed, unknown, wrong sender, not allowed now) since start.
@@ -226,6 +236,8 @@ class Exchange {
     std::vector<Order> orders_;
     std::map<std::string_view, size_t> byName_;
     std::map<uint32_t, LegOf> legs_;
+    bool holding_ = false;
+    std::deque<std::pair<uint64_t, std::vector<uint8_t>>> held_;  // sender, message
     uint64_t refused_ = 0;
     uint64_t refusedByRules_ = 0;
     uint64_t refusedByOther_ = 0;

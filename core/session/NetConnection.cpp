@@ -75,7 +75,12 @@ void NetConnection::Reset() {
     ++hostStart_;
     ++clientStart_;
     awaitingTerms_ = false;
+    ReleaseHeld(false);
     net_.Shutdown();
+}
+
+void NetConnection::ReleaseHeld(bool deliver) {
+    if (game_.Exchange) game_.Exchange->ReleaseIncoming(deliver);
 }
 
 std::optional<uint16_t> NetConnection::ParsePort(const std::string& text) {
@@ -137,6 +142,9 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     StopTimers();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
+        // What the host sent before this start (a continued match's file, its first orders)
+        // is taken now, as the side this device plays.
+        ReleaseHeld(true);
         return;
     }
     if (!isHost) {
@@ -226,6 +234,7 @@ void NetConnection::OnClientConnect(uint64_t u) {
 void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
     awaitingTerms_ = false;
+    ReleaseHeld(false);
     net_.Shutdown();
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");

@@ -9,7 +9,9 @@
 //
 // On the lobby route both devices read the match terms from the lobby record they hold: a
 // continued match is dated by the lobby's name, a new one by the lobby's creation time plus 6
-// hours, with the host's name from the lobby's name.
+// hours, with the host's name from the lobby's name. The host starts its match as it hears of
+// the connection; the client starts its own at its next per-frame check, and holds what the
+// host sends meanwhile (a continued match's file, the first orders) until then.
 //
 // A direct start has no lobby record to read the match terms from. The host takes them from
 // `direct`: a new match is dated by the told date or by the current time plus 6 hours, with the
@@ -156,6 +158,8 @@ class NetConnection {
     struct Relay;  // what a relay start yields
 
     void PrintError(const std::string& text);
+    // Ends the hold of incoming messages of the client's relay start: handled or dropped.
+    void ReleaseHeld(bool deliver);
     bool HasServices();
     // The lobby route.
     void Prepare(std::function<void()> done);

@@ -2,6 +2,7 @@
 // heartbeat and join-wait, the host's and the client's relay starts, and cancelling a lobby.
 #include <algorithm>
 
+#include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/Log.h"
@@ -312,7 +313,11 @@ void NetConnection::ConfigureRelayAndStartAsConnectingPlayer() {
             return;
         }
         net_.SetRelay(relay.Value().data, false);
+        // The host starts its match, and may send its file and its first orders, as soon as it
+        // hears of the connection, before this device's per-frame check starts its match.
+        if (game_.Exchange) game_.Exchange->HoldIncoming();
         if (!net_.StartClient()) {
+            ReleaseHeld(false);
             PrintError(CLIENT_RELAY_FAILED + kLayerNotStarted.text);
             return;
         }

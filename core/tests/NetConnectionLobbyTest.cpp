@@ -240,6 +240,56 @@ TEST_F(NetConnectionLobbyTest, ContinuedLobbyIsNamedByTheDateAndTheHostPreparesO
     EXPECT_FALSE(Has(hostLines, "Неверная дата партии: " + lobby.name));
 }
 
+// The host starts its match as soon as it hears of the connection: its file of a continued
+// match, and then its first order, reach the client in the delivery that connects it, before the
+// client's per-frame check has started its match. The client holds them until its start is
+// done, so it takes the file as the side it plays (the Wehrmacht, not the Red Army a device
+// starts as) and applies the order instead of refusing it.
+class NetConnectionEarlyMessageTest : public NetConnectionLobbyTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetConnectionEarlyMessageTest, MessagesArrivingBeforeTheClientsStartWaitForIt) {
+    const bool continued = GetParam();
+    host->Conn().Open();
+    client->Conn().Open();
+    Run(300);
+    if (continued) {
+        const auto date = std::chrono::system_clock::from_time_t(1680670987);
+        const auto stem = Game::DbStem(NetConnection::DateText(date), true);
+        ASSERT_TRUE(stem);
+        { Data saved(*stem, *stem, "Анна", false, {host->device->game.DBPath, nullptr}); }
+        host->Conn().CreateContinueLobby(date, true);
+    } else {
+        host->Conn().CreateLobby(true);
+    }
+    Run(2500);
+    ASSERT_TRUE(host->Conn().WorkLobby());
+    client->Conn().JoinLobby(host->Conn().WorkLobby()->id);
+    const double limit = host->Now() + 5000;
+    while (!host->device->game.Data && host->Now() < limit) Run(kFrameMs);
+    ASSERT_TRUE(host->device->game.Data);
+    EXPECT_TRUE(client->device->net.IsConnectedClient());
+    EXPECT_FALSE(client->device->game.Data) << "held until the client's start";
+    // The host, the Red Army to move, passes before the client's next frame.
+    host->device->exchange.ChangeStep();
+    link->Pump();
+    Run(100);
+    Game& g = client->device->game;
+    ASSERT_TRUE(g.Data);
+    EXPECT_FALSE(g.IsRKKA_OnPC);
+    EXPECT_FALSE(client->device->exchange.HoldsIncoming());
+    EXPECT_EQ(client->device->exchange.Refused(), 0u);
+    EXPECT_EQ(host->device->exchange.RefusedByOther(), 0u);
+    EXPECT_EQ(client->device->exchange.Repairs(), 0u);
+    EXPECT_EQ(g.ActiveSide, talver::Side::Germany) << "the host's pass applied";
+    EXPECT_EQ(g.Data->ContentDigest(), host->device->game.Data->ContentDigest());
+}
+
+INSTANTIATE_TEST_SUITE_P(Matches, NetConnectionEarlyMessageTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Continued" : "New");
+                         });
+
 TEST_F(NetConnectionLobbyTest, OwnIdentityAndDirectHostConnectionEventsDoNothing) {
     CreateAndJoin(true);
     Run(100);

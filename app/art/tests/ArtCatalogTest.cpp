@@ -60,7 +60,8 @@ TEST(ArtCatalog, NamesAreUniqueAndTheScreensNamesAreThere) {
 
 TEST(ArtCatalog, DistinctPicturesDiffer) {
     const QSize size(128, 96);
-    EXPECT_NE(ArtCatalog::Render("general-rkka", size), ArtCatalog::Render("general-germany", size));
+    EXPECT_NE(ArtCatalog::Render("general-rkka", size),
+              ArtCatalog::Render("general-germany", size));
     EXPECT_NE(ArtCatalog::Render("weather-snow", size), ArtCatalog::Render("weather-fog", size));
     EXPECT_NE(ArtCatalog::Render("weather-cloudy", size), ArtCatalog::Render("weather-cold", size));
     EXPECT_NE(ArtCatalog::Render("side-rkka", size), ArtCatalog::Render("side-germany", size));

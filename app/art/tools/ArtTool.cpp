@@ -29,7 +29,8 @@ int Icons(const QString& dir, int count, char** sizes) {
 int Sheet(const QString& file) {
     const auto& all = talver::ArtCatalog::All();
     constexpr int kCell = 420, kRow = 3;
-    QImage sheet(kCell * kRow * 2, kCell * int((all.size() + kRow - 1) / kRow), QImage::Format_ARGB32);
+    QImage sheet(kCell * kRow * 2, kCell * int((all.size() + kRow - 1) / kRow),
+                 QImage::Format_ARGB32);
     sheet.fill(QColor("#efe6d2"));
     QPainter p(&sheet);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -52,7 +53,8 @@ int Sheet(const QString& file) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "icons" && argc > 3) return Icons(QString::fromLocal8Bit(argv[2]), argc - 3, argv + 3);
+    if (mode == "icons" && argc > 3)
+        return Icons(QString::fromLocal8Bit(argv[2]), argc - 3, argv + 3);
     if (mode == "sheet" && argc == 3) return Sheet(QString::fromLocal8Bit(argv[2]));
     if (mode == "render" && argc == 6) {
         const QImage image =

@@ -12,12 +12,14 @@ the host creates a lobby, the client joins the oldest listed one, and
          file passes SQLite's integrity check.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill]
-Every process the test starts is stopped before it ends, also when a check fails.
+Every process the test starts is stopped before it ends, also when a check fails. The test waits
+for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
 
 import argparse
 import os
 import re
+import select
 import shutil
 import signal
 import sqlite3
@@ -26,7 +28,12 @@ import sys
 import time
 
 FIRST_LINE = re.compile(r"^talver-services: api (https://127\.0\.0\.1:\d+) relay dtls")
-WAIT_SECONDS = 150
+# The longest a match may take (--max-seconds); one takes some 15 s on an idle machine.
+WAIT_SECONDS = 300
+START_SECONDS = 120  # the longest wait for talver-services' first line or a match to start
+DISCONNECT_SECONDS = 10  # the channel's silence before the other device counts as gone
+MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
+POLL = 0.05
 
 
 def stop(proc):
@@ -39,23 +46,40 @@ def stop(proc):
             proc.wait()
 
 
+def first_line(proc, seconds):
+    """The first line `proc` prints, waiting at most `seconds`."""
+    ready, _, _ = select.select([proc.stdout], [], [], seconds)
+    assert ready, f"no first line within {seconds} s"
+    return proc.stdout.readline().strip()
+
+
+def wait_for(path, found, seconds, what):
+    """Waits until found(text of the file at path) holds, at most `seconds`."""
+    deadline = time.time() + seconds
+    while not found(open(path).read()):
+        assert time.time() < deadline, f"{what} within {seconds} s"
+        time.sleep(POLL)
+
+
 def kill_case(args, players):
     client_path = os.path.join(args.work_dir, "client.log")
-    deadline = time.time() + 60
-    while "\nmatch " not in open(client_path).read():
-        assert time.time() < deadline, "the client's match did not start"
-        time.sleep(0.1)
-    time.sleep(1.0)
+    # Mid-match: the client has started its match and taken some of the host's moves.
+    wait_for(client_path,
+             lambda text: "\nmatch " in text and
+             text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
+             START_SECONDS, "the client's match under way")
     host, _ = players["host"]
     host.kill()
     killed = time.time()
+    notice = "notice Произошло отключение второго игрока."
+    # The notice is timed as it is printed; the exit follows once the network has drained.
+    wait_for(client_path, lambda text: notice in text, 60, "the client's notice")
+    took = time.time() - killed
     client, log = players["client"]
     client.wait(timeout=60)
     log.close()
-    took = time.time() - killed
     text = open(client_path).read()
-    assert "notice Произошло отключение второго игрока." in text, text[-2000:]
-    assert took < 10 + 5, f"the client took {took:.1f} s to notice"
+    assert took < DISCONNECT_SECONDS + 5, f"the client took {took:.1f} s to notice"
     assert " result=disconnected " in text, text[-1000:]
     files = [f for f in os.listdir(os.path.join(args.work_dir, "client")) if f.endswith(".db")]
     assert files, "the client has no match file"
@@ -84,7 +108,7 @@ def main():
                                      "127.0.0.1:0", "--relay", "127.0.0.1:0"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         started.append(services)
-        match = FIRST_LINE.match(services.stdout.readline().strip())
+        match = FIRST_LINE.match(first_line(services, START_SECONDS))
         assert match, "talver-services printed no first line"
         common = ["play", "--services", match.group(1), "--ca-file",
                   os.path.join(certs, "ca.pem"), "--bot", "--seed", "5", "--loss", "0.1",
