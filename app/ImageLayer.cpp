@@ -5,12 +5,12 @@
 
 namespace talver {
 
-void ImageLayer::Add(QSGTexture* texture, const QRectF& rect) {
+void ImageLayer::Add(QSGTexture* texture, const QRectF& rect, QSGTexture::Filtering filtering) {
     if (count_ == nodes_.size()) {
         // A node enters the tree with its texture: the renderer reads it at once.
         QSGImageNode* node = window_.createImageNode();
         node->setOwnsTexture(false);
-        node->setFiltering(QSGTexture::Linear);
+        node->setFiltering(filtering);
         node->setTexture(texture);
         node->setRect(rect);
         parent_.appendChildNode(node);
@@ -19,6 +19,7 @@ void ImageLayer::Add(QSGTexture* texture, const QRectF& rect) {
     QSGImageNode* node = nodes_[count_++];
     if (node->texture() != texture) node->setTexture(texture);
     if (node->rect() != rect) node->setRect(rect);
+    if (node->filtering() != filtering) node->setFiltering(filtering);
 }
 
 void ImageLayer::End() {

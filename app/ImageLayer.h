@@ -4,11 +4,11 @@
 
 #include <QRectF>
 #include <QSGNode>
+#include <QSGTexture>
 #include <vector>
 
 class QQuickWindow;
 class QSGImageNode;
-class QSGTexture;
 
 namespace talver {
 
@@ -18,8 +18,9 @@ class ImageLayer {
     ImageLayer(QQuickWindow& window, QSGNode& parent) : window_(window), parent_(parent) {}
 
     void Begin() { count_ = 0; }
-    // Draws the texture into the rectangle (item pixels), above what was added before.
-    void Add(QSGTexture* texture, const QRectF& rect);
+    // Draws the texture into the rectangle (item pixels), above what was added before; a
+    // texture drawn at another size is filtered as told.
+    void Add(QSGTexture* texture, const QRectF& rect, QSGTexture::Filtering filtering);
     // Drops the nodes not used in this frame.
     void End();
 

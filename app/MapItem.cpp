@@ -1,6 +1,7 @@
 #include "app/MapItem.h"
 
 #include <QQuickWindow>
+#include <cmath>
 
 #include "app/CounterPainter.h"
 #include "app/DeviceModel.h"
@@ -102,7 +103,9 @@ QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return nullptr;
     }
     if (!node) node = new MapNode(*window());
-    RenderBudget budget(budgetMs_);
+    const auto& view = d->screenMain.map;
+    const bool zooming = std::fabs(view.content.scale - view.CurrentZoom) > 0.001f;
+    RenderBudget budget(budgetMs_, zooming && budgetMs_ >= 0);
     coarse_ = !node->Update(d->screenMain, MapToItem(), size(), MapSize(), budget);
     return node;
 }

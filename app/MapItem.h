@@ -41,7 +41,7 @@ class MapItem : public QQuickItem {
     // Time a frame may spend drawing new pictures of the map (a coarser level is shown
     // meanwhile); negative: every picture at its own level at once, as the screenshots need.
     void SetRenderBudget(double ms) { budgetMs_ = ms; }
-    static constexpr double FRAME_BUDGET_MS = 5;
+    static constexpr double FRAME_BUDGET_MS = 3;
 
     // Drops the aviation chip of that aircraft at a point of this item.
     Q_INVOKABLE bool dropAvia(int aircraftId, qreal x, qreal y);

@@ -1,7 +1,8 @@
 #pragma once
-// The zoom levels at which the map's pictures are drawn and cached: level L draws at
-// 0.25 x 2^(L/4) pixels per map unit, so a cached picture is never shrunk by more than a fifth on
-// the screen. Level 0 is the overview kept for the whole map.
+// The zoom levels at which the map's pictures are drawn and cached while the view zooms: level L
+// draws at 0.25 x 2^(L/4) pixels per map unit, so a cached picture is never shrunk by more than a
+// fifth on the screen. Level 0 is the overview kept for the whole map. A view that stands still
+// has its pictures drawn at its own scale.
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -21,12 +22,13 @@ struct MapLevel {
 };
 
 // Time a frame may spend drawing new pictures; what does not fit is drawn in later frames, from
-// a coarser level meanwhile. A negative budget draws everything at once.
+// another scale meanwhile. A negative budget draws everything at once.
 struct RenderBudget {
-    explicit RenderBudget(double ms) : ms(ms) { clock.start(); }
+    RenderBudget(double ms, bool moving) : ms(ms), moving(moving) { clock.start(); }
     bool Left() const { return ms < 0 || static_cast<double>(clock.nsecsElapsed()) / 1e6 < ms; }
 
     double ms;
+    bool moving;  // the view's scale is changing: pictures are drawn at the zoom levels
     QElapsedTimer clock;
 };
 

@@ -50,20 +50,26 @@ QRectF MapNode::Around(QPointF p, qreal half) const {
 
 QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void(QPainter&)>& paint,
                              RenderBudget& budget, bool& exact) {
-    const uint64_t key = look << 4;
-    if (QSGTexture* t = pictures_.Find(key | level_)) return t;
+    if (QSGTexture* t = pictures_.Find({look, scale_})) return t;
     if (!budget.Left()) {
-        for (int d = 1; d < MapLevel::COUNT; ++d) {
-            for (const int other : {level_ + d, level_ - d}) {
+        // Meanwhile the same look at the last still scale or the nearest zoom level.
+        if (QSGTexture* t = pictures_.Find({look, lastStill_})) {
+            exact = false;
+            return t;
+        }
+        const int level = MapLevel::For(scale_);
+        for (int d = 0; d < MapLevel::COUNT; ++d) {
+            for (const int other : {level + d, level - d - 1}) {
                 if (other < 0 || other >= MapLevel::COUNT) continue;
-                if (QSGTexture* t = pictures_.Find(key | other)) {
+                const float s = static_cast<float>(MapLevel::Scale(other));
+                if (QSGTexture* t = pictures_.Find({look, s})) {
                     exact = false;
                     return t;
                 }
             }
         }
     }
-    const int side = static_cast<int>(std::ceil(2 * half * MapLevel::Scale(level_)));
+    const int side = static_cast<int>(std::ceil(2 * half * scale_));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -73,7 +79,7 @@ QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void
         p.setTransform(QTransform(s, 0, 0, -s, side / 2.0, side / 2.0));
         paint(p);
     }
-    return pictures_.Add(key | level_, image);
+    return pictures_.Add({look, scale_}, image);
 }
 
 void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
@@ -92,7 +98,7 @@ void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, Rend
                 TerrainPainter::PaintOverlay(p, {0, 0}, colour);
             },
             budget, exact);
-        overlays_.Add(texture, Around(at, kOverlayHalf));
+        overlays_.Add(texture, Around(at, kOverlayHalf), filtering_);
     }
     overlays_.End();
 }
@@ -114,7 +120,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
                 CounterPainter::PaintCounter(p, shown, {0, 0});
             },
             budget, exact);
-        pieces_.Add(texture, Around(bounds.center(), half));
+        pieces_.Add(texture, Around(bounds.center(), half), QSGTexture::Linear);
     }
     if (walking) {
         QSGTexture* texture = Picture(
@@ -124,7 +130,8 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
             },
             budget, exact);
         pieces_.Add(texture,
-                    Around({screen.orientir.x, screen.orientir.y}, CounterPainter::ORIENTIR));
+                    Around({screen.orientir.x, screen.orientir.y}, CounterPainter::ORIENTIR),
+                    QSGTexture::Linear);
     }
     pieces_.End();
 }
@@ -132,16 +139,27 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
 bool MapNode::Update(const ScreenMain& screen, const QTransform& mapToItem, QSizeF itemSize,
                      QSizeF mapSize, RenderBudget& budget) {
     mapToItem_ = mapToItem;
-    level_ = MapLevel::For(mapToItem.m11());
+    const float k = static_cast<float>(mapToItem.m11());
+    if (budget.moving) {
+        // While zooming the level changes only when its pictures would be enlarged by more than
+        // a twentieth or shrunk by more than a third: fewer new pictures to draw.
+        const double kept = MapLevel::Scale(level_);
+        if (kept < k * 0.95 || kept > k * 1.35) level_ = MapLevel::For(k);
+        scale_ = static_cast<float>(MapLevel::Scale(level_));
+    } else {
+        scale_ = k;
+    }
+    filtering_ = budget.moving ? QSGTexture::Nearest : QSGTexture::Linear;
     background_->setRect(QRectF(QPointF(0, 0), itemSize));
     const QRectF visible = mapToItem.inverted().mapRect(QRectF(QPointF(0, 0), itemSize));
     pictures_.BeginFrame();
     ground_.Begin();
-    bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, budget);
+    bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, scale_, budget);
     ground_.End();
     DrawOverlays(screen, visible, budget, exact);
     DrawPieces(screen, visible, budget, exact);
     pictures_.Trim();
+    if (!budget.moving) lastStill_ = scale_;
     return exact;
 }
 

@@ -31,9 +31,9 @@ class MapNode : public QSGNode {
                 QSizeF mapSize, RenderBudget& budget);
 
   private:
-    // The cached picture of a look (`look` below 2^56) at the level of the present scale, drawn
-    // by `paint` around (0, 0) within `half` map units; a coarser or finer cached one while the
-    // budget is spent (false in `exact` then).
+    // The cached picture of a look at the present drawing scale, drawn by `paint` around (0, 0)
+    // within `half` map units; one cached at another scale while the budget is spent (false in
+    // `exact` then).
     QSGTexture* Picture(uint64_t look, qreal half, const std::function<void(QPainter&)>& paint,
                         RenderBudget& budget, bool& exact);
     // The square of `half` map units around a map point, in item pixels.
@@ -49,7 +49,10 @@ class MapNode : public QSGNode {
     TerrainTiles tiles_;
     TextureCache pictures_;
     QTransform mapToItem_;
-    int level_ = 0;
+    float scale_ = 1;      // the drawing scale of this frame
+    int level_ = 0;        // the zoom level drawn while the view zooms
+    float lastStill_ = 0;  // the last scale the view stood still at
+    QSGTexture::Filtering filtering_ = QSGTexture::Linear;
 };
 
 }  // namespace talver

@@ -43,7 +43,7 @@ void ConfigureMap(AppWindow& window, Device& d) {
     if (MapItem* map = WindowMap(window)) {
         map->ConfigureView(d);
     } else {
-        ConfigureMap(window, d);
+        MapItem::Configure(d, window.Window().size());
     }
 }
 
@@ -159,9 +159,11 @@ void TryDialogs(Shots& shots, DevicePair& pair) {
     }
 }
 
-void TryPanels(Shots& shots, DevicePair& pair, Device& acted, const std::string& done) {
+void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
+               const std::string& done) {
     if (!shots.Has("main-defender") && acted.game.Phase == Phases::PrepareDefender &&
         done.rfind("aircraft", 0) == 0) {
+        ConfigureMap(window, acted);  // the scroll bounds the centring meets
         acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
         pair.Advance(1500);
         shots.Take(acted, "main-defender");
@@ -241,7 +243,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
             continue;
         }
         pair.Settle();
-        TryPanels(shots, pair, *acted, done);
+        TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
     if (shots.Count() < 9) {

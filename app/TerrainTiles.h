@@ -1,8 +1,8 @@
 #pragma once
-// The fixed ground of the map (TerrainPainter) drawn into square tiles per zoom level and cached
-// as textures: a tile is drawn once and reused while the view pans; a change of zoom level draws
-// the new level's tiles as the frame budget allows, showing the last complete level and the
-// overview (level 0, kept for the whole map) where they are missing.
+// The fixed ground of the map (TerrainPainter) drawn into square tiles per drawing scale and
+// cached as textures: a tile is drawn once and reused while the view pans. Tiles of a new scale
+// are drawn as the frame budget allows; the last complete scale and the overview (kept for the
+// whole map) show where they are missing.
 
 #include <QRectF>
 #include <QSizeF>
@@ -23,27 +23,26 @@ class TerrainTiles {
 
     explicit TerrainTiles(QQuickWindow& window);
 
-    // Adds the tiles covering the visible part of the map to the layer, under the placement
-    // `mapToItem` (map units to item pixels). False when a tile was not yet drawn at the level
-    // of the present scale.
+    // Adds the tiles covering the visible part of the map to the layer, drawn at `scale` pixels
+    // per map unit and placed by `mapToItem` (map units to item pixels). False when a tile of
+    // that scale was not drawn yet.
     bool Draw(ImageLayer& layer, const QTransform& mapToItem, QSizeF itemSize, QSizeF mapSize,
-              RenderBudget& budget);
-
-    qint64 Bytes() const { return cache_.Bytes(); }
+              float scale, RenderBudget& budget);
 
   private:
     struct Tile {
-        int level, i, j;  // i columns from the left edge, j rows down from the top edge
-        uint64_t Key() const;
+        float scale;
+        int i, j;  // i columns from the left edge, j rows down from the top edge
+        TextureCache::Key Key() const;
         QRectF MapRect() const;
     };
-    // The tiles of a level meeting a rectangle of the map.
-    static std::vector<Tile> Covering(int level, const QRectF& mapRect, QSizeF mapSize);
+    // The tiles of a scale meeting a rectangle of the map.
+    static std::vector<Tile> Covering(float scale, const QRectF& mapRect, QSizeF mapSize);
     QSGTexture* Render(const Tile& tile);
     static QRectF ItemRect(const Tile& tile, const QTransform& mapToItem);
 
     TextureCache cache_;
-    int complete_ = -1;  // the last level shown with every tile of its own
+    float complete_ = 0;  // the last scale shown with every tile of its own; 0 for none
 };
 
 }  // namespace talver

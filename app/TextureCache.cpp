@@ -2,24 +2,31 @@
 
 #include <QQuickWindow>
 #include <QSGTexture>
+#include <bit>
+#include <functional>
 
 namespace talver {
 
 TextureCache::TextureCache(QQuickWindow& window, qint64 budgetBytes)
     : window_(window), budget_(budgetBytes) {}
 
+std::size_t TextureCache::Hash::operator()(const Key& k) const {
+    const uint64_t scale = std::bit_cast<uint32_t>(k.scale);
+    return std::hash<uint64_t>()(k.look * 0x9e3779b97f4a7c15ull ^ scale);
+}
+
 TextureCache::~TextureCache() {
     for (auto& [key, entry] : entries_) delete entry.texture;
 }
 
-QSGTexture* TextureCache::Find(uint64_t key) {
+QSGTexture* TextureCache::Find(Key key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return nullptr;
     it->second.lastFrame = frame_;
     return it->second.texture;
 }
 
-QSGTexture* TextureCache::Add(uint64_t key, const QImage& image, bool pinned) {
+QSGTexture* TextureCache::Add(Key key, const QImage& image, bool pinned) {
     if (const auto it = entries_.find(key); it != entries_.end()) Drop(it);
     Entry entry;
     entry.texture = window_.createTextureFromImage(image);
@@ -31,7 +38,7 @@ QSGTexture* TextureCache::Add(uint64_t key, const QImage& image, bool pinned) {
     return entry.texture;
 }
 
-void TextureCache::Drop(std::unordered_map<uint64_t, Entry>::iterator it) {
+void TextureCache::Drop(Map::iterator it) {
     bytes_ -= it->second.bytes;
     delete it->second.texture;
     entries_.erase(it);

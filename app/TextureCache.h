@@ -14,6 +14,13 @@ namespace talver {
 
 class TextureCache {
   public:
+    // What a texture shows (`look`) and at how many pixels per map unit (`scale`).
+    struct Key {
+        uint64_t look = 0;
+        float scale = 0;
+        bool operator==(const Key&) const = default;
+    };
+
     TextureCache(QQuickWindow& window, qint64 budgetBytes);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -22,9 +29,9 @@ class TextureCache {
     // Starts a frame: what is found or added from now on counts as used in it.
     void BeginFrame() { ++frame_; }
     // The texture of a key, marked used; nullptr when it is not cached.
-    QSGTexture* Find(uint64_t key);
+    QSGTexture* Find(Key key);
     // Makes a texture of the picture under the key (replacing one there) and returns it.
-    QSGTexture* Add(uint64_t key, const QImage& image, bool pinned = false);
+    QSGTexture* Add(Key key, const QImage& image, bool pinned = false);
     // Drops least recently used entries until the cache fits its budget.
     void Trim();
 
@@ -38,13 +45,17 @@ class TextureCache {
         uint64_t lastFrame = 0;
         bool pinned = false;
     };
-    void Drop(std::unordered_map<uint64_t, Entry>::iterator it);
+    struct Hash {
+        std::size_t operator()(const Key& k) const;
+    };
+    using Map = std::unordered_map<Key, Entry, Hash>;
+    void Drop(Map::iterator it);
 
     QQuickWindow& window_;
     qint64 budget_;
     qint64 bytes_ = 0;
     uint64_t frame_ = 1;
-    std::unordered_map<uint64_t, Entry> entries_;
+    Map entries_;
 };
 
 }  // namespace talver

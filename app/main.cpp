@@ -67,7 +67,17 @@ struct PlayOptions {
     std::optional<std::string> services, caFile;
     talver::LobbyAutoStart::Mode lobbyStart = talver::LobbyAutoStart::Mode::None;
     std::optional<talver::BotMatchOptions> bot;  // the bot plays through the window
+    // Prints the time from the start of main to the name screen's first frame, and quits.
+    const QElapsedTimer* startupFigure = nullptr;
 };
+
+void PrintStartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        QGuiApplication::quit();
+    });
+}
 
 // Leaves a running match as the quit button does, unless the player quit already, and lets the
 // network drain for a moment.
@@ -79,7 +89,10 @@ void LeaveMatch(talver::DirectDevice& direct) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
+    // After the quit the connection waits for the other device's close, at most a second.
+    talver::ChannelNetworkLayer& layer = direct.net.Layer();
+    while ((layer.IsRunning() || layer.Draining()) && clock.elapsed() < 3000) {
+        if (layer.IsRunning() && clock.elapsed() > 1000) layer.Shutdown();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         d.Tick(0.02f);
     }
@@ -127,6 +140,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             window.Model().nameNext();
             if (o.join || o.host) window.Model().directStart(o.host, o.host);
         }
+        if (o.startupFigure) PrintStartupFigure(window.Window(), *o.startupFigure);
         talver::TerminationSignals termination([&](int signal) {
             code = 128 + signal;
             QGuiApplication::quit();
@@ -152,22 +166,16 @@ std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParse
 
 }  // namespace
 
-// The time from the start of main to the first frame of a window, printed, and then the end.
-int StartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
-        QGuiApplication::quit();
-    });
-    return QGuiApplication::exec();
-}
-
+// The start-up figure of a bare Qt Quick window: the time from the start of main to its first
+// frame, printed, and then the end.
 int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 1;
     window->resize(size);
-    return StartupFigure(*window, sinceStart);
+    PrintStartupFigure(*window, sinceStart);
+    return QGuiApplication::exec();
 }
 
 int main(int argc, char** argv) {
@@ -263,16 +271,6 @@ int main(int argc, char** argv) {
         return talver::ScreenshotRun::Run(window, parser.value("screenshots"),
                                           parser.isSet("frame-figures"));
     }
-    if (parser.isSet("startup-figure")) {
-        talver::Log log;
-        talver::DirectDevice direct(parser.value("data-dir").toStdString(), log, seed);
-        direct.device.game.StartUp();
-        direct.device.screenName.Open();
-        window.Model().SetDevice(&direct.device);
-        const int code = StartupFigure(window.Window(), sinceStart);
-        window.Model().SetDevice(nullptr);
-        return code;
-    }
     PlayOptions play;
     play.dataDir = parser.value("data-dir");
     play.seed = seed;
@@ -288,6 +286,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     play.lobbyStart = *lobbyStart;
+    // The start-up figure goes the whole way a player's start goes, to the name screen.
+    if (parser.isSet("startup-figure")) play.startupFigure = &sinceStart;
     if (bot) {
         const QString turns = parser.value("turns");
         const int maxSeconds = parser.value("max-seconds").toInt(&ok);

@@ -1,6 +1,7 @@
 #include "app/art/ArtCatalog.h"
 
 #include "app/art/EmblemPainter.h"
+#include "app/art/IconPicture.h"
 #include "app/art/MarkPainter.h"
 #include "app/art/PortraitPainter.h"
 #include "app/art/WeatherPainter.h"
@@ -38,7 +39,7 @@ std::vector<ArtCatalog::Picture> Build() {
         P{"arrow", {128, 128}, MarkPainter::Arrow},
         P{"cross", {128, 128}, MarkPainter::Cross},
         P{"escape", {128, 128}, MarkPainter::Escape},
-        P{"icon", {256, 256}, EmblemPainter::Icon},
+        P{"icon", {256, 256}, IconPicture::Paint},
     };
 }
 

@@ -12,24 +12,9 @@ namespace {
 const QColor kStarLight("#e23a2c"), kStarDark("#a9170f"), kGold("#f2c341");
 const QColor kRed("#c4281c"), kFieldGrey("#7b8270"), kCream("#f4ecd8"), kInk("#1e1e1e");
 
-// A cross of two bars of width `arm` reaching `half` from the centre, as one outline.
 QPainterPath CrossPath(QPointF c, qreal half, qreal arm) {
-    const qreal a = arm / 2, h = half;
-    QPolygonF cross({{-a, -h},
-                     {a, -h},
-                     {a, -a},
-                     {h, -a},
-                     {h, a},
-                     {a, a},
-                     {a, h},
-                     {-a, h},
-                     {-a, a},
-                     {-h, a},
-                     {-h, -a},
-                     {-a, -a}});
-    cross.translate(c);
     QPainterPath path;
-    path.addPolygon(cross);
+    path.addPolygon(EmblemPainter::CrossPolygon(c, half, arm));
     path.closeSubpath();
     return path;
 }
@@ -57,6 +42,24 @@ void Folds(QPainter& p, const QPainterPath& cloth) {
 }
 
 }  // namespace
+
+QPolygonF EmblemPainter::CrossPolygon(QPointF c, qreal half, qreal arm) {
+    const qreal a = arm / 2, h = half;
+    QPolygonF cross({{-a, -h},
+                     {a, -h},
+                     {a, -a},
+                     {h, -a},
+                     {h, a},
+                     {a, a},
+                     {a, h},
+                     {-a, h},
+                     {-a, a},
+                     {-h, a},
+                     {-h, -a},
+                     {-a, -a}});
+    cross.translate(c);
+    return cross;
+}
 
 QPolygonF EmblemPainter::StarPolygon(QPointF c, qreal outer, qreal inner) {
     QPolygonF star;
@@ -140,39 +143,6 @@ void EmblemPainter::Side(QPainter& p, const QRectF& r, bool rkka) {
     } else {
         MilitaryCross(p, QRectF(22, 22, 56, 56));
     }
-}
-
-void EmblemPainter::Icon(QPainter& p, const QRectF& r) {
-    ArtFrame frame(p, r, 256, 256);
-    QPolygonF hex;
-    for (int i = 0; i < 6; ++i) {
-        const qreal a = -M_PI / 2 + i * M_PI / 3;
-        hex << QPointF(128 + 124 * std::cos(a), 128 + 124 * std::sin(a));
-    }
-    QPainterPath outline;
-    outline.addPolygon(hex);
-    outline.closeSubpath();
-    // Halved along the diagonal from the upper right corner to the lower left one.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor("#b8452f"));
-    p.drawPath(outline);
-    QPainterPath lower;
-    lower.addPolygon(QPolygonF({hex[1], hex[2], hex[3], hex[4]}));
-    lower.closeSubpath();
-    p.setBrush(QColor("#5d6b78"));
-    p.drawPath(lower);
-    p.setPen(QPen(kCream, 7));
-    p.drawLine(hex[1], hex[4]);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor("#e9eef2"), 8, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPath(outline);
-    p.setPen(QPen(QColor("#1d2329"), 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPolygon(QPolygonF(hex));
-    // The star on the red half in gold, the cross on the field-grey half.
-    p.setPen(QPen(QColor("#5a0f09"), 3));
-    p.setBrush(kGold);
-    p.drawPolygon(StarPolygon(QPointF(92, 98), 50, 20));
-    MilitaryCross(p, QRectF(120, 118, 86, 86));
 }
 
 }  // namespace talver

@@ -1,8 +1,8 @@
 #pragma once
 // The two sides' signs drawn by our own code: the Red Army's red star and its red banner, the
 // Wehrmacht's military cross (a black cross with white borders) and its field-grey flag, the
-// round side badges of the lobby entries, and the program's icon. Each fits the rectangle it is
-// given, keeping its own proportions.
+// round side badges of the lobby entries. Each fits the rectangle it is given, keeping its own
+// proportions.
 
 #include <QPainter>
 #include <QPolygonF>
@@ -14,6 +14,8 @@ class EmblemPainter {
   public:
     // A five-pointed star, point up, in a circle of radius `outer` about `c`.
     static QPolygonF StarPolygon(QPointF c, qreal outer, qreal inner);
+    // A cross of two bars `arm` wide reaching `half` from `c`, as one outline.
+    static QPolygonF CrossPolygon(QPointF c, qreal half, qreal arm);
     // The red star, each point in a light and a dark half; `rim` draws a gold edge.
     static void Star(QPainter& p, const QRectF& r, bool rim = false);
     // The military cross: black arms with white borders and a dark hairline outside.
@@ -23,8 +25,6 @@ class EmblemPainter {
     static void FlagGermany(QPainter& p, const QRectF& r);
     // A round badge of the side for the lobby entries.
     static void Side(QPainter& p, const QRectF& r, bool rkka);
-    // The program's icon: a snow hex halved red and field-grey, the star and the cross on it.
-    static void Icon(QPainter& p, const QRectF& r);
 };
 
 }  // namespace talver

@@ -27,7 +27,7 @@ Rectangle {
             spacing: 30 * p.u
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Адрес хоста:"
+                text: "Адрес и порт:"
                 color: "#d8dde2"
                 font.pixelSize: 40 * p.u
             }

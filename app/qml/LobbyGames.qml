@@ -108,7 +108,7 @@ Item {
                         objectName: "deleteButton" + row.modelData.index
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 140 * g.u
+                        width: 120 * g.u
                         height: entry.height
                         radius: 16 * g.u
                         color: delArea.pressed ? "#6e2a22" : "#8e3a2e"

@@ -33,34 +33,23 @@ Rectangle {
         font.pixelSize: 78 * s.u
         font.bold: true
     }
-    Btn {
-        objectName: "btnQuit"
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.rightMargin: 50 * s.u
-        anchors.topMargin: 22 * s.u
-        u: s.u
-        width: 300 * s.u
-        height: 110 * s.u
-        text: "Выйти"
-        onClicked: s.input.press("btnQuit")
-    }
-
     Item {
         id: area
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: head.bottom
+        anchors.top: parent.top
+        anchors.topMargin: 130 * s.u
         anchors.bottom: foot.top
-        anchors.margins: 50 * s.u
-        anchors.topMargin: 30 * s.u
+        anchors.leftMargin: 50 * s.u
+        anchors.rightMargin: 50 * s.u
+        anchors.bottomMargin: 50 * s.u
         visible: s.lobby.panLobby === true
         LobbyGames {
             id: games
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
-            width: 760 * s.u
+            width: 790 * s.u
             u: s.u
             lobby: s.lobby
             route: s.route
@@ -83,6 +72,7 @@ Rectangle {
         visible: s.lobby.panDirect === true
     }
 
+    // The foot: the version on the right (the music switch sits in the window's left corner).
     Item {
         id: foot
         anchors.left: parent.left
@@ -90,21 +80,20 @@ Rectangle {
         anchors.bottom: parent.bottom
         height: 90 * s.u
         Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 50 * s.u
-            anchors.verticalCenter: parent.verticalCenter
-            text: s.lobby.version || ""
-            color: "#9aa6b2"
-            font.pixelSize: 32 * s.u
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: 50 * s.u
+            anchors.horizontalCenter: parent.horizontalCenter
             anchors.verticalCenter: parent.verticalCenter
             visible: s.lobby.panDirect !== true
             text: "Пробел: прямое соединение"
             color: "#6f7b87"
             font.pixelSize: 30 * s.u
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 50 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            text: s.lobby.version || ""
+            color: "#9aa6b2"
+            font.pixelSize: 32 * s.u
         }
     }
     // The error and notice line, above everything but the dialogs.
@@ -133,4 +122,18 @@ Rectangle {
         }
     }
     LobbyWait { anchors.fill: parent; u: s.u; lobby: s.lobby }
+    // Above the waiting panel: the player can always leave.
+    Btn {
+        objectName: "btnQuit"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 50 * s.u
+        anchors.topMargin: 22 * s.u
+        u: s.u
+        width: 300 * s.u
+        height: 110 * s.u
+        text: "Выйти"
+        onClicked: s.input.press("btnQuit")
+    }
+
 }

@@ -9,12 +9,43 @@ Window {
     title: "Талвер"
     // Layout unit: one pixel of the 2340x1080 phone layout.
     readonly property real u: Math.min(width / 2340, height / 1080) * uiScale
+    // Set once the first frame is out: the screens and dialogs the name screen does not need are
+    // built then (or as soon as one of them is to be shown), so that the name screen shows early.
+    property bool started: false
+    onFrameSwapped: if (!started) Qt.callLater(function() { win.started = true })
 
     NameScreen { anchors.fill: parent; u: win.u; visible: device.screen === "name" }
-    LobbyScreen { anchors.fill: parent; u: win.u; visible: device.screen === "lobby" }
-    MainScreen { anchors.fill: parent; u: win.u; visible: device.screen === "main" }
+    Loader {
+        anchors.fill: parent
+        active: win.started || device.screen === "lobby"
+        source: "LobbyScreen.qml"
+        visible: device.screen === "lobby"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
+    Loader {
+        anchors.fill: parent
+        active: win.started || device.screen === "main"
+        source: "MainScreen.qml"
+        visible: device.screen === "main"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
     MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
-    ReportWindow { anchors.fill: parent; u: win.u }
-    GameDialog { anchors.fill: parent; u: win.u }
-    FinalDialog { anchors.fill: parent; u: win.u }
+    Loader {
+        anchors.fill: parent
+        active: win.started || report.shown
+        source: "ReportWindow.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
+    Loader {
+        anchors.fill: parent
+        active: win.started || device.dialog.shown === true
+        source: "GameDialog.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
+    Loader {
+        anchors.fill: parent
+        active: win.started || device.finalDialog.shown === true
+        source: "FinalDialog.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
 }

@@ -161,15 +161,16 @@ TEST_F(ReportWindowTest, TypingChangesRowsInPlaceAndAResetStartsAfresh) {
 }
 
 TEST_F(ReportWindowTest, WindowFadesInOverTheMapAndItsButtonClosesIt) {
-    QQuickItem* item = Item("reportWindow");
-    QQuickItem* close = Item("reportClose");
-    ASSERT_NE(item, nullptr);
-    ASSERT_NE(close, nullptr);
     Frames(1);
-    EXPECT_FALSE(item->isVisible());
+    QQuickItem* item = Item("reportWindow");  // built once the first frame is out
+    EXPECT_TRUE(item == nullptr || !item->isVisible());
 
     AppendBattle();
     Frames(1);
+    item = Item("reportWindow");
+    QQuickItem* close = Item("reportClose");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(close, nullptr);
     EXPECT_TRUE(item->isVisible());
     EXPECT_LT(item->opacity(), 1.0);
     Frames(5);

@@ -3,11 +3,17 @@
 // provider keeps a picture's proportions when one side is asked for.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <set>
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
+#include "app/art/IconPicture.h"
 #include "core/screens/LobbyButton.h"
 
 namespace talver {
@@ -58,6 +64,32 @@ TEST(ArtCatalog, NamesAreUniqueAndTheScreensNamesAreThere) {
         EXPECT_NE(ArtCatalog::Find(name), nullptr) << name;
 }
 
+// A picture named in the screens' QML but missing here would show as an empty space.
+TEST(ArtCatalog, EveryPictureTheScreensNameIsThere) {
+    const QDir qml(TALVER_QML_DIR);
+    const QRegularExpression named(R"re(image://art/([A-Za-z0-9_-]+)")re");
+    int found = 0;
+    for (const QString& file : qml.entryList({"*.qml"})) {
+        QFile f(qml.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = named.globalMatch(text); m.hasNext();) {
+            const std::string name = m.next().captured(1).toStdString();
+            ++found;
+            // "weather-" + the weather's name: a prefix some pictures' names begin with.
+            const bool prefix = name.back() == '-';
+            const auto& all = ArtCatalog::All();
+            const bool known = prefix ? std::any_of(all.begin(), all.end(),
+                                                    [&](const auto& picture) {
+                                                        return picture.name.rfind(name, 0) == 0;
+                                                    })
+                                      : ArtCatalog::Find(name) != nullptr;
+            EXPECT_TRUE(known) << name << " in " << file.toStdString();
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
 TEST(ArtCatalog, DistinctPicturesDiffer) {
     const QSize size(128, 96);
     EXPECT_NE(ArtCatalog::Render("general-rkka", size),
@@ -85,6 +117,24 @@ TEST(ArtImageProvider, KeepsProportionsWhenOneSideIsAsked) {
     EXPECT_EQ(provider.requestImage("weather-fog", &size, {}).size(), QSize(256, 128));
     EXPECT_TRUE(provider.requestImage("nothing", &size, {64, 64}).isNull());
     EXPECT_TRUE(size.isEmpty());
+}
+
+// The scalable icon is well-formed SVG holding every shape of the painted icon.
+TEST(IconPicture, TheSvgIsTheSameShapesAsThePaintedIcon) {
+    QXmlStreamReader xml(IconPicture::Svg());
+    std::size_t shapes = 0;
+    bool svgRoot = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QStringLiteral("svg")) svgRoot = true;
+        if (xml.name() == QStringLiteral("polygon") || xml.name() == QStringLiteral("polyline")) {
+            ++shapes;
+            EXPECT_FALSE(xml.attributes().value("points").isEmpty());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(svgRoot);
+    EXPECT_EQ(shapes, IconPicture::Shapes().size());
 }
 
 }  // namespace

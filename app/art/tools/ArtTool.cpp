@@ -1,7 +1,9 @@
 // talver_art_tool: `icons DIR SIZE...` writes the program's icon as DIR/hicolor/NxN/apps/talver.png
-// for each size; `sheet FILE` writes every picture of the catalogue side by side, each at its
-// natural size and at a small size, for looking at them; `render NAME W H FILE` one picture.
+// for each size and as DIR/hicolor/scalable/apps/talver.svg; `sheet FILE` writes every picture of
+// the catalogue side by side, each at its natural size and at a small size, for looking at them;
+// `render NAME W H FILE` one picture.
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,10 +11,19 @@
 #include <string>
 
 #include "app/art/ArtCatalog.h"
+#include "app/art/IconPicture.h"
 
 namespace {
 
 int Icons(const QString& dir, int count, char** sizes) {
+    const QString scalable = dir + "/hicolor/scalable/apps";
+    QDir().mkpath(scalable);
+    QFile svg(scalable + "/talver.svg");
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        svg.write(talver::IconPicture::Svg().toUtf8()) < 0) {
+        std::fprintf(stderr, "talver_art_tool: cannot write the scalable icon\n");
+        return 1;
+    }
     for (int i = 0; i < count; ++i) {
         const int s = std::atoi(sizes[i]);
         const QImage icon = talver::ArtCatalog::Render("icon", {s, s});
