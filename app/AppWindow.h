@@ -9,6 +9,7 @@
 #include "app/DeviceModel.h"
 #include "app/FrameDriver.h"
 #include "app/ReportModel.h"
+#include "app/ScaleSetting.h"
 
 class QQuickWindow;
 
@@ -26,6 +27,7 @@ class AppWindow {
     bool Ok() const { return window_ != nullptr; }
     DeviceModel& Model() { return model_; }
     ReportModel& Report() { return report_; }
+    ScaleSetting& Scale() { return scale_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -35,6 +37,7 @@ class AppWindow {
   private:
     DeviceModel model_;
     ReportModel report_{model_};
+    ScaleSetting scale_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;
