@@ -10,6 +10,7 @@ Rectangle {
         anchors.right: column.left; anchors.rightMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
+        asynchronous: true  // drawn after the first frame
         source: "image://art/general-rkka"
         sourceSize: Qt.size(width, height)
     }
@@ -17,6 +18,7 @@ Rectangle {
         anchors.left: column.right; anchors.leftMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
+        asynchronous: true  // drawn after the first frame
         source: "image://art/general-germany"
         sourceSize: Qt.size(width, height)
     }
@@ -30,6 +32,7 @@ Rectangle {
             Image {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * s.u; height: 130 * s.u
+                asynchronous: true  // drawn after the first frame
                 source: "image://art/emblem-rkka"
                 sourceSize: Qt.size(width, height)
             }
@@ -42,6 +45,7 @@ Rectangle {
             Image {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 120 * s.u; height: 120 * s.u
+                asynchronous: true  // drawn after the first frame
                 source: "image://art/emblem-germany"
                 sourceSize: Qt.size(width, height)
             }
