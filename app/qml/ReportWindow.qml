@@ -8,7 +8,8 @@ Item {
     id: s
     objectName: "reportWindow"
     property real u: 1
-    visible: report.shown
+    // A report belongs to the map screen: left open when the match ends, it stays out of the lobby.
+    visible: report.shown && device.screen === "main"
     opacity: report.opacity
 
     // The map stays in sight behind the report but takes no input while it is open.
