@@ -1,4 +1,5 @@
 import QtQuick
+import Talver.Art
 
 // The first screen: the player's name and the button on to the lobby.
 Rectangle {
@@ -6,19 +7,17 @@ Rectangle {
     property real u: 1
     color: "#2b3440"
     // The two generals face each other across the name.
-    Image {
+    ArtItem {
         anchors.right: column.left; anchors.rightMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
-        source: "image://art/general-rkka"
-        sourceSize: Qt.size(width, height)
+        name: "general-rkka"
     }
-    Image {
+    ArtItem {
         anchors.left: column.right; anchors.leftMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
-        source: "image://art/general-germany"
-        sourceSize: Qt.size(width, height)
+        name: "general-germany"
     }
     Column {
         id: column
@@ -27,11 +26,10 @@ Rectangle {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 50 * s.u
-            Image {
+            ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * s.u; height: 130 * s.u
-                source: "image://art/emblem-rkka"
-                sourceSize: Qt.size(width, height)
+                name: "emblem-rkka"
             }
             Text {
                 text: "Талвер"
@@ -39,11 +37,10 @@ Rectangle {
                 font.pixelSize: 150 * s.u
                 font.bold: true
             }
-            Image {
+            ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 120 * s.u; height: 120 * s.u
-                source: "image://art/emblem-germany"
-                sourceSize: Qt.size(width, height)
+                name: "emblem-germany"
             }
         }
         Text {
