@@ -89,7 +89,10 @@ void LeaveMatch(talver::DirectDevice& direct) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (direct.net.Layer().Draining() && clock.elapsed() < 2000) {
+    // After the quit the connection waits for the other device's close, at most a second.
+    talver::ChannelNetworkLayer& layer = direct.net.Layer();
+    while ((layer.IsRunning() || layer.Draining()) && clock.elapsed() < 3000) {
+        if (layer.IsRunning() && clock.elapsed() > 1000) layer.Shutdown();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         d.Tick(0.02f);
     }

@@ -229,11 +229,17 @@ void Game::Quit() {
 }
 
 void Game::FullQuit(bool isRKKA) {
-    platform_.Net.Shutdown();
     if (isRKKA == IsRKKA_OnPC) {
+        hasQuit_ = true;
+        // Without a connection to the other device there is nothing to wait for.
+        INetworkLayer& net = platform_.Net;
+        if (!net.IsServer() && !net.IsConnectedClient()) net.Shutdown();
         if (platform_.CloseProgram) platform_.CloseProgram();
         return;
     }
+    platform_.Net.Shutdown();
+    // Both players quit at once: this one has left already.
+    if (hasQuit_) return;
     Restart(true);
     View->LobbyNotice(std::string("Игрок ") + (isRKKA ? "РККА" : "вермахта") + " вышел из игры.");
 }

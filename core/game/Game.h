@@ -109,7 +109,13 @@ class Game {
     void SendNameToHost(const std::string& clientName);
     void StartMultiplayerGame();
     void Quit();
+    // The quit of the player of `isRKKA`. The quitter's program closes, but its connection
+    // stays up until the other device, having taken the quit, closes it: what that device sent
+    // before it heard of the quit is still applied here, so both files hold the same orders.
+    // The session ends the connection then (HasQuit); the owner bounds the wait.
     void FullQuit(bool isRKKA);
+    // Whether this device's player has quit.
+    bool HasQuit() const { return hasQuit_; }
     // The file stem of a match started at `dateTime` ("yyyy-MM-dd HH:mm:ss") with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
@@ -285,6 +291,7 @@ class Game {
     void ResumePhase();
 
     GamePlatform platform_;
+    bool hasQuit_ = false;
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };

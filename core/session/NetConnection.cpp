@@ -236,6 +236,8 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();
+    // This player quit, and the other device has closed the connection after taking the quit.
+    if (game_.HasQuit()) return;
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");
 }

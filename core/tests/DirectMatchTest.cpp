@@ -84,6 +84,11 @@ class DirectMatchTest : public ::testing::Test {
         }
         return true;
     }
+    // Both layers have stopped and finished closing.
+    bool Ended() const {
+        return !pair->host.IsRunning() && !pair->client.IsRunning() && !pair->host.Draining() &&
+               !pair->client.Draining();
+    }
     bool Settle() {
         pair->Advance(50ms);
         return pair->RunUntil([this] { return Quiet(); }, 60s);
@@ -199,13 +204,43 @@ TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnect
     Build(kLossy, 24);
     Start(false);
     ASSERT_TRUE(PlayerInput::Press(Germany(), "btnQuit"));
-    pair->RunUntil([this] { return !pair->host.Draining() && !pair->client.Draining(); }, 30s);
+    pair->RunUntil([this] { return Ended(); }, 30s);
     EXPECT_TRUE(client->closed);
     EXPECT_FALSE(host->closed);
     EXPECT_TRUE(host->lobby.screen.shown);
     EXPECT_EQ(host->lobby.txtMessage.text, "Игрок вермахта вышел из игры.");
     EXPECT_FALSE(host->net.IsRunning());
     EXPECT_FALSE(client->net.IsRunning());
+}
+
+// The Red Army moves and the Wehrmacht's player quits before the move has arrived: the
+// quitter's connection stays up until the host, having taken the quit, closes it, so the move
+// reaches the quitter too and both files hold it.
+TEST_F(DirectMatchTest, AnOrderOnItsWayWhenTheOtherQuitsIsAppliedOnBoth) {
+    Build(kLossy, 25);
+    Start(false);
+    int taken = 0;
+    client->exchange.OnApplied = [&taken](std::string_view op, bool remote) {
+        if (op == "MoveToken" && remote) ++taken;
+    };
+    ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 105));
+    int target = -1;
+    for (Hex* cell : Rkka().game.Hexes) {
+        if (cell->RouteLength > 0 && cell->Token == 0 && !Rkka().game.Influence[cell->Index]) {
+            target = cell->Index;
+            break;
+        }
+    }
+    ASSERT_GE(target, 0);
+    PlayerInput::TapHex(Rkka(), target);
+    ASSERT_EQ(taken, 0) << "still on its way";
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnQuit"));
+    EXPECT_TRUE(client->closed);
+    pair->RunUntil([this] { return Ended(); }, 30s);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(host->lobby.txtMessage.text, "Игрок вермахта вышел из игры.");
+    EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
 constexpr int kFrameMs = 16;
-constexpr qint64 kDrainMs = 5000;  // longest wait for the close handshake after the end
+constexpr qint64 kQuitWaitMs = 3000;  // longest wait for the other device's close after a quit
+constexpr qint64 kDrainMs = 5000;     // longest wait for the close handshake after the end
 
 struct PlayOptions {
     bool host = true;
@@ -266,7 +267,11 @@ class PlaySession {
         }
         if (end_ != End::None) {
             if (endMs_ < 0) endMs_ = now;
-            if (!net_.Layer().Draining() || now - endMs_ > kDrainMs) QCoreApplication::quit();
+            // After this player's quit the connection waits for the other device's close.
+            ChannelNetworkLayer& layer = net_.Layer();
+            if (layer.IsRunning() && now - endMs_ > kQuitWaitMs) layer.Shutdown();
+            if ((!layer.IsRunning() && !layer.Draining()) || now - endMs_ > kDrainMs)
+                QCoreApplication::quit();
         }
     }
 

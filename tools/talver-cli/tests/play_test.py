@@ -189,8 +189,9 @@ def signal_case(cli, work):
             fail(f"{player.role} logged errors:\n" + "\n".join(player.lines[-30:]))
     if not any("вышел из игры" in line for line in client.lines):
         fail("the client was not told that the other player quit")
-    # The files are not compared: an order the client sent while the host's quit was on its
-    # way is not applied by a device that has left, as with the quit button.
+    # The files are not compared: a rule step still pending on the client when the quit arrives
+    # may yet write its file. An order on its way when the other player quits is applied on both
+    # devices (the quitter waits for the other's close), as core's DirectMatchTest shows.
 
 
 def saved_match(cli, work):
