@@ -13,9 +13,9 @@
 
 namespace talver {
 
-AppWindow::AppWindow(QSize size, double uiScale, bool tick) {
+AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("device", &model_);
-    engine_.rootContext()->setContextProperty("uiScale", uiScale);
+    engine_.rootContext()->setContextProperty("uiScale", &scale_);
     engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
     ArtItem::Register();
     engine_.load(QUrl("qrc:/Talver/Main.qml"));

@@ -8,6 +8,7 @@
 
 #include "app/DeviceModel.h"
 #include "app/FrameDriver.h"
+#include "app/ScaleSetting.h"
 
 class QQuickWindow;
 
@@ -24,6 +25,7 @@ class AppWindow {
     // false when the QML could not be loaded.
     bool Ok() const { return window_ != nullptr; }
     DeviceModel& Model() { return model_; }
+    ScaleSetting& Scale() { return scale_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -32,6 +34,7 @@ class AppWindow {
 
   private:
     DeviceModel model_;
+    ScaleSetting scale_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

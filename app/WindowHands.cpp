@@ -29,8 +29,10 @@ QQuickItem* HitIn(QQuickItem* item, QPointF scene) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (QQuickItem* hit = HitIn(*it, scene)) return hit;
     }
-    return (item->acceptedMouseButtons() & Qt::LeftButton) && item->contains(local) ? item
-                                                                                    : nullptr;
+    // A text takes the button for its links only and lets other presses through.
+    const bool takes =
+        (item->acceptedMouseButtons() & Qt::LeftButton) && !item->inherits("QQuickText");
+    return takes && item->contains(local) ? item : nullptr;
 }
 
 // The shown item of that name under `item` in the visual tree (which holds the items that

@@ -24,6 +24,7 @@
 #include "app/KeychainSecretStore.h"
 #include "app/LobbyAutoStart.h"
 #include "app/MailSetup.h"
+#include "app/ScaleSetting.h"
 #include "app/ScreenshotRun.h"
 #include "app/ServicesRoute.h"
 #include "app/WindowScreenshot.h"
@@ -117,6 +118,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::EnvironmentOverrides settings(stored);
         talver::KeychainSecretStore keychain;
         talver::KeychainMailPassword mailPassword(keychain, log);
+        window.Scale().SetStore(&stored);
         talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
@@ -149,6 +151,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         if (bot && code == 0) code = bot->Finish();
         LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
+        window.Scale().SetStore(nullptr);
     }
     log.Unsubscribe(&log);
     return code;
@@ -197,7 +200,10 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
-    parser.addOption({"scale", "Interface scale (default 1).", "S", "1"});
+    parser.addOption({"scale",
+                      "Interface scale for this run (default: the stored one, which "
+                      "Ctrl+plus, Ctrl+minus and Ctrl+0 change).",
+                      "S", "1"});
     parser.addOption({"data-dir", "The device's data folder (default ~/.local/share/talver).",
                       "DIR", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
     parser.addOption({"seed", "Seed of the device's random generator.", "N", "1"});
@@ -245,8 +251,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool ok = false;
-    const double scale = parser.value("scale").toDouble(&ok);
-    if (!ok || scale < 0.25 || scale > 4) {
+    // The stored scale unless the command line gives one for this run.
+    const auto scale = parser.isSet("scale")
+                           ? talver::ScaleSetting::Parse(parser.value("scale").toStdString())
+                           : talver::ScaleSetting::Stored(
+                                 talver::QtSettings(SettingsFile(parser.value("data-dir"))));
+    if (!scale) {
         std::fprintf(stderr, "talver: --scale is a number from 0.25 to 4\n");
         return 2;
     }
@@ -260,7 +270,7 @@ int main(int argc, char** argv) {
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots");
     const bool bot = parser.isSet("bot");
-    talver::AppWindow window(*size, screenshots ? 1.0 : scale, !screenshots && !bot);
+    talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;

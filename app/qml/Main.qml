@@ -8,7 +8,7 @@ Window {
     color: "#1d2329"
     title: "Талвер"
     // Layout unit: one pixel of the 2340x1080 phone layout.
-    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale
+    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale.value
     // Set once the first frame is out: the screens and dialogs the name screen does not need are
     // built then (or as soon as one of them is to be shown), so that the name screen shows early.
     property bool started: false
@@ -30,6 +30,10 @@ Window {
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
     MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
+    // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
+    Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
+    Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
+    Shortcut { sequence: "Ctrl+0"; onActivated: uiScale.reset() }
     Loader {
         anchors.fill: parent
         active: win.started || device.dialog.shown === true
