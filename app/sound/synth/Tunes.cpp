@@ -161,7 +161,10 @@ Clip Steppe() {
 }  // namespace
 
 std::vector<Clip> MusicClips() {
-    return {March(), Waltz(), Steppe()};
+    std::vector<Clip> clips = {March(), Waltz(), Steppe()};
+    // The game cuts each piece one second before its end: that second is silence.
+    for (Clip& c : clips) c.wave.samples.resize(c.wave.samples.size() + RATE);
+    return clips;
 }
 
 }  // namespace talver::synth
