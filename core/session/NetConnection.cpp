@@ -126,6 +126,7 @@ bool NetConnection::DirectStart(bool asHost) {
     const auto endpoint = DirectEndpoint();
     if (!endpoint) return false;
     net_.SetDirect(endpoint->first, endpoint->second);
+    ReleaseHeld(false);  // a relay join given up without a Reset held for its connection
     if (!(asHost ? net_.StartHost() : net_.StartClient())) {
         PrintError(
             std::string(asHost ? "Не удалось запустить сервер на " : "Не удалось подключиться к ") +
