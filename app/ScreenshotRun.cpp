@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "app/AppWindow.h"
+#include "app/FrameBench.h"
 #include "app/MapItem.h"
 #include "app/ScriptedLobby.h"
 #include "core/device/Bot.h"
@@ -46,6 +48,16 @@ void ConfigureMap(AppWindow& window, Device& d) {
     }
 }
 
+// Whether a picture of the window is still being loaded in the background.
+bool AnyImageLoading(AppWindow& window) {
+    constexpr int kLoading = 2;  // Image.Loading
+    const auto items = window.Window().findChildren<QQuickItem*>();
+    return std::any_of(items.begin(), items.end(), [](const QQuickItem* item) {
+        return item->metaObject()->indexOfProperty("progress") >= 0 &&
+               item->property("status").toInt() == kLoading;
+    });
+}
+
 class Shots {
   public:
     Shots(AppWindow& window, QString dir) : window_(window), dir_(std::move(dir)) {}
@@ -60,6 +72,10 @@ class Shots {
         window_.Model().SetDevice(&d);
         window_.Driver().SyncNow();
         QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (AnyImageLoading(window_) && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const QImage image = window_.Window().grabWindow();
         const QString path = dir_ + "/" + QString::fromStdString(name) + ".png";
         if (image.isNull() || !image.save(path)) {
@@ -76,42 +92,6 @@ class Shots {
     QString dir_;
     std::set<std::string> taken_;
 };
-
-// Frame times while the view sweeps the whole map, zooming in and out, with every piece on the
-// map shown: each frame is the adapters' reading and a full render read back by grabWindow (an
-// upper bound of a displayed frame). Printed as "frame_ms p50=... p99=... frames=...".
-void MeasureFrames(AppWindow& window, Device& d) {
-    auto& map = d.screenMain.map;
-    ConfigureMap(window, d);
-    window.Model().SetDevice(&d);
-    SetMapBudget(window, MapItem::FRAME_BUDGET_MS);
-    constexpr int kFrames = 240;
-    std::vector<double> times;
-    QElapsedTimer clock;
-    for (int i = 0; i < kFrames; ++i) {
-        const float t = static_cast<float>(i) / kFrames;
-        const float zoom =
-            map.minZoom + (map.maxZoom - map.minZoom) * (0.5f + 0.5f * std::sin(t * 12.6f));
-        map.ApplyRemote({0, 0}, {t, 1 - std::fmod(t * 3, 1.0f)}, zoom);
-        clock.start();
-        map.Update(1.0f / 60);
-        window.Driver().SyncNow();
-        const QImage frame = window.Window().grabWindow();
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    }
-    // The read-back alone: the same grab of a frame where nothing changed.
-    std::vector<double> grabs;
-    for (int i = 0; i < kFrames / 4; ++i) {
-        clock.start();
-        const QImage frame = window.Window().grabWindow();
-        grabs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    std::sort(grabs.begin(), grabs.end());
-    std::printf("frame_ms p50=%.2f p99=%.2f frames=%d grab_unchanged_ms p50=%.2f\n",
-                times[times.size() / 2], times[times.size() * 99 / 100], kFrames,
-                grabs[grabs.size() / 2]);
-}
 
 // Puts a map point in the middle of the device's view at the initial zoom.
 void CentreOn(Device& d, Vector2 point) {
@@ -137,7 +117,7 @@ void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure
             CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
             pair.Advance(1500);
             shots.Take(d, "main-movement");
-            if (measure) MeasureFrames(window, d);
+            if (measure) FrameBench::Sweep(window, d);
             CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
             pair.Advance(1500);
         }

@@ -21,6 +21,7 @@
 
 #include "app/AppWindow.h"
 #include "app/BotMatch.h"
+#include "app/FrameBench.h"
 #include "app/KeychainSecretStore.h"
 #include "app/LobbyAutoStart.h"
 #include "app/MailSetup.h"
@@ -211,6 +212,9 @@ int main(int argc, char** argv) {
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
     parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
     parser.addOption({"frame-figures", "With --screenshots: print frame times of a map sweep."});
+    parser.addOption({"bench-frames",
+                      "Print the figures: frame times of map sweeps, the start-up against a bare "
+                      "window, the peak memory of a scripted match."});
     parser.addOption(
         {"startup-figure", "Print the time to the first frame of the name screen and quit."});
     parser.addOption({"bare", "With --startup-figure: a bare Qt Quick window instead."});
@@ -268,13 +272,15 @@ int main(int argc, char** argv) {
     if (parser.isSet("startup-figure") && parser.isSet("bare"))
         return BareWindowFigure(*size, sinceStart);
     talver::AppWindow::UseBundledFont();
-    const bool screenshots = parser.isSet("screenshots");
+    const bool screenshots = parser.isSet("screenshots") || parser.isSet("bench-frames");
     const bool bot = parser.isSet("bot");
     talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;
     }
+    if (parser.isSet("bench-frames"))
+        return talver::FrameBench::Run(window, *size, QCoreApplication::applicationFilePath());
     if (screenshots) {
         return talver::ScreenshotRun::Run(window, parser.value("screenshots"),
                                           parser.isSet("frame-figures"));

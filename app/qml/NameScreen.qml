@@ -11,12 +11,14 @@ Rectangle {
         anchors.right: column.left; anchors.rightMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
+        asynchronous: true  // drawn on a worker, not before the first frame
         name: "general-rkka"
     }
     ArtItem {
         anchors.left: column.right; anchors.leftMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
+        asynchronous: true  // drawn on a worker, not before the first frame
         name: "general-germany"
     }
     Column {
@@ -29,6 +31,7 @@ Rectangle {
             ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * s.u; height: 130 * s.u
+                asynchronous: true  // drawn on a worker, not before the first frame
                 name: "emblem-rkka"
             }
             Text {
@@ -40,6 +43,7 @@ Rectangle {
             ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 120 * s.u; height: 120 * s.u
+                asynchronous: true  // drawn on a worker, not before the first frame
                 name: "emblem-germany"
             }
         }

@@ -86,7 +86,7 @@ class LobbyWindowTest : public ::testing::Test {
 
 TEST_F(LobbyWindowTest, CreatingAsEitherSideWaitsUntilTheWaitIsCancelled) {
     const std::pair<const char*, const char*> sides[] = {{"btnCreateLobbyRKKA", "РККА"},
-                                                        {"btnCreateLobbyGermany", "вермахт"}};
+                                                         {"btnCreateLobbyGermany", "вермахт"}};
     std::size_t created = 0;
     for (const auto& [button, player] : sides) {
         SCOPED_TRACE(button);
@@ -151,7 +151,8 @@ TEST_F(LobbyWindowTest, DeletingASavedGameAsksFirstAndNoKeepsIt) {
     const auto saved = ScriptedLobby::SampleSavedGames();
     auto onDisk = [&] {
         int n = 0;
-        for (const std::string& f : saved) n += std::filesystem::exists(dir_.Path() + "device/" + f);
+        for (const std::string& f : saved)
+            n += std::filesystem::exists(dir_.Path() + "device/" + f);
         return n;
     };
     ASSERT_EQ(onDisk(), 3);
