@@ -15,6 +15,7 @@ namespace talver {
 
 AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("device", &model_);
+    engine_.rootContext()->setContextProperty("report", &report_);
     engine_.rootContext()->setContextProperty("uiScale", &scale_);
     engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
     ArtItem::Register();

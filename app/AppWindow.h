@@ -8,6 +8,7 @@
 
 #include "app/DeviceModel.h"
 #include "app/FrameDriver.h"
+#include "app/ReportModel.h"
 #include "app/ScaleSetting.h"
 
 class QQuickWindow;
@@ -25,6 +26,7 @@ class AppWindow {
     // false when the QML could not be loaded.
     bool Ok() const { return window_ != nullptr; }
     DeviceModel& Model() { return model_; }
+    ReportModel& Report() { return report_; }
     ScaleSetting& Scale() { return scale_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
@@ -34,6 +36,7 @@ class AppWindow {
 
   private:
     DeviceModel model_;
+    ReportModel report_{model_};
     ScaleSetting scale_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;

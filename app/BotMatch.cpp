@@ -45,6 +45,7 @@ bool BotMatch::MayAct() const {
     if (device_.screenMain.AnyPieceWalks()) return false;
     // A dialog fading out still covers the screen.
     if (device_.dialog.window.shown && device_.dialog.IsFadingOut()) return false;
+    if (device_.result.window.shown && device_.result.IsFadingOut()) return false;
     return !net_.IsRunning() || net_.Stats().bytes_in_flight == 0;
 }
 
@@ -60,7 +61,10 @@ void BotMatch::Frame() {
             end_ = End::Timeout;
             device_.netConnection.Reset();
         } else if (matchShown_ && MayAct()) {
-            const std::string done = bot_->Act();
+            // A battle's report covers the map: the bot closes it as a player does.
+            const bool report = device_.result.window.shown;
+            if (report) hands_->Press(device_, "reportClose");
+            const std::string done = report ? "close report" : bot_->Act();
             if (!done.empty()) {
                 std::printf("bot %s\n", done.c_str());
                 lastActFrame_ = frames_;

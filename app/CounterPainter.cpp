@@ -78,16 +78,13 @@ void Symbol(QPainter& p, const QRectF& r, ForceType type, QColor ink) {
     }
 }
 
-}  // namespace
-
-void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
-    const Token& t = piece.Piece();
-    const ScenarioToken* info = Info(t.Id);
-    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
-    const bool reduced = t.State == TokenState::Half;
-    QColor face = t.IsRKKA ? QColor("#b8452f") : QColor("#5d6b78");
+// The counter's face: shadow, face, rim, the reduced band, the unit symbol and the figures.
+void Face(QPainter& p, const QRectF& r, int id, bool isRKKA, ForceType type, bool isAvia,
+          bool reduced) {
+    const ScenarioToken* info = Info(id);
+    QColor face = isRKKA ? QColor("#b8452f") : QColor("#5d6b78");
     if (reduced) face = face.lighter(135);
-    const QColor ink = t.IsRKKA ? QColor("#fff3e0") : QColor("#f4f6f8");
+    const QColor ink = isRKKA ? QColor("#fff3e0") : QColor("#f4f6f8");
     // Shadow, face and rim.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 90));
@@ -102,14 +99,22 @@ void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPoint
         p.drawRect(QRectF(r.left() + 3, r.bottom() - 38, r.width() - 6, 32));
     }
     const qreal cx = r.center().x();
-    Symbol(p, QRectF(cx - 56, r.top() + 88, 112, 70), t.Type, ink);
+    Symbol(p, QRectF(cx - 56, r.top() + 88, 112, 70), type, ink);
     if (info) {
         const int force = reduced ? info->force_min : info->force;
         const std::optional<int> strike = reduced ? info->force_b_min : info->force_b;
-        QString figures = t.IsAvia && strike ? QString("%1-%2").arg(force).arg(*strike)
-                                             : QString("%1-%2").arg(force).arg(info->dist);
+        QString figures = isAvia && strike ? QString("%1-%2").arg(force).arg(*strike)
+                                           : QString("%1-%2").arg(force).arg(info->dist);
         Text(p, QRectF(r.left(), r.top() + 8, r.width(), 76), figures, 66, true, ink);
     }
+}
+
+}  // namespace
+
+void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
+    const Token& t = piece.Piece();
+    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
+    Face(p, r, t.Id, t.IsRKKA, t.Type, t.IsAvia, t.State == TokenState::Half);
     // Markers in the corners.
     if (piece.panMoveDone.shown) {
         p.setPen(Qt::NoPen);
@@ -140,6 +145,13 @@ void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPoint
         p.drawLine(at + QPointF(-18, 0), at + QPointF(18, 0));
         p.drawLine(at + QPointF(0, -18), at + QPointF(0, 18));
     }
+}
+
+void CounterPainter::PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced) {
+    const ScenarioToken* info = Info(id);
+    const ForceType type = info ? info->type : ForceType::I;
+    const bool isAvia = type == ForceType::F || type == ForceType::B || type == ForceType::S;
+    Face(p, r, id, info ? info->side == Side::RKKA : id < 200, type, isAvia, reduced);
 }
 
 QRectF CounterPainter::Bounds(Vector3 position) {

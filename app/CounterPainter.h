@@ -22,6 +22,9 @@ class CounterPainter {
 
     // The counter of a piece with its centre at `centre`.
     static void PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre);
+    // The face of the scenario's piece `id` (full or reduced) in the square r, in map units
+    // (y upward), without markers: the report's pictures of pieces.
+    static void PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced);
     // The orientation marker centred at `at`.
     static void PaintOrientir(QPainter& p, QPointF at);
     // The counter's square for a piece standing at `position`.

@@ -1,6 +1,7 @@
 #include "app/LobbyView.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "app/Markup.h"
 #include "core/device/Device.h"

@@ -15,6 +15,7 @@
 #include "app/AppWindow.h"
 #include "app/FrameBench.h"
 #include "app/MapItem.h"
+#include "app/ReportShot.h"
 #include "app/ScriptedLobby.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
@@ -156,6 +157,27 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
     }
 }
 
+// The report window over the map after a battle with a retreat and a destroyed piece, typed
+// again from its start up to the end of the retreat's line, so that the destroyed pieces above
+// it are in view on a phone too; with `measure`, the frame times of the same report typed again.
+void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool measure) {
+    ReportShot report(dataDir);
+    Device* d = report.Reach(kMaxSteps);
+    if (!d) return;
+    if (!ReportShot::HasRetreatAndLoss(*d))
+        std::fprintf(stderr,
+                     "screenshots: no battle with a retreat and a loss; the report shows "
+                     "another battle\n");
+    report.TypeToEnd(*d);
+    ReportShot::Replay(d->result);
+    report.TypeRetreat(*d);
+    shots.Take(*d, "report");
+    if (measure) {
+        report.TypeToEnd(*d);
+        ReportShot::MeasureTyping(window, *d);
+    }
+}
+
 }  // namespace
 
 int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
@@ -203,8 +225,9 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         pair.Settle();
         TryPanels(shots, pair, window, *acted, done);
     }
-    if (shots.Count() < 8) {
-        std::fprintf(stderr, "screenshots: only %d of 8 states were reached\n", shots.Count());
+    TryReport(shots, data + "/report", window, measure);
+    if (shots.Count() < 9) {
+        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

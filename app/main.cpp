@@ -211,7 +211,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
     parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
-    parser.addOption({"frame-figures", "With --screenshots: print frame times of a map sweep."});
+    parser.addOption(
+        {"frame-figures",
+         "With --screenshots: print frame times of a map sweep and of the report typing."});
     parser.addOption({"bench-frames",
                       "Print the figures: frame times of map sweeps, the start-up against a bare "
                       "window, the peak memory of a scripted match."});

@@ -47,7 +47,9 @@ Rectangle {
                     font.pixelSize: 44 * p.u
                     color: "#1b1b1b"
                     clip: true
-                    text: p.lobby.directAddress || ""
+                    // Filled from the settings when the panel shows; then the player's own.
+                    Component.onCompleted: text = p.lobby.directAddress || ""
+                    onVisibleChanged: if (visible) text = p.lobby.directAddress || ""
                     onTextEdited: device.lobbyInput.setDirectAddress(text)
                 }
             }

@@ -36,6 +36,12 @@ Window {
     Shortcut { sequence: "Ctrl+0"; onActivated: uiScale.reset() }
     Loader {
         anchors.fill: parent
+        active: win.started || report.shown
+        source: "ReportWindow.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+    }
+    Loader {
+        anchors.fill: parent
         active: win.started || device.dialog.shown === true
         source: "GameDialog.qml"
         onLoaded: item.u = Qt.binding(function() { return win.u })

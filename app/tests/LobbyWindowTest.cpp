@@ -2,8 +2,9 @@
 // window delivers them, and the lobby's view model and its scripted services tell what they
 // did: creating a lobby as either side and cancelling the wait, joining a listed lobby (and the
 // version check of one of another version), deleting a saved game with the question answered
-// no and yes, holding Space for the direct panel and its address field; and which lobby buttons
-// a press can reach while panels are hidden or covered.
+// no and yes, continuing a saved game, a failure on the error line, the quit button, holding
+// Space for the direct panel and its address field; and which lobby buttons a press can reach
+// while panels are hidden or covered.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "app/AppWindow.h"
+#include "app/LobbyView.h"
 #include "app/ScriptedLobby.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
@@ -178,6 +180,41 @@ TEST_F(LobbyWindowTest, DeletingASavedGameAsksFirstAndNoKeepsIt) {
     EXPECT_TRUE(Item("loadEntry1"));
 }
 
+TEST_F(LobbyWindowTest, TappingASavedGameContinuesItAsHost) {
+    ASSERT_TRUE(Tap("btnLoadShow"));
+    const LobbyButton& row = Screen().loadButtons[1];
+    ASSERT_TRUE(row.holder.shown);
+    ASSERT_TRUE(Tap("loadEntry1"));
+    Advance(300);
+    ASSERT_EQ(Services().Count(Op::CreateLobby), 1u);
+    const LobbyRecord& opened = Services().SharedStore()->lobbies.back();
+    EXPECT_EQ(opened.name, NetConnection::DateText(row.dataTime));
+    EXPECT_EQ(opened.data.at("IsContinue").value, "1");
+    EXPECT_EQ(opened.data.at("Player").value, row.isRKKA ? "РККА" : "вермахт");
+    EXPECT_TRUE(Screen().panWait.shown);
+    EXPECT_TRUE(Item("btnCancelLobby"));
+}
+
+TEST_F(LobbyWindowTest, TheErrorLineShowsASessionFailureForItsTime) {
+    Services().FailNext(Op::CreateLobby, {503, "Сервис недоступен"});
+    ASSERT_TRUE(Tap("btnCreateLobbyGermany"));
+    Advance(300);
+    EXPECT_FALSE(Screen().panWait.shown) << "the failure ends the wait";
+    QQuickItem* line = Item("txtError");
+    ASSERT_TRUE(line);
+    EXPECT_NE(Screen().txtError.text.find("Сервис недоступен"), std::string::npos);
+    Advance(ScreenLobby::TEXT_DURATION * 1000 + 100);
+    EXPECT_EQ(Screen().txtError.text, "");
+    EXPECT_FALSE(Item("txtError"));
+}
+
+TEST_F(LobbyWindowTest, TheQuitButtonClosesTheProgramEvenWhileWaiting) {
+    ASSERT_TRUE(Tap("btnCreateLobbyRKKA"));
+    ASSERT_TRUE(Screen().panWait.shown);
+    ASSERT_TRUE(Tap("btnQuit"));
+    EXPECT_TRUE(lobby_->Dev().closed);
+}
+
 TEST_F(LobbyWindowTest, HoldingSpaceShowsTheDirectPanelWithItsAddress) {
     QTest::keyPress(&window_->Window(), Qt::Key_Space);
     Advance(100);
@@ -191,11 +228,16 @@ TEST_F(LobbyWindowTest, HoldingSpaceShowsTheDirectPanelWithItsAddress) {
 
     QQuickItem* address = Item("directAddress");
     ASSERT_TRUE(address);
-    EXPECT_EQ(address->property("text").toString(), "127.0.0.1:7777");
+    EXPECT_EQ(address->property("text").toString().toStdString(), "127.0.0.1:7777");
     ASSERT_TRUE(Tap("directAddress"));
     QTest::keyClick(&window_->Window(), Qt::Key_End);
     for (int i = 0; i < 14; ++i) QTest::keyClick(&window_->Window(), Qt::Key_Backspace);
-    for (char c : std::string("10.0.0.7:7100")) QTest::keyClick(&window_->Window(), c);
+    // The window reads the device between the keys, as it does every frame.
+    for (char c : std::string("10.0.0.7:7100")) {
+        QTest::keyClick(&window_->Window(), c);
+        Advance(20);
+    }
+    EXPECT_EQ(address->property("text").toString().toStdString(), "10.0.0.7:7100");
     Advance(100);
     EXPECT_EQ(lobby_->Dev().settings.GetOr(NetConnection::DIRECT_ADDRESS_KEY, ""), "10.0.0.7");
     EXPECT_EQ(lobby_->Dev().settings.GetOr(NetConnection::DIRECT_PORT_KEY, ""), "7100");
@@ -250,6 +292,37 @@ TEST_F(LobbyWindowTest, PressesReachOnlyTheButtonsOfShownUncoveredPanels) {
     EXPECT_FALSE(PlayerInput::TapLobbyEntry(d, -1));
     EXPECT_FALSE(PlayerInput::TapSavedGame(d, 0)) << "the saved games are not shown";
     EXPECT_FALSE(PlayerInput::DeleteSavedGame(d, 99));
+}
+
+// Captions cut into the cells of their grid, padded to the longest line.
+TEST(LobbyViewCells, CaptionsAreCutAtTheirTabsIntoLinesOfEqualLength) {
+    struct Case {
+        const char* caption;
+        QStringList cells;
+        int columns, lines;
+    };
+    const Case cases[] = {
+        {"05.04.2023 16:00:00\t\t\t123 Анна\nверсия игрока: 1.0\t\t\tприсоединиться",
+         {"05.04.2023 16:00:00", "123 Анна", "версия игрока: 1.0", "присоединиться"},
+         2,
+         2},
+        {"Продолжить игру от X\t\tверсия игрока: 1.0\t\tсторона",
+         {"Продолжить игру от X", "версия игрока: 1.0", "сторона"},
+         3,
+         1},
+        {"a\tb\nc", {"a", "b", "c", ""}, 2, 2},
+        {"", {""}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        int columns = 0, lines = 0;
+        const QVariantList cells = LobbyView::Cells(c.caption, columns, lines);
+        QStringList texts;
+        for (const QVariant& v : cells) texts.push_back(v.toString());
+        EXPECT_EQ(texts, c.cells);
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ bool WindowResult::TypeNext() {
 void WindowResult::EndOfTyping() {
     isExecute = false;
     typingLine_ = nullptr;
+    Touch();  // the end of the typing shows
     if (queue.empty()) {
         audio_.PlaySoundEvent(SoundEvents::StopPrinter);
         return;
@@ -257,6 +258,7 @@ void WindowResult::OnClickClose() {
     typingId_ = 0;
     typingLine_ = nullptr;
     isInterrupt = true;
+    Touch();
     audio_.PlaySoundEvent(SoundEvents::StopTotal);
     PureFadeOut();
 }

@@ -235,6 +235,28 @@ TEST_F(WindowResultTest, RezzetStopsAReportStillTyping) {
     EXPECT_EQ(win.TypedLines(), std::vector<std::string>{"new"});
 }
 
+TEST_F(WindowResultTest, RevisionMovesWithEveryStepOfTheTyping) {
+    // A drawing layer reads the window only when its revision moved: each typed character, the
+    // end of the typing and the close must move it.
+    uint64_t seen = win.Revision();
+    const auto moved = [&] {
+        const bool did = win.Revision() != seen;
+        seen = win.Revision();
+        return did;
+    };
+    win.Append("ab");
+    EXPECT_TRUE(moved());
+    frames.Tick(kFrame);  // "ab"
+    EXPECT_TRUE(moved());
+    ASSERT_TRUE(win.isExecute);
+    frames.Tick(kFrame);  // the typewriter ends
+    EXPECT_FALSE(win.isExecute);
+    EXPECT_TRUE(moved());
+    win.btnOk.Press();
+    EXPECT_TRUE(win.isInterrupt);
+    EXPECT_TRUE(moved());
+}
+
 TEST_F(WindowResultTest, EmptyOrMarkupOnlyTextTypesNothingAndLeavesItsLineFree) {
     for (const std::string text : {"", "<b></b>"}) {
         SCOPED_TRACE(text);

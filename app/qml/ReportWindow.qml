@@ -1,0 +1,143 @@
+import QtQuick
+import Talver
+
+// The battle report over the map, with its fade: the portrait of the player's general, the
+// report typing itself out line by line with the pictures of the pieces (before and after, the
+// grid of the attacking pieces), kept scrolled to its newest line, and the close button.
+Item {
+    id: s
+    objectName: "reportWindow"
+    property real u: 1
+    visible: report.shown
+    opacity: report.opacity
+
+    // The map stays in sight behind the report but takes no input while it is open.
+    Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.35; MouseArea { anchors.fill: parent } }
+
+    Rectangle {
+        id: panel
+        // Below the head-up display's top bar, so the turn and the scores stay in sight.
+        readonly property real topGap: 136 * s.u
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 120 * s.u, 1800 * s.u)
+        height: Math.min(parent.height - topGap - 24 * s.u, 1500 * s.u)
+        y: topGap + (parent.height - topGap - 24 * s.u - height) / 2
+        radius: 22 * s.u
+        color: "#efe6d2"
+        border.color: "#6b5427"
+        border.width: 6 * s.u
+
+        Image {
+            id: portrait
+            anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
+            width: 240 * s.u; height: 320 * s.u
+            source: report.rkka ? "image://art/general-rkka" : "image://art/general-germany"
+            sourceSize: Qt.size(width, height)
+        }
+
+        Flickable {
+            id: flick
+            objectName: "reportText"
+            anchors.left: portrait.right; anchors.leftMargin: 40 * s.u
+            anchors.right: parent.right; anchors.rightMargin: 50 * s.u
+            anchors.top: parent.top; anchors.topMargin: 40 * s.u
+            anchors.bottom: close.top; anchors.bottomMargin: 24 * s.u
+            clip: true
+            contentWidth: width
+            contentHeight: rows.height
+            boundsBehavior: Flickable.StopAtBounds
+            // The newest line stays in view while the report types.
+            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+
+            Column {
+                id: rows
+                width: flick.width
+                spacing: 10 * s.u
+                Repeater {
+                    model: report.entries
+                    delegate: Item {
+                        id: row
+                        required property string kind
+                        required property string text
+                        required property bool typing
+                        required property int token
+                        required property bool leftHalf
+                        required property bool rightHalf
+                        required property bool crossed
+                        required property bool escaped
+                        required property var cells
+                        readonly property real pictureHeight: 165 * s.u
+                        width: rows.width
+                        height: kind === "grid" ? grid.height
+                              : kind === "piece" ? Math.max(pictureHeight, line.implicitHeight)
+                              : line.implicitHeight
+
+                        ReportPieceItem {
+                            id: picture
+                            visible: row.kind === "piece"
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: row.pictureHeight
+                            width: visible ? height * 2.7 : 0
+                            token: row.token
+                            leftHalf: row.leftHalf
+                            rightHalf: row.rightHalf
+                            crossed: row.crossed
+                            escaped: row.escaped
+                        }
+                        Text {
+                            id: line
+                            visible: row.kind !== "grid"
+                            anchors.left: picture.right
+                            anchors.leftMargin: row.kind === "piece" ? 30 * s.u : 0
+                            anchors.right: parent.right
+                            anchors.verticalCenter: row.kind === "piece" ? parent.verticalCenter : undefined
+                            wrapMode: Text.Wrap
+                            textFormat: Text.RichText
+                            color: "#1e1a14"
+                            font.pixelSize: 40 * s.u
+                            text: row.text + (row.typing ? "<font color=\"#8a6a2a\">▌</font>" : "")
+                        }
+                        Flow {
+                            id: grid
+                            visible: row.kind === "grid"
+                            width: parent.width
+                            height: visible ? implicitHeight : 0
+                            spacing: 16 * s.u
+                            Repeater {
+                                model: row.kind === "grid" ? row.cells : []
+                                ReportPieceItem {
+                                    required property var modelData
+                                    single: true
+                                    width: 150 * s.u; height: 150 * s.u
+                                    token: modelData.token
+                                    leftHalf: modelData.half
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // A shade at the top edge while earlier lines are scrolled out of sight.
+        Rectangle {
+            anchors.left: flick.left; anchors.right: flick.right; anchors.top: flick.top
+            height: 60 * s.u
+            visible: flick.contentY > 1
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#efe6d2" }
+                GradientStop { position: 1; color: "#00efe6d2" }
+            }
+        }
+
+        Btn {
+            id: close
+            objectName: "reportClose"
+            u: s.u
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 36 * s.u
+            anchors.horizontalCenter: flick.horizontalCenter
+            text: "Закрыть"
+            onClicked: report.close()
+        }
+    }
+}

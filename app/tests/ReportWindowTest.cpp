@@ -1,0 +1,199 @@
+// The battle report in the talver window, offscreen: the adapter's rows follow the typewriter
+// frame by frame (markup as rich text, pictures by piece state, the grid after its line, the
+// queue), a reset in the middle starts the list afresh, and the window fades in over the map,
+// shows its rows and fades out when its close button is clicked.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "app/AppWindow.h"
+#include "app/ReportModel.h"
+#include "core/device/DevicePair.h"
+#include "core/tests/TempDir.h"
+
+namespace talver {
+namespace {
+
+TokensInfo Piece(int id, const std::string& state) {
+    TokensInfo info;
+    info.Id = id;
+    info.State = state;
+    return info;
+}
+
+class ReportWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PairOptions options;
+        options.dataDir = dir_.Path() + "pair";
+        pair_ = std::make_unique<DevicePair>(options);
+        pair_->Start();
+        device_ = &pair_->Host();
+        window_ = std::make_unique<AppWindow>(QSize(2340, 1080), 1.0, false);
+        ASSERT_TRUE(window_->Ok());
+        window_->Model().SetDevice(device_);
+        device_->result.Rezzet();
+    }
+    void TearDown() override {
+        if (window_) window_->Model().SetDevice(nullptr);
+    }
+
+    // One displayed frame: the device's time, then the adapters' reading.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            device_->Tick(DevicePair::FRAME_SECONDS);
+            window_->Driver().SyncNow();
+        }
+        QCoreApplication::processEvents();
+    }
+    const std::vector<ReportRow>& Rows() { return window_->Report().Entries()->Rows(); }
+    QQuickItem* Item(const char* name) { return window_->Window().findChild<QQuickItem*>(name); }
+
+    // A ground battle's report as the combat code appends it, all in one instant.
+    void AppendBattle() {
+        WindowResult& w = device_->result;
+        w.Append("<color=#c25a5a>Наземный бой:</color>\n");
+        w.Append(215, true, TokenState::Strong, TokenState::Half, true, "Фишка 215 отступает.");
+        w.Append(7, true, TokenState::Half, TokenState::Empty, false, "Фишка 7 уничтожена.");
+        w.Append("\nАтаковавшие фишки ");
+        w.AppendGrid({Piece(12, "Strong"), Piece(40, "Half")});
+        w.Append("получают возможность перемещения.\n");
+    }
+
+    test::TempDir dir_;  // outlives the devices
+    std::unique_ptr<DevicePair> pair_;
+    Device* device_ = nullptr;
+    std::unique_ptr<AppWindow> window_;
+};
+
+TEST_F(ReportWindowTest, RowsFollowTheTypewriterFrameByFrame) {
+    AppendBattle();
+    window_->Driver().SyncNow();
+    ReportModel& report = window_->Report();
+    EXPECT_TRUE(report.Typing());
+    EXPECT_EQ(report.Queued(), 5);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].text, "<font color=\"#c25a5a\">Н");  // the open tag with its letter
+    EXPECT_TRUE(Rows()[0].typing);
+
+    Frames(12);  // the 12 letters and the colon are typed, the closing tag comes with the break
+    EXPECT_EQ(Rows()[0].text, "<font color=\"#c25a5a\">Наземный бой:");
+    Frames(1);
+    // The line's own final break is not drawn: its row ends the line already.
+    EXPECT_EQ(Rows()[0].text, "<font color=\"#c25a5a\">Наземный бой:</font>");
+    EXPECT_EQ(report.Queued(), 5);
+    Frames(1);  // the next part starts: its picture at once, its text beside it
+    ASSERT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Rows()[1].kind, ReportRow::Piece);
+    EXPECT_EQ(Rows()[1].text, "Ф");
+    EXPECT_TRUE(Rows()[1].typing);
+    EXPECT_FALSE(Rows()[0].typing);
+    EXPECT_EQ(report.Queued(), 4);
+
+    for (int i = 0; i < 400 && report.Typing(); ++i) Frames(1);
+    EXPECT_FALSE(report.Typing());
+    EXPECT_EQ(report.Queued(), 0);
+    std::vector<ReportRow::Kind> kinds;
+    for (const ReportRow& row : Rows()) kinds.push_back(row.kind);
+    using K = ReportRow::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::Line, K::Piece, K::Piece, K::Line, K::Grid, K::Line}));
+    EXPECT_EQ(Rows()[3].text, "<br>Атаковавшие фишки ");
+    ASSERT_EQ(Rows()[4].cells.size(), 2);
+    EXPECT_EQ(Rows()[4].cells[1].toMap().value("token").toInt(), 40);
+    EXPECT_TRUE(Rows()[4].cells[1].toMap().value("half").toBool());
+}
+
+TEST_F(ReportWindowTest, PicturesByPieceState) {
+    struct Case {
+        TokenState before, after;
+        bool isEscape;
+        bool leftHalf, rightHalf, crossed;
+    };
+    using S = TokenState;
+    const std::vector<Case> cases = {
+        {S::Strong, S::Half, false, false, true, false},  // lost one step
+        {S::Strong, S::Empty, false, false, true, true},  // destroyed at once
+        {S::Half, S::Empty, false, true, true, true},     // destroyed from reduced
+        {S::Half, S::Half, true, true, true, false},      // retreated
+        {S::Strong, S::Strong, true, false, false, false},
+    };
+    device_->result.delay = 0;
+    for (const Case& c : cases)
+        device_->result.Append(31, true, c.before, c.after, c.isEscape, "x");
+    window_->Driver().SyncNow();
+    ASSERT_EQ(Rows().size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ReportRow& row = Rows()[i];
+        EXPECT_EQ(row.kind, ReportRow::Piece);
+        EXPECT_EQ(row.token, 31);
+        EXPECT_EQ(row.text, "x");
+        EXPECT_EQ(row.leftHalf, cases[i].leftHalf);
+        EXPECT_EQ(row.rightHalf, cases[i].rightHalf);
+        EXPECT_EQ(row.cross, cases[i].crossed);
+        EXPECT_EQ(row.escape, cases[i].isEscape);
+    }
+}
+
+TEST_F(ReportWindowTest, TypingChangesRowsInPlaceAndAResetStartsAfresh) {
+    ReportEntries& entries = *window_->Report().Entries();
+    QSignalSpy resets(&entries, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&entries, &QAbstractItemModel::rowsInserted);
+    AppendBattle();
+    Frames(40);
+    EXPECT_EQ(resets.count(), 0);  // typing only changes and appends rows
+    EXPECT_GE(inserts.count(), 2);
+    const std::size_t shown = Rows().size();
+    ASSERT_GE(shown, 2u);
+
+    device_->result.Rezzet();  // the next battle, while this report still types
+    device_->result.Append("Новый бой");
+    Frames(1);
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].text, "Но");
+    EXPECT_EQ(window_->Report().Queued(), 0);
+}
+
+TEST_F(ReportWindowTest, WindowFadesInOverTheMapAndItsButtonClosesIt) {
+    Frames(1);
+    QQuickItem* item = Item("reportWindow");  // built once the first frame is out
+    EXPECT_TRUE(item == nullptr || !item->isVisible());
+
+    AppendBattle();
+    Frames(1);
+    item = Item("reportWindow");
+    QQuickItem* close = Item("reportClose");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_LT(item->opacity(), 1.0);
+    Frames(5);
+    EXPECT_DOUBLE_EQ(item->opacity(), 1.0);
+    EXPECT_EQ(window_->Model().Screen(), "main");  // over the map screen
+
+    const QPointF at = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    QTest::mouseClick(&window_->Window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_TRUE(device_->result.isInterrupt);
+    const auto typed = device_->result.TypedLines();
+    Frames(8);
+    EXPECT_FALSE(device_->result.window.shown);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_EQ(device_->result.TypedLines(), typed);  // the typing stopped
+    EXPECT_FALSE(window_->Report().close());         // nothing left to close
+}
+
+}  // namespace
+}  // namespace talver
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
