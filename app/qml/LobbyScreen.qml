@@ -82,7 +82,9 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.verticalCenter: parent.verticalCenter
-            visible: s.lobby.panDirect !== true
+            // Only where a keyboard is usual: phones and tablets have no Space key to hold.
+            visible: s.lobby.panDirect !== true && Qt.platform.os !== "android"
+                     && Qt.platform.os !== "ios"
             text: "Пробел: прямое соединение"
             color: "#6f7b87"
             font.pixelSize: 30 * s.u

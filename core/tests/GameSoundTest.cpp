@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device/PlayerInput.h"
 #include "core/tests/BattleFixture.h"
 
 namespace talver::testing {
@@ -79,6 +80,21 @@ TEST_F(GameSoundTest, ABattleReportSoundsItsFanfareUnderTheTypingUntilClosed) {
     calls.clear();
     D().result.OnClickClose();
     EXPECT_EQ(calls, (Calls{"one stop", "two stop"}));
+}
+
+TEST_F(GameSoundTest, TheMusicSwitchIsPressedOnAnyScreen) {
+    EXPECT_TRUE(D().screenMain.screen.shown);
+    ASSERT_TRUE(D().audio.musicSource.playing);
+    calls.clear();
+    ASSERT_TRUE(PlayerInput::Press(D(), "btnMusic"));
+    EXPECT_FALSE(D().audio.SoundActive());
+    EXPECT_TRUE(D().music.cross.shown);
+    EXPECT_EQ(calls, (Calls{"music stop"}));  // paused: not playing
+
+    D().screenMain.screen.Show(false);  // as on the name or lobby screen
+    ASSERT_TRUE(PlayerInput::Press(D(), "btnMusic"));
+    EXPECT_TRUE(D().audio.SoundActive());
+    EXPECT_FALSE(D().music.cross.shown);
 }
 
 }  // namespace

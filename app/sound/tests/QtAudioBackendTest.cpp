@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAudioBuffer>
+#include <QAudioDecoder>
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMediaDevices>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,44 @@ TEST(QtAudioBackendTest, EveryClipTheGameNamesIsBundledWithASensibleLength) {
         EXPECT_LT(*seconds, 120);
     }
     EXPECT_FALSE(backend.Length("no_such_clip").has_value());
+}
+
+// QtMultimedia's own decoder (GStreamer) reads every bundled clip to its end, with no audio
+// device needed: the clips are in a format the players can play.
+TEST(QtAudioBackendTest, QtMultimediaDecodesEveryClip) {
+    QtAudioBackend backend;
+    for (const char* clip : {"typer_key", "typer_long", "move_tank", "battle_air", "music_2"}) {
+        SCOPED_TRACE(clip);
+        QFile file(QtAudioBackend::ClipPath(clip));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QAudioDecoder decoder;
+        decoder.setSourceDevice(&file);
+        double seconds = 0;
+        float peak = 0;
+        bool done = false;
+        QString error;
+        QObject::connect(&decoder, &QAudioDecoder::bufferReady, [&] {
+            const QAudioBuffer b = decoder.read();
+            seconds += static_cast<double>(b.duration()) / 1e6;
+            if (b.format().sampleFormat() == QAudioFormat::Int16) {
+                const auto* s = b.constData<int16_t>();
+                for (qsizetype i = 0; i < b.sampleCount(); ++i)
+                    peak = std::max(peak, std::abs(s[i]) / 32767.f);
+            }
+        });
+        QObject::connect(&decoder, &QAudioDecoder::finished, [&] { done = true; });
+        QObject::connect(&decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error),
+                         [&](QAudioDecoder::Error) { error = decoder.errorString(); });
+        decoder.start();
+        QElapsedTimer t;
+        t.start();
+        while (!done && error.isEmpty() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(done);
+        EXPECT_NEAR(seconds, backend.Length(clip).value_or(-1), 0.05);
+        EXPECT_GT(peak, 0.5f);
+    }
 }
 
 // Whatever the machine has (CI has no audio device), driving the real players neither crashes
