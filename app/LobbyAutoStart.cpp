@@ -2,6 +2,7 @@
 
 #include "app/DeviceModel.h"
 #include "core/device/Device.h"
+#include "core/device/PlayerInput.h"
 
 namespace talver {
 
@@ -19,8 +20,10 @@ void LobbyAutoStart::Step() {
         done_ = lobby.joinButtons[0].button.Press();
         return;
     }
-    done_ = true;
-    lobby.CreateLobbyAsync(mode_ == Mode::CreateRkka);
+    // The create panel, then its button for the side, as a player presses them.
+    done_ = PlayerInput::PressLobby(*d, "btnCreateShow") &&
+            PlayerInput::PressLobby(
+                *d, mode_ == Mode::CreateRkka ? "btnCreateLobbyRKKA" : "btnCreateLobbyGermany");
 }
 
 }  // namespace talver
