@@ -41,6 +41,20 @@ void Text(QPainter& p, const QRectF& box, const QString& text, qreal px, bool bo
     p.restore();
 }
 
+// A plane's silhouette within half-width w and half-height h of its centre, nose up (map y).
+void Plane(QPainter& p, QPointF c, qreal w, qreal h, bool swept, QColor ink) {
+    const qreal tipFront = swept ? -0.25 : 0.15, tipBack = swept ? -0.6 : -0.2;
+    const QPointF half[] = {{0, 1},        {0.12, 0.6},   {0.12, 0.3},  {1, tipFront}, {1, tipBack},
+                            {0.12, -0.05}, {0.09, -0.62}, {0.4, -0.82}, {0.4, -1},     {0, -0.92}};
+    QPolygonF shape;
+    for (const QPointF& q : half) shape << c + QPointF(q.x() * w, q.y() * h);
+    for (int i = static_cast<int>(std::size(half)) - 2; i > 0; --i)
+        shape << c + QPointF(-half[i].x() * w, half[i].y() * h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(shape);
+}
+
 // The unit symbol in its frame: crossed lines for infantry, one diagonal for cavalry, a track
 // for tanks, a dot for artillery, wings for aircraft (two pairs for composite units).
 void Symbol(QPainter& p, const QRectF& r, ForceType type, QColor ink) {
@@ -65,14 +79,15 @@ void Symbol(QPainter& p, const QRectF& r, ForceType type, QColor ink) {
             p.drawEllipse(c, 16, 16);
             break;
         default: {
-            // Wings and a fuselage; a bomber's wings are straight, a fighter's swept.
+            // Aircraft seen from above, nose up: a fighter's wings swept back, a bomber's
+            // straight and wide; a composite group is a fighter and a bomber side by side.
             const qreal w = r.width() / 2, h = r.height() / 2;
-            const qreal sweep = type == ForceType::B ? 0 : h * 0.5;
-            p.drawLine(c + QPointF(0, -h), c + QPointF(0, h));
-            p.drawLine(c + QPointF(-w, -sweep), c + QPointF(0, h * 0.3));
-            p.drawLine(c + QPointF(w, -sweep), c + QPointF(0, h * 0.3));
-            if (type == ForceType::S)
-                p.drawLine(c + QPointF(-w * 0.5, -h), c + QPointF(w * 0.5, -h));
+            if (type == ForceType::S) {
+                Plane(p, c + QPointF(-w * 0.48, 0), w * 0.5, h, true, ink);
+                Plane(p, c + QPointF(w * 0.48, 0), w * 0.5, h, false, ink);
+            } else {
+                Plane(p, c, w, h, type == ForceType::F, ink);
+            }
             break;
         }
     }

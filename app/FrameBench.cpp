@@ -87,8 +87,7 @@ bool StartupFigures(QSize size, const QString& program) {
         bare.push_back(b);
     }
     const double a = Of(ours).p50, b = Of(bare).p50;
-    std::printf("startup_ms talver=%.1f bare=%.1f ratio=%.2f runs=%d\n", a, b, a / b,
-                kStartupRuns);
+    std::printf("startup_ms talver=%.1f bare=%.1f ratio=%.2f runs=%d\n", a, b, a / b, kStartupRuns);
     std::fflush(stdout);
     return true;
 }
@@ -139,8 +138,8 @@ void FrameBench::Sweep(AppWindow& window, Device& d) {
         grabs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     const Percentiles ap = Of(all);
-    std::printf("frame_ms p50=%.2f p99=%.2f frames=%d grab_unchanged_ms p50=%.2f\n", ap.p50,
-                ap.p99, static_cast<int>(all.size()), Of(grabs).p50);
+    std::printf("frame_ms p50=%.2f p99=%.2f frames=%d grab_unchanged_ms p50=%.2f\n", ap.p50, ap.p99,
+                static_cast<int>(all.size()), Of(grabs).p50);
     std::fflush(stdout);
     map.ApplyRemote(position, pivot, zoom);
 }

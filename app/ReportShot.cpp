@@ -165,18 +165,24 @@ void ReportShot::TypeRetreat(Device& d) {
 void ReportShot::MeasureTyping(AppWindow& window, Device& d) {
     Replay(d.result);
     window.Model().SetDevice(&d);
-    std::vector<double> times;
+    std::vector<double> all, typing;  // every frame; the frames after the fade-in
     QElapsedTimer clock;
     for (int i = 0; i < 5000 && (d.result.isExecute || !d.result.queue.empty() || i < 10); ++i) {
+        const bool faded = d.result.opacity >= 1;
         clock.start();
         d.Tick(DevicePair::FRAME_SECONDS);
         window.Driver().SyncNow();
         const QImage frame = window.Window().grabWindow();
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        all.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        if (faded) typing.push_back(all.back());
     }
-    std::sort(times.begin(), times.end());
-    std::printf("report_frame_ms p50=%.2f p99=%.2f max=%.2f frames=%zu\n", times[times.size() / 2],
-                times[times.size() * 99 / 100], times.back(), times.size());
+    const auto at = [](std::vector<double>& v, int percent) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() * static_cast<std::size_t>(percent) / 100];
+    };
+    const double p50 = at(all, 50), p99 = at(all, 99), typingP99 = at(typing, 99);
+    std::printf("report_frame_ms p50=%.2f p99=%.2f max=%.2f frames=%zu typing_p99=%.2f\n", p50, p99,
+                all.back(), all.size(), typingP99);
 }
 
 ReportShot::ReportShot(const std::string& dataDir) {

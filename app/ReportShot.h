@@ -32,7 +32,8 @@ class ReportShot {
     static void Replay(WindowResult& w);
     // Replays the device's report in the window and prints the frame times while it types over
     // the map: each frame is the device's tick, the adapters' reading and a full render read
-    // back by grabWindow. Printed as "report_frame_ms p50=... p99=... max=... frames=...".
+    // back by grabWindow. Printed as "report_frame_ms p50=... p99=... max=... frames=...
+    // typing_p99=...", the last over the frames after the fade-in.
     static void MeasureTyping(AppWindow& window, Device& d);
     // Runs frames until the device's report is typed to its end.
     void TypeToEnd(Device& d);

@@ -57,30 +57,48 @@ void PaintRoads(QPainter& p, const QRectF& visible) {
 }
 
 void PaintFort(QPainter& p, Vector2 c) {
-    // A line of earthworks with teeth below the centre.
-    QPainterPath path;
+    // A line of earthworks below the counter, its teeth toward the bottom of the hex.
     const qreal y = c.y - 128, x0 = c.x - 96;
-    path.moveTo(x0, y);
-    for (int i = 0; i < 6; ++i) {
-        path.lineTo(x0 + i * 32 + 16, y - 26);
-        path.lineTo(x0 + i * 32 + 32, y);
+    const QColor earth("#5a4632");
+    p.setPen(QPen(earth, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(x0, y), QPointF(x0 + 192, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(earth);
+    for (int i = 0; i < 5; ++i) {
+        const qreal x = x0 + 10 + i * 43;
+        p.drawPolygon(QPolygonF({QPointF(x, y), QPointF(x + 26, y), QPointF(x + 13, y - 26)}));
     }
-    p.setPen(QPen(QColor("#4b3a2a"), 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
 }
 
-void PaintHouses(QPainter& p, Vector2 c, int count) {
-    p.setPen(QPen(QColor("#3a3a3a"), 6));
-    p.setBrush(QColor("#9b7b62"));
-    for (int i = 0; i < count; ++i) {
-        const qreal x = c.x - 95 + (i % 4) * 50, y = c.y + 160 - (i / 4) * 44;
-        p.drawRect(QRectF(x, y - 34, 38, 34));
+// A house with a pitched roof, its floor centred at (x, y).
+void PaintHouse(QPainter& p, qreal x, qreal y, qreal w, qreal h, QColor roof) {
+    p.setPen(QPen(QColor("#3a3028"), 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(QColor("#b89a7a"));
+    p.drawRect(QRectF(x - w / 2, y, w, h));
+    p.setBrush(roof);
+    p.drawPolygon(QPolygonF(
+        {QPointF(x - w / 2 - 6, y + h), QPointF(x + w / 2 + 6, y + h), QPointF(x, y + h + w / 2)}));
+}
+
+// Houses above the counter: three for a village; for a city four and a church tower between.
+void PaintHouses(QPainter& p, Vector2 c, bool city) {
+    const qreal y = c.y + 116;
+    const QColor roof = city ? QColor("#a4402c") : QColor("#6e5a48");
+    if (!city) {
+        for (const qreal dx : {-44.0, 0.0, 44.0}) PaintHouse(p, c.x + dx, y, 32, 28, roof);
+        return;
     }
+    for (const qreal dx : {-84.0, -46.0, 46.0, 84.0}) PaintHouse(p, c.x + dx, y, 30, 28, roof);
+    p.setPen(QPen(QColor("#3a3028"), 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(QColor("#d8cbb4"));
+    p.drawRect(QRectF(c.x - 13, y, 26, 46));
+    p.setBrush(QColor("#4f7a52"));
+    p.drawPolygon(
+        QPolygonF({QPointF(c.x - 17, y + 46), QPointF(c.x + 17, y + 46), QPointF(c.x, y + 80)}));
 }
 
 void PaintHonour(QPainter& p, Vector2 c, int honour) {
-    const QRectF disc(c.x - 182, c.y - 38, 76, 76);
+    const QRectF disc(c.x - 182, c.y - 34, 68, 68);  // left of the counter
     p.setPen(QPen(QColor("#5a4500"), 6));
     p.setBrush(QColor("#e8c33a"));
     p.drawEllipse(disc);
@@ -88,7 +106,7 @@ void PaintHonour(QPainter& p, Vector2 c, int honour) {
     p.translate(disc.center());
     p.scale(1, -1);
     QFont f("DejaVu Sans");
-    f.setPixelSize(56);
+    f.setPixelSize(52);
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor("#2b2100"));
@@ -119,8 +137,8 @@ void TerrainPainter::PaintGround(QPainter& p, const QRectF& visible) {
         if (!visible.intersects(HexBounds(c))) continue;
         if (h.reinforcement != Side::None) PaintReinforcement(p, c, h.reinforcement);
         if (h.fort == FortTypes::Fort) PaintFort(p, c);
-        if (h.fort == FortTypes::Town) PaintHouses(p, c, 3);
-        if (h.fort == FortTypes::City) PaintHouses(p, c, 7);
+        if (h.fort == FortTypes::Town) PaintHouses(p, c, false);
+        if (h.fort == FortTypes::City) PaintHouses(p, c, true);
         if (h.honor > 0) PaintHonour(p, c, h.honor);
     }
 }

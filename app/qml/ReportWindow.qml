@@ -30,7 +30,7 @@ Item {
         Image {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
-            width: 240 * s.u; height: 320 * s.u
+            width: 300 * s.u; height: 400 * s.u
             source: report.rkka ? "image://art/general-rkka" : "image://art/general-germany"
             sourceSize: Qt.size(width, height)
         }
@@ -41,7 +41,7 @@ Item {
             anchors.left: portrait.right; anchors.leftMargin: 40 * s.u
             anchors.right: parent.right; anchors.rightMargin: 50 * s.u
             anchors.top: parent.top; anchors.topMargin: 40 * s.u
-            anchors.bottom: close.top; anchors.bottomMargin: 24 * s.u
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 40 * s.u
             clip: true
             contentWidth: width
             contentHeight: rows.height
@@ -134,8 +134,10 @@ Item {
             id: close
             objectName: "reportClose"
             u: s.u
-            anchors.bottom: parent.bottom; anchors.bottomMargin: 36 * s.u
-            anchors.horizontalCenter: flick.horizontalCenter
+            // Under the portrait, so the report keeps the panel's whole height.
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 40 * s.u
+            anchors.left: portrait.left
+            width: portrait.width
             text: "Закрыть"
             onClicked: report.close()
         }

@@ -122,9 +122,12 @@ void PinchableScrollRect::Centering(float dt) {
     SetPivot({centeringPoint.x / content.size.x, centeringPoint.y / content.size.y + 1});
     const Vector2 n = NormalizedPosition();
     const bool canScroll = n.x > 0 && n.x < 1 && n.y > 0 && n.y < 1;
+    // The point goes to the middle of the part of the view the insets leave free.
+    const Vector3 target{(viewInsets.left - viewInsets.right) / 2,
+                         (viewInsets.bottom - viewInsets.top) / 2, content.localPosition.z};
     const Vector3 position = content.localPosition;
-    if (Length(position) > 1 && canScroll) {
-        content.localPosition = position + (Vector3{} - position) * Fraction(shiftSpeed, dt);
+    if (Length(position - target) > 1 && canScroll) {
+        content.localPosition = position + (target - position) * Fraction(shiftSpeed, dt);
         return;
     }
     isCentering = false;  // centred, or the map reached an edge

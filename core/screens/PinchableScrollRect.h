@@ -118,7 +118,8 @@ class PinchableScrollRect {
 
     // Starts centring on a map point at the attack zoom.
     void CenteringMap(Vector2 point);
-    // One centring step (every frame while isCentering).
+    // One centring step (every frame while isCentering): the point moves to the middle of the
+    // view, or of the part the insets leave free.
     void Centering(float dt);
     // Back to the middle of the map at the initial zoom; a centring in progress ends.
     void Restart();

@@ -201,6 +201,20 @@ TEST_F(PinchableScrollRectTest, CentringMovesTheMapPointToTheCentre) {
     EXPECT_LE(Length(OnView({200, -150})), 1.f);
 }
 
+TEST_F(PinchableScrollRectTest, CentringWithInsetsMovesThePointToTheMiddleOfTheFreePart) {
+    view.viewInsets = {60, 20, 50, 10};  // left, right, top, bottom
+    view.CenteringMap({400, -300});
+    int frames = 0;
+    while (view.isCentering && frames < 600) {
+        view.Update(kFrame);
+        ++frames;
+    }
+    EXPECT_FALSE(view.isCentering);
+    const Vector2 at = OnView({400, -300});
+    EXPECT_NEAR(at.x, 20, 1.f);   // (60 - 20) / 2 right of the view's centre
+    EXPECT_NEAR(at.y, -20, 1.f);  // (10 - 50) / 2 above it
+}
+
 TEST_F(PinchableScrollRectTest, CentringStopsAtAnEdgeOfTheMap) {
     view.CenteringMap({10, -10});  // near the top left corner
     int frames = 0;
