@@ -1,5 +1,6 @@
 import QtQuick
 import Talver
+import Talver.Art
 
 // The battle report over the map, with its fade: the portrait of the player's general, the
 // report typing itself out line by line with the pictures of the pieces (before and after, the
@@ -27,12 +28,11 @@ Item {
         border.color: "#6b5427"
         border.width: 6 * s.u
 
-        Image {
+        ArtItem {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
             width: 300 * s.u; height: 400 * s.u
-            source: report.rkka ? "image://art/general-rkka" : "image://art/general-germany"
-            sourceSize: Qt.size(width, height)
+            name: report.rkka ? "general-rkka" : "general-germany"
         }
 
         Flickable {
