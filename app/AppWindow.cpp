@@ -9,6 +9,7 @@
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
+#include "app/art/ArtItem.h"
 
 namespace talver {
 
@@ -17,6 +18,7 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("report", &report_);
     engine_.rootContext()->setContextProperty("uiScale", &scale_);
     engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
+    ArtItem::Register();
     engine_.load(QUrl("qrc:/Talver/Main.qml"));
     if (engine_.rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());

@@ -1,7 +1,8 @@
 #pragma once
 // The pictures of ArtCatalog for QML: "image://art/NAME" renders NAME at the size the Image asks
 // for (its sourceSize), or at its natural size. An unknown name gives an empty image and a
-// warning.
+// warning. The screens use ArtItem instead: an Image keeps what a provider gave it in Qt's pixmap
+// cache, which outlives the engine at exit (LeakSanitizer reports it), unless `cache: false`.
 
 #include <QQuickImageProvider>
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Talver.Art
 
 // The question and message window with its fade: the text, "yes" and, for questions, "no".
 Item {
@@ -16,12 +17,11 @@ Item {
         color: "#efe6d2"
         border.color: "#6b5427"
         border.width: 6 * s.u
-        Image {
+        ArtItem {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
             width: 240 * s.u; height: 320 * s.u
-            source: s.d.rkka === true ? "image://art/general-rkka" : "image://art/general-germany"
-            sourceSize: Qt.size(width, height)
+            name: s.d.rkka === true ? "general-rkka" : "general-germany"
         }
         Text {
             id: text

@@ -1,4 +1,5 @@
 import QtQuick
+import Talver.Art
 import Talver
 
 // The main screen: the map under the head-up display (title, clock, opponent, score panel,
@@ -52,23 +53,21 @@ Item {
             anchors.leftMargin: 30 * s.u
             anchors.verticalCenter: parent.verticalCenter
             spacing: 30 * s.u
-            Image {
+            ArtItem {
                 width: 126 * s.u; height: 84 * s.u
                 anchors.verticalCenter: parent.verticalCenter
                 visible: s.hud.flagUSSR === true || s.hud.flagReich === true
-                source: s.hud.flagUSSR ? "image://art/flag-rkka" : "image://art/flag-germany"
-                sourceSize: Qt.size(width, height)
+                name: s.hud.flagUSSR ? "flag-rkka" : "flag-germany"
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
             Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
-            Image {
+            ArtItem {
                 readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
                 width: 168 * s.u; height: 84 * s.u
                 anchors.verticalCenter: parent.verticalCenter
                 visible: known
-                source: known ? "image://art/weather-" + s.weatherPictures[s.hud.weather] : ""
-                sourceSize: Qt.size(width, height)
+                name: known ? "weather-" + s.weatherPictures[s.hud.weather] : ""
             }
             Text {
                 text: s.hud.weather !== undefined && s.hud.weather >= 0 ? s.weatherNames[s.hud.weather] : ""
@@ -106,11 +105,10 @@ Item {
                 model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
                 Row {
                     spacing: 14 * s.u
-                    Image {
+                    ArtItem {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 40 * s.u; height: 40 * s.u
-                        source: "image://art/" + modelData[0]
-                        sourceSize: Qt.size(width, height)
+                        name: modelData[0]
                     }
                     Text {
                         text: modelData[1] + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")

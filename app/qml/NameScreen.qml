@@ -1,4 +1,5 @@
 import QtQuick
+import Talver.Art
 
 // The first screen: the player's name and the button on to the lobby.
 Rectangle {
@@ -6,21 +7,19 @@ Rectangle {
     property real u: 1
     color: "#2b3440"
     // The two generals face each other across the name.
-    Image {
+    ArtItem {
         anchors.right: column.left; anchors.rightMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
-        asynchronous: true  // drawn after the first frame
-        source: "image://art/general-rkka"
-        sourceSize: Qt.size(width, height)
+        asynchronous: true  // drawn on a worker, not before the first frame
+        name: "general-rkka"
     }
-    Image {
+    ArtItem {
         anchors.left: column.right; anchors.leftMargin: 140 * s.u
         anchors.verticalCenter: column.verticalCenter
         width: 360 * s.u; height: 480 * s.u
-        asynchronous: true  // drawn after the first frame
-        source: "image://art/general-germany"
-        sourceSize: Qt.size(width, height)
+        asynchronous: true  // drawn on a worker, not before the first frame
+        name: "general-germany"
     }
     Column {
         id: column
@@ -29,12 +28,11 @@ Rectangle {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 50 * s.u
-            Image {
+            ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * s.u; height: 130 * s.u
-                asynchronous: true  // drawn after the first frame
-                source: "image://art/emblem-rkka"
-                sourceSize: Qt.size(width, height)
+                asynchronous: true  // drawn on a worker, not before the first frame
+                name: "emblem-rkka"
             }
             Text {
                 text: "Талвер"
@@ -42,12 +40,11 @@ Rectangle {
                 font.pixelSize: 150 * s.u
                 font.bold: true
             }
-            Image {
+            ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 120 * s.u; height: 120 * s.u
-                asynchronous: true  // drawn after the first frame
-                source: "image://art/emblem-germany"
-                sourceSize: Qt.size(width, height)
+                asynchronous: true  // drawn on a worker, not before the first frame
+                name: "emblem-germany"
             }
         }
         Text {

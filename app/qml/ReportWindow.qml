@@ -1,5 +1,6 @@
 import QtQuick
 import Talver
+import Talver.Art
 
 // The battle report over the map, with its fade: the portrait of the player's general, the
 // report typing itself out line by line with the pictures of the pieces (before and after, the
@@ -8,7 +9,8 @@ Item {
     id: s
     objectName: "reportWindow"
     property real u: 1
-    visible: report.shown
+    // A report belongs to the map screen: left open when the match ends, it stays out of the lobby.
+    visible: report.shown && device.screen === "main"
     opacity: report.opacity
 
     // The map stays in sight behind the report but takes no input while it is open.
@@ -27,12 +29,11 @@ Item {
         border.color: "#6b5427"
         border.width: 6 * s.u
 
-        Image {
+        ArtItem {
             id: portrait
             anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
             width: 300 * s.u; height: 400 * s.u
-            source: report.rkka ? "image://art/general-rkka" : "image://art/general-germany"
-            sourceSize: Qt.size(width, height)
+            name: report.rkka ? "general-rkka" : "general-germany"
         }
 
         Flickable {

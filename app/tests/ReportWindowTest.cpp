@@ -188,6 +188,18 @@ TEST_F(ReportWindowTest, WindowFadesInOverTheMapAndItsButtonClosesIt) {
     EXPECT_FALSE(window_->Report().close());         // nothing left to close
 }
 
+TEST_F(ReportWindowTest, AReportLeftOpenStaysOutOfTheLobby) {
+    AppendBattle();
+    Frames(6);
+    QQuickItem* item = Item("reportWindow");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    device_->screens.ShowLobby(true);  // the match ended with the report still open
+    Frames(1);
+    EXPECT_TRUE(device_->result.window.shown);
+    EXPECT_FALSE(item->isVisible());
+}
+
 }  // namespace
 }  // namespace talver
 

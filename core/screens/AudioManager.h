@@ -51,8 +51,10 @@ class AudioManager {
     std::string soundTyper = "typer_key";
     std::string soundTyperEnter = "typer_enter";
     std::string soundTyperLong = "typer_long";
-    // The music pieces, played in list order (layout value).
-    std::vector<MusicPiece> musicPool = {{"music_1", 184}, {"music_2", 203}, {"music_3", 171}};
+    // The music pieces, played in list order (layout value). The lengths are those of the
+    // synthesised clips; the program's sound player sets them from the clips themselves.
+    std::vector<MusicPiece> musicPool = {
+        {"music_1", 58.89f}, {"music_2", 54.57f}, {"music_3", 60.27f}};
 
     Observer observer;
 

@@ -64,30 +64,38 @@ TEST(ArtCatalog, NamesAreUniqueAndTheScreensNamesAreThere) {
         EXPECT_NE(ArtCatalog::Find(name), nullptr) << name;
 }
 
-// A picture named in the screens' QML but missing here would show as an empty space.
+// The picture names the screens' QML gives its ArtItems (and image://art/ addresses): a name
+// missing here would show as an empty space. A name ending in "-" is a prefix the QML completes
+// ("weather-" + the weather's name).
 TEST(ArtCatalog, EveryPictureTheScreensNameIsThere) {
+    const auto known = [](const std::string& name) {
+        const auto& all = ArtCatalog::All();
+        if (name.back() != '-') return ArtCatalog::Find(name) != nullptr;
+        return std::any_of(all.begin(), all.end(),
+                           [&](const auto& picture) { return picture.name.rfind(name, 0) == 0; });
+    };
+    const QRegularExpression itemName(R"re(ArtItem\s*\{[^}]*?\bname:([^\n]*))re");
+    const QRegularExpression literal(R"re("([A-Za-z0-9_-]+)")re");
+    const QRegularExpression address(R"re(image://art/([A-Za-z0-9_-]+)")re");
     const QDir qml(TALVER_QML_DIR);
-    const QRegularExpression named(R"re(image://art/([A-Za-z0-9_-]+)")re");
     int found = 0;
     for (const QString& file : qml.entryList({"*.qml"})) {
         QFile f(qml.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
         const QString text = QString::fromUtf8(f.readAll());
-        for (auto m = named.globalMatch(text); m.hasNext();) {
-            const std::string name = m.next().captured(1).toStdString();
+        QStringList names;
+        for (auto m = itemName.globalMatch(text); m.hasNext();) {
+            const QString binding = m.next().captured(1);
+            for (auto n = literal.globalMatch(binding); n.hasNext();) names << n.next().captured(1);
+        }
+        for (auto m = address.globalMatch(text); m.hasNext();) names << m.next().captured(1);
+        for (const QString& name : names) {
             ++found;
-            // "weather-" + the weather's name: a prefix some pictures' names begin with.
-            const bool prefix = name.back() == '-';
-            const auto& all = ArtCatalog::All();
-            const bool known = prefix ? std::any_of(all.begin(), all.end(),
-                                                    [&](const auto& picture) {
-                                                        return picture.name.rfind(name, 0) == 0;
-                                                    })
-                                      : ArtCatalog::Find(name) != nullptr;
-            EXPECT_TRUE(known) << name << " in " << file.toStdString();
+            EXPECT_TRUE(known(name.toStdString()))
+                << name.toStdString() << " in " << file.toStdString();
         }
     }
-    EXPECT_GT(found, 0);
+    EXPECT_GT(found, 5);
 }
 
 TEST(ArtCatalog, DistinctPicturesDiffer) {

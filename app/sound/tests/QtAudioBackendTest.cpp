@@ -45,6 +45,8 @@ TEST(QtAudioBackendTest, EveryClipTheGameNamesIsBundledWithASensibleLength) {
         ASSERT_TRUE(seconds.has_value());
         EXPECT_GT(*seconds, 30);
         EXPECT_LT(*seconds, 120);
+        // The view model's own lengths (headless runs have no clips) are the clips' lengths.
+        EXPECT_NEAR(piece.length, *seconds, 0.01);
     }
     EXPECT_FALSE(backend.Length("no_such_clip").has_value());
 }
