@@ -129,7 +129,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             if (direct.device.closed) QGuiApplication::quit();
         });
         std::optional<talver::ProgramSound> sound;
-        if (o.sound) sound.emplace(direct.device.audio, &stored);
+        if (o.sound) sound.emplace(direct.device.audio);
         direct.device.game.StartUp();
         log.Write("mail", settings.DescribeMail());
         mailPassword.Load(settings);

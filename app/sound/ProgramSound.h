@@ -9,8 +9,7 @@ namespace talver {
 
 class ProgramSound {
   public:
-    // `settings` (may be null) keeps the music switch between runs.
-    ProgramSound(AudioManager& audio, ISettings* settings) : player_(audio, backend_, settings) {}
+    explicit ProgramSound(AudioManager& audio) : player_(audio, backend_) {}
 
     // Before the application object: QtMultimedia's GStreamer back end, unless the environment
     // chose another (QT_MEDIA_BACKEND).

@@ -2,12 +2,11 @@
 
 namespace talver {
 
-SoundPlayer::SoundPlayer(AudioManager& audio, AudioBackend& backend, ISettings* settings)
-    : audio_(audio), backend_(backend), settings_(settings) {
+SoundPlayer::SoundPlayer(AudioManager& audio, AudioBackend& backend)
+    : audio_(audio), backend_(backend) {
     for (MusicPiece& piece : audio_.musicPool) {
         if (auto seconds = backend_.Length(piece.clip)) piece.length = static_cast<float>(*seconds);
     }
-    if (settings_ && settings_->Get(MUSIC_KEY) == "0") audio_.SoundActive(false);
     audio_.observer = [this](AudioManager::Channel channel, const SoundSource& source) {
         OnChange(channel, source);
     };
@@ -37,13 +36,6 @@ void SoundPlayer::OnChange(AudioManager::Channel channel, const SoundSource& sou
         backend_.Stop(channel);
     }
     last = source;
-    if (channel == AudioManager::Channel::Music) KeepSwitch();
-}
-
-void SoundPlayer::KeepSwitch() {
-    if (!settings_) return;
-    const char* value = audio_.SoundActive() ? "1" : "0";
-    if (settings_->Get(MUSIC_KEY) != value) settings_->Set(MUSIC_KEY, value);
 }
 
 }  // namespace talver

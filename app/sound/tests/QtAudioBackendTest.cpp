@@ -95,7 +95,7 @@ TEST(QtAudioBackendTest, PlaysWithOrWithoutAnAudioDevice) {
     std::printf("audio outputs: %d\n", static_cast<int>(QMediaDevices::audioOutputs().size()));
     QtAudioBackend backend;
     AudioManager audio;
-    SoundPlayer player(audio, backend, nullptr);
+    SoundPlayer player(audio, backend);
     audio.StartRotation();
     QElapsedTimer t;
     t.start();

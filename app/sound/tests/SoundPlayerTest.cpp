@@ -32,11 +32,10 @@ class SoundPlayerTest : public ::testing::Test {
 
     AudioManager audio;
     RecordingBackend backend;
-    InMemorySettings settings;
 };
 
 TEST_F(SoundPlayerTest, TheMusicPlaysThePoolInOrderWithTheClipsRealLengths) {
-    SoundPlayer player(audio, backend, &settings);
+    SoundPlayer player(audio, backend);
     EXPECT_FLOAT_EQ(audio.musicPool[1].length, 2);
     audio.StartRotation();
     EXPECT_EQ(backend.Take(), (Calls{"music play music_1"}));
@@ -53,13 +52,13 @@ TEST_F(SoundPlayerTest, TheMusicPlaysThePoolInOrderWithTheClipsRealLengths) {
 TEST_F(SoundPlayerTest, ClipsTheBackEndLacksKeepTheirLengths) {
     backend.lengths.erase("music_2");
     const float before = audio.musicPool[1].length;
-    SoundPlayer player(audio, backend, nullptr);
+    SoundPlayer player(audio, backend);
     EXPECT_FLOAT_EQ(audio.musicPool[0].length, 3);
     EXPECT_FLOAT_EQ(audio.musicPool[1].length, before);
 }
 
 TEST_F(SoundPlayerTest, GameEventsPlayTheirClipsOnTheirSources) {
-    SoundPlayer player(audio, backend, nullptr);
+    SoundPlayer player(audio, backend);
     struct Case {
         SoundEvents event;
         Calls calls;
@@ -86,7 +85,7 @@ TEST_F(SoundPlayerTest, GameEventsPlayTheirClipsOnTheirSources) {
 }
 
 TEST_F(SoundPlayerTest, ABattleReportTypesOverItsFanfareAndAMoveCutsTheTyping) {
-    SoundPlayer player(audio, backend, nullptr);
+    SoundPlayer player(audio, backend);
     audio.StartRotation();
     backend.Take();
     audio.PlaySoundEvent(SoundEvents::BattleReport);
@@ -97,10 +96,10 @@ TEST_F(SoundPlayerTest, ABattleReportTypesOverItsFanfareAndAMoveCutsTheTyping) {
                                      "one play move_tank", "one stop", "two stop"}));
 }
 
-TEST_F(SoundPlayerTest, TheSwitchPausesAndResumesTheMusicOnlyAndIsKept) {
+TEST_F(SoundPlayerTest, TheSwitchPausesAndResumesTheMusicOnly) {
     FrameLoop frames;
     MusicButton button(frames, audio);
-    SoundPlayer player(audio, backend, &settings);
+    SoundPlayer player(audio, backend);
     audio.StartRotation();
     button.OnEnable();
     Run(1);
@@ -108,7 +107,6 @@ TEST_F(SoundPlayerTest, TheSwitchPausesAndResumesTheMusicOnlyAndIsKept) {
 
     button.button.Press();
     EXPECT_EQ(backend.Take(), (Calls{"music pause"}));
-    EXPECT_EQ(settings.Get(SoundPlayer::MUSIC_KEY), "0");
     EXPECT_TRUE(button.cross.shown);
     Run(10);  // longer than the piece: no rotation while paused
     audio.PlaySoundEvent(SoundEvents::MoveI);
@@ -116,32 +114,13 @@ TEST_F(SoundPlayerTest, TheSwitchPausesAndResumesTheMusicOnlyAndIsKept) {
 
     button.button.Press();
     EXPECT_EQ(backend.Take(), (Calls{"music resume"}));
-    EXPECT_EQ(settings.Get(SoundPlayer::MUSIC_KEY), "1");
     EXPECT_FALSE(button.cross.shown);
     EXPECT_NEAR(SecondsUntilACall(10), 1, kFrame);  // the rest of the first piece, to its cut
     EXPECT_EQ(backend.Take(), (Calls{"music play music_2"}));
 }
 
-TEST_F(SoundPlayerTest, ARunAfterTheMusicWasSwitchedOffStartsWithItPaused) {
-    settings.Set(SoundPlayer::MUSIC_KEY, "0");
-    FrameLoop frames;
-    MusicButton button(frames, audio);
-    SoundPlayer player(audio, backend, &settings);
-    audio.StartRotation();
-    button.OnEnable();
-    EXPECT_FALSE(audio.SoundActive());
-    EXPECT_TRUE(button.cross.shown);
-    EXPECT_EQ(backend.Take(), (Calls{"music cue music_1"}));
-    Run(5);
-    EXPECT_TRUE(backend.Take().empty());
-
-    button.button.Press();
-    EXPECT_EQ(backend.Take(), (Calls{"music resume"}));
-    EXPECT_EQ(settings.Get(SoundPlayer::MUSIC_KEY), "1");
-}
-
 TEST_F(SoundPlayerTest, AFinishedPlayerNoLongerFollowsTheSounds) {
-    { SoundPlayer player(audio, backend, nullptr); }
+    { SoundPlayer player(audio, backend); }
     audio.StartRotation();
     audio.PlaySoundEvent(SoundEvents::MoveA);
     EXPECT_TRUE(backend.calls.empty());
