@@ -46,7 +46,8 @@ class DeviceModel : public QObject {
     QVariantMap Music() const { return music_; }
 
     // The inputs forwarded to PlayerInput so far (buttons, answers, chips, the map's taps and
-    // drops) and whether the last one reached something; Note records one and returns it.
+    // drops, the lobby's buttons and entries) and whether the last one reached something; Note
+    // records one and returns it.
     uint64_t Inputs() const { return inputs_; }
     bool LastInputReached() const { return lastReached_; }
     bool Note(bool reached);

@@ -8,22 +8,22 @@ namespace talver {
 
 bool LobbyInput::press(const QString& button) {
     Device* d = model_.GetDevice();
-    return d && PlayerInput::PressLobby(*d, button.toStdString());
+    return model_.Note(d && PlayerInput::PressLobby(*d, button.toStdString()));
 }
 
 bool LobbyInput::tapEntry(int index) {
     Device* d = model_.GetDevice();
-    return d && PlayerInput::TapLobbyEntry(*d, index);
+    return model_.Note(d && PlayerInput::TapLobbyEntry(*d, index));
 }
 
 bool LobbyInput::tapSaved(int index) {
     Device* d = model_.GetDevice();
-    return d && PlayerInput::TapSavedGame(*d, index);
+    return model_.Note(d && PlayerInput::TapSavedGame(*d, index));
 }
 
 bool LobbyInput::deleteSaved(int index) {
     Device* d = model_.GetDevice();
-    return d && PlayerInput::DeleteSavedGame(*d, index);
+    return model_.Note(d && PlayerInput::DeleteSavedGame(*d, index));
 }
 
 void LobbyInput::holdSpace(bool held) {

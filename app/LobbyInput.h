@@ -18,7 +18,7 @@ class LobbyInput : public QObject {
     explicit LobbyInput(DeviceModel& model, QObject* parent = nullptr)
         : QObject(parent), model_(model) {}
 
-    // Each returns whether the input reached something.
+    // Each returns whether the input reached something, and the model notes it.
     Q_INVOKABLE bool press(const QString& button);
     Q_INVOKABLE bool tapEntry(int index);
     Q_INVOKABLE bool tapSaved(int index);

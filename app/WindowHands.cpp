@@ -107,6 +107,13 @@ bool WindowHands::Click(QQuickItem* item) {
     });
 }
 
+bool WindowHands::ClickUncovered(QQuickItem* item) {
+    if (!item) return false;
+    QQuickItem* hit = ItemAt(Centre(item));
+    while (hit && hit != item) hit = hit->parentItem();
+    return hit && Click(item);
+}
+
 std::optional<QPointF> WindowHands::Reach(Device& d, Vector2 mapPoint) {
     MapItem* map = Map();
     if (!map || map->width() <= 4 * kMargin || map->height() <= 4 * kMargin) return std::nullopt;
@@ -169,6 +176,16 @@ bool WindowHands::Answer(Device&, bool yes) {
 
 bool WindowHands::TapRegenChip(Device&, int index) {
     return Click(Shown("regen_" + QString::number(index)));
+}
+
+bool WindowHands::PressLobby(Device&, const std::string& button) {
+    return ClickUncovered(Shown(QString::fromStdString(button)));
+}
+
+bool WindowHands::TapLobbyEntry(Device&, int index) {
+    // The list makes the entries' delegates when it is laid out.
+    if (!Shown("joinList")) return false;
+    return ClickUncovered(Shown("joinEntry" + QString::number(index)));
 }
 
 bool WindowHands::DragAvia(Device& d, int aircraftId, int hex) {

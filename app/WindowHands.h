@@ -35,6 +35,9 @@ class WindowHands : public PlayerActions {
     bool Answer(Device& d, bool yes) override;
     bool DragAvia(Device& d, int aircraftId, int hex) override;
     bool TapRegenChip(Device& d, int index) override;
+    // The lobby's buttons and list entries are clicked only where nothing covers them.
+    bool PressLobby(Device& d, const std::string& button) override;
+    bool TapLobbyEntry(Device& d, int index) override;
 
     // The item a press at that window point goes to: the topmost visible, enabled item there
     // that takes the left button; nullptr for none.
@@ -52,6 +55,8 @@ class WindowHands : public PlayerActions {
     std::optional<QPointF> Reach(Device& d, Vector2 mapPoint);
     bool TapMap(Device& d, Vector2 mapPoint);
     bool Click(QQuickItem* item);
+    // Clicks the item when a press at its middle goes to it or to one of its children.
+    bool ClickUncovered(QQuickItem* item);
     void Drag(QPointF from, QPointF to);
     void Mouse(QEvent::Type type, QPointF scene);
     // Runs `deliver` and reports whether an input came through to PlayerInput and was taken.

@@ -28,6 +28,7 @@
 #include "app/ScaleSetting.h"
 #include "app/ScreenshotRun.h"
 #include "app/ServicesRoute.h"
+#include "app/WindowHands.h"
 #include "app/WindowScreenshot.h"
 #include "app/sound/ProgramSound.h"
 #include "client/device/DirectDevice.h"
@@ -135,7 +136,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         mailPassword.Load(settings);
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
-        talver::LobbyAutoStart lobbyStart(window.Model(), o.lobbyStart);
+        // The scripted lobby start clicks the lobby's items in the window.
+        talver::WindowHands lobbyHands(window.Window(), window.Model());
+        talver::LobbyAutoStart lobbyStart(window.Model(), lobbyHands, o.lobbyStart,
+                                          o.bot.has_value());
         std::optional<talver::BotMatch> bot;
         if (o.bot) bot.emplace(window, direct.device, direct.net.Layer(), *o.bot);
         if (!o.name.isEmpty()) {

@@ -30,6 +30,7 @@ Rectangle {
         font.pixelSize: 38 * l.u
     }
     ListView {
+        objectName: "joinList"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: title.bottom

@@ -15,8 +15,10 @@
 #include <memory>
 
 #include "app/AppWindow.h"
+#include "app/LobbyAutoStart.h"
 #include "app/LobbyView.h"
 #include "app/ScriptedLobby.h"
+#include "app/WindowHands.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 #include "core/platform/InMemoryNetwork.h"
@@ -248,6 +250,45 @@ TEST_F(LobbyWindowTest, HoldingSpaceShowsTheDirectPanelWithItsAddress) {
     EXPECT_FALSE(layer.IsHost());
     EXPECT_EQ(layer.address, "10.0.0.7");
     EXPECT_EQ(layer.port, 7100);
+}
+
+// The scripted lobby start clicks the lobby's items in the window, each press counted as the
+// window's input: the create tab and the side's button, or the first listed entry. Under the
+// waiting panel the window's hands reach nothing.
+TEST_F(LobbyWindowTest, TheScriptedStartClicksTheLobbyThroughTheWindow) {
+    using Mode = LobbyAutoStart::Mode;
+    struct Case {
+        Mode mode;
+        Op op;
+        const char* player;  // the side of the lobby created; nullptr for a join
+    };
+    const Case cases[] = {{Mode::CreateRkka, Op::CreateLobby, "РККА"},
+                          {Mode::CreateGermany, Op::CreateLobby, "вермахт"},
+                          {Mode::JoinFirst, Op::JoinLobby, nullptr}};
+    WindowHands hands(window_->Window(), window_->Model());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        const auto calls = Services().Count(c.op);
+        const auto inputs = window_->Model().Inputs();
+        LobbyAutoStart start(window_->Model(), hands, c.mode, false);
+        for (int frame = 0; frame < 10 && !start.Done(); ++frame) Advance(50);
+        ASSERT_TRUE(start.Done());
+        EXPECT_FALSE(start.GaveUp());
+        Advance(300);
+        EXPECT_EQ(Services().Count(c.op), calls + 1);
+        EXPECT_GT(window_->Model().Inputs(), inputs) << "the presses came through the window";
+        EXPECT_TRUE(Screen().panWait.shown);
+        if (c.player) {
+            EXPECT_EQ(Services().SharedStore()->lobbies.back().data.at("Player").value, c.player);
+        }
+        EXPECT_FALSE(hands.PressLobby(lobby_->Dev(), "btnCreateShow")) << "under the wait";
+        EXPECT_FALSE(hands.TapLobbyEntry(lobby_->Dev(), 0)) << "under the wait";
+        if (c.mode != Mode::JoinFirst) {
+            ASSERT_TRUE(hands.PressLobby(lobby_->Dev(), "btnCancelLobby"));
+            Advance(2000);
+        }
+    }
+    EXPECT_FALSE(hands.TapLobbyEntry(lobby_->Dev(), 99));
 }
 
 // Which presses reach a lobby button, by the panels shown.

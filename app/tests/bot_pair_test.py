@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Two `talver` windows, offscreen, play a whole match against each other through a real
 talver-services on 127.0.0.1: the first creates a lobby as the Red Army, the second joins the
-oldest listed one, and the self-play bot of each window plays through the window's input
-(clicks on its buttons, dialog answers and chips, taps and drags on the map). Both end
-normally with the same db_hash, and the bots' moves, attacks, presses and answers all went
-through the windows.
+oldest listed one, both by clicking the lobby's items in the window, and the self-play bot of
+each window plays through the window's input (clicks on its buttons, dialog answers and chips,
+taps and drags on the map). Both end normally with the same db_hash, and the lobby steps and
+the bots' moves, attacks, presses and answers all went through the windows.
 
 Usage: bot_pair_test.py --talver PATH --services PATH --work-dir DIR [--size WxH]
 Every process the test starts is stopped before it ends, also when a check fails.
@@ -32,7 +32,7 @@ def stop(proc):
             proc.wait()
 
 
-def check_window(name, proc, text):
+def check_window(name, proc, text, lobby_step):
     hashes = re.findall(r"^db_hash (\w+)$", text, re.M)
     summary = re.findall(r"^summary .*$", text, re.M)
     tail = "\n".join(text.splitlines()[-30:])
@@ -40,6 +40,8 @@ def check_window(name, proc, text):
     assert " result=ended " in summary[0], summary[0]
     assert "ERROR" not in text, f"{name} logged an error:\n{tail}"
     done = re.findall(r"^bot (\w+)", text, re.M)
+    assert re.search(rf"^bot {lobby_step} frames=\d+ tries=\d+$", text, re.M), \
+        f"{name}: no '{lobby_step}' clicked through the window:\n{tail}"
     for kind in ("move", "pass", "answer", "replacement"):
         assert kind in done, f"{name}: no '{kind}' made through the window"
     print(f"{name}: {summary[0]}")
@@ -68,6 +70,7 @@ def main():
         common = ["--size", args.size, "--services", match.group(1), "--ca-file",
                   os.path.join(certs, "ca.pem"), "--bot", "--max-seconds", str(WAIT_SECONDS)]
         windows = {}
+        steps = {"first": "create rkka", "second": "join first"}
         for name, seed, extra in (("first", 5, ["--create", "rkka"]),
                                   ("second", 6, ["--join-first"])):
             log = open(os.path.join(args.work_dir, name + ".log"), "w")
@@ -81,7 +84,7 @@ def main():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
             text = open(os.path.join(args.work_dir, name + ".log")).read()
-            results[name] = check_window(name, proc, text)
+            results[name] = check_window(name, proc, text, steps[name])
         assert results["first"][0] == results["second"][0], results
         both = results["first"][1] + results["second"][1]
         for kind in ("attack", "ready", "go"):

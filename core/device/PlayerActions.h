@@ -26,6 +26,13 @@ class PlayerActions {
         return PlayerInput::DragAvia(d, aircraftId, hex);
     }
     virtual bool TapRegenChip(Device& d, int index) { return PlayerInput::TapRegenChip(d, index); }
+    // On the lobby screen: a button by its name, and the lobby list's entry at that index.
+    virtual bool PressLobby(Device& d, const std::string& button) {
+        return PlayerInput::PressLobby(d, button);
+    }
+    virtual bool TapLobbyEntry(Device& d, int index) {
+        return PlayerInput::TapLobbyEntry(d, index);
+    }
 
     // The hands that call PlayerInput directly.
     static PlayerActions& Direct() {
