@@ -139,10 +139,18 @@ void TryDialogs(Shots& shots, DevicePair& pair) {
     }
 }
 
+// A report still open over the map is closed as a player closes it, and its fade-out runs.
+void CloseReport(DevicePair& pair, Device& d) {
+    if (!d.result.window.shown) return;
+    d.result.btnOk.Press();
+    pair.Advance(300);
+}
+
 void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
                const std::string& done) {
     if (!shots.Has("main-defender") && acted.game.Phase == Phases::PrepareDefender &&
         done.rfind("aircraft", 0) == 0) {
+        CloseReport(pair, acted);
         ConfigureMap(window, acted);  // the scroll bounds the centring meets
         acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
         pair.Advance(1500);
@@ -152,8 +160,10 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
         const auto& chips = d->screenMain.regenButtons;
         const bool filled = std::any_of(chips.begin(), chips.end(),
                                         [](const auto& chip) { return chip->chip.shown; });
-        if (!shots.Has("main-regen") && d->screenMain.panRegen.shown && filled)
+        if (!shots.Has("main-regen") && d->screenMain.panRegen.shown && filled) {
+            CloseReport(pair, *d);
             shots.Take(*d, "main-regen");
+        }
     }
 }
 
