@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <set>
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
+#include "app/art/ArtItem.h"
 #include "app/art/IconPicture.h"
 #include "core/screens/LobbyButton.h"
 
@@ -143,6 +146,37 @@ TEST(IconPicture, TheSvgIsTheSameShapesAsThePaintedIcon) {
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_TRUE(svgRoot);
     EXPECT_EQ(shapes, IconPicture::Shapes().size());
+}
+
+// Drawn on a worker: Loading at once, Ready when the picture is there, and the window then shows
+// it; a plain item is Ready as soon as it has a name and a size.
+TEST(ArtItem, AnAsynchronousItemIsLoadingUntilItsPictureIsReady) {
+    QQuickWindow window;
+    window.resize(200, 200);
+    window.setColor(Qt::white);
+    ArtItem item(window.contentItem());
+    item.setSize({150, 200});
+    item.SetName("general-germany");
+    EXPECT_EQ(item.Status(), ArtItem::READY);
+
+    ArtItem later(window.contentItem());
+    later.SetAsynchronous(true);
+    later.setSize({150, 200});
+    QSignalSpy changed(&later, &ArtItem::statusChanged);
+    later.SetName("general-rkka");
+    EXPECT_EQ(later.Status(), ArtItem::LOADING);
+    EXPECT_EQ(later.Progress(), 0.0);
+    ASSERT_TRUE(changed.wait(10000) || later.Status() == ArtItem::READY);
+    EXPECT_EQ(later.Status(), ArtItem::READY);
+    EXPECT_EQ(later.Progress(), 1.0);
+
+    item.setVisible(false);
+    window.show();
+    const QImage shown = window.grabWindow();
+    EXPECT_NE(shown.pixelColor(75, 150), QColor(Qt::white));  // the coat of the portrait
+
+    later.SetName("no-such-picture");
+    EXPECT_EQ(later.Status(), ArtItem::NULL_STATUS);
 }
 
 }  // namespace
