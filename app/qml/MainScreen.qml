@@ -156,7 +156,7 @@ Item {
         width: aviaRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u
-        color: "#f21d2329"
+        color: "#1d2329"
         Row {
             id: aviaRow
             anchors.centerIn: parent
@@ -168,7 +168,7 @@ Item {
                     id: chip
                     objectName: "avia_" + modelData.id
                     u: s.u
-                    width: 270 * s.u
+                    width: 290 * s.u
                     token: modelData.id
                     half: modelData.half === true
                     pressed: grab.pressed
@@ -198,7 +198,7 @@ Item {
         width: regenRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u
-        color: "#f21d2329"
+        color: "#1d2329"
         Row {
             id: regenRow
             anchors.centerIn: parent

@@ -16,6 +16,7 @@
 
 #include "app/AppWindow.h"
 #include "app/MapItem.h"
+#include "app/ReportPieceItem.h"
 #include "app/WindowHands.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
@@ -52,6 +53,24 @@ class WindowInputTest : public ::testing::Test {
     Device& Acting() { return pair_->BySide(pair_->Host().game.ActiveSide); }
     Device& Other(Device& d) { return &d == &pair_->Host() ? pair_->Client() : pair_->Host(); }
     MapItem& Map() { return *window_.Window().findChild<MapItem*>("map"); }
+
+    // The piece the chip of that name draws: the token of its counter picture, 0 when the chip
+    // is not shown or draws none.
+    int ChipPiece(const QString& name) {
+        QQuickItem* chip = Find(window_.Window().contentItem(), name);
+        if (!chip || !chip->isVisible()) return 0;
+        for (QQuickItem* child : chip->childItems()) {
+            if (auto* face = qobject_cast<ReportPieceItem*>(child)) return face->Token();
+        }
+        return 0;
+    }
+    static QQuickItem* Find(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = Find(child, name)) return found;
+        }
+        return nullptr;
+    }
 
     // Shows the device in the window, laid out for its size.
     void Show(Device& d) {
@@ -187,6 +206,7 @@ TEST_F(WindowInputTest, AircraftChipDraggedOntoTheBattleAreaLeavesThePanel) {
         return false;
     };
     ASSERT_TRUE(inPanel());
+    EXPECT_EQ(ChipPiece("avia_" + QString::number(id)), id) << "the chip draws its aircraft";
     // Dropped on a hex in view but outside the battle area, the chip goes back to its panel.
     const int attacked = d->game.HexUnderAttack;
     std::set<int> near{attacked};
@@ -219,6 +239,11 @@ TEST_F(WindowInputTest, ReplacementChipTapSpendsItsStarsOnBothDevices) {
     ASSERT_FALSE(chips.isEmpty());
     ASSERT_TRUE(window_.Model().Hud().value("panRegen").toBool());
     const QVariantMap chip = chips[0].toMap();
+    for (const QVariant& shown : chips) {
+        const QVariantMap c = shown.toMap();
+        EXPECT_EQ(ChipPiece("regen_" + c.value("index").toString()), c.value("id").toInt())
+            << "each chip draws its reserve piece";
+    }
     const int score = d->game.MyScore();
     EXPECT_FALSE(hands_.TapRegenChip(*d, ScreenMain::REGEN_CHIPS)) << "no chip there";
     ASSERT_TRUE(hands_.TapRegenChip(*d, chip.value("index").toInt()));
