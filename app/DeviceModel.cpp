@@ -98,8 +98,11 @@ void DeviceModel::ReadHud() {
     }
     QVariantList avia, regen;
     for (const auto& d : s.drags) {
+        // The chip's picture names a reduced aircraft with a trailing "h".
+        const bool half = !d->img.sprite.empty() && d->img.sprite.back() == 'h';
         if (d->chip.shown && d->inPanel)
-            avia.push_back(QVariantMap{{"id", d->Id}, {"type", static_cast<int>(d->Type)}});
+            avia.push_back(
+                QVariantMap{{"id", d->Id}, {"type", static_cast<int>(d->Type)}, {"half", half}});
     }
     for (std::size_t i = 0; i < s.regenButtons.size(); ++i) {
         const RegenButton& r = *s.regenButtons[i];

@@ -1,7 +1,8 @@
 #pragma once
 // A picture of a piece in the battle report, its counter drawn as on the map. Double: the piece
 // before, an arrow and the piece after, with the cross over it when it was destroyed and the
-// escape mark when it retreated; single (a cell of the attackers' grid): the piece alone.
+// escape mark when it retreated; single (a cell of the attackers' grid, a chip of the main
+// screen's aviation and replacement panels): the piece alone.
 
 #include <QtQml/qqmlregistration.h>
 

@@ -11,6 +11,10 @@ Item {
     readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
     readonly property var weatherPictures: ["cloudy", "snow", "cold", "fog"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
+    // The stars a replacement costs, one mark each while they fit on a chip.
+    // The chip panels sit in the middle of the room between the music switch and the buttons.
+    readonly property real panelOffset: (160 - 480) / 2 * s.u
+    function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
 
     // The insets: the top bar, the score panel at the left, the buttons at the right and the
     // aviation and replacement panels at the bottom; every hex can be scrolled clear of them.
@@ -146,12 +150,13 @@ Item {
         id: avia
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: s.panelOffset
         anchors.bottomMargin: 24 * s.u
         visible: s.hud.panAvia === true
         width: aviaRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u
-        color: "#d91d2329"
+        color: "#f21d2329"
         Row {
             id: aviaRow
             anchors.centerIn: parent
@@ -159,19 +164,18 @@ Item {
             Text { text: "Авиация"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
             Repeater {
                 model: s.hud.avia
-                Rectangle {
+                PieceChip {
                     id: chip
                     objectName: "avia_" + modelData.id
-                    width: 240 * s.u; height: 170 * s.u; radius: 14 * s.u
-                    color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
-                    border.color: "#111111"; border.width: 3 * s.u
-                    Text {
-                        anchors.centerIn: parent; width: parent.width - 10 * s.u
-                        horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap
-                        text: "✈\n" + (s.airNames[modelData.type] || "")
-                        color: "#ffffff"; font.pixelSize: 26 * s.u
-                    }
+                    u: s.u
+                    width: 270 * s.u
+                    token: modelData.id
+                    half: modelData.half === true
+                    pressed: grab.pressed
+                    caption: s.airNames[modelData.type] || ""
+                    captionSize: 28 * s.u
                     MouseArea {
+                        id: grab
                         anchors.fill: parent
                         drag.target: chip
                         onReleased: function(mouse) {
@@ -188,30 +192,27 @@ Item {
     Rectangle {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: s.panelOffset
         anchors.bottomMargin: 24 * s.u
         visible: s.hud.panRegen === true
         width: regenRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u
-        color: "#e61d2329"
+        color: "#f21d2329"
         Row {
             id: regenRow
             anchors.centerIn: parent
-            spacing: 20 * s.u
+            spacing: 14 * s.u
             Text { text: "Пополнение"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
             Repeater {
                 model: s.hud.regen
-                Rectangle {
+                PieceChip {
                     objectName: "regen_" + modelData.index
-                    width: 170 * s.u; height: 170 * s.u; radius: 14 * s.u
-                    color: modelData.id < 200 ? "#b8452f" : "#5d6b78"
-                    border.color: "#111111"; border.width: 3 * s.u
-                    Text {
-                        anchors.centerIn: parent; horizontalAlignment: Text.AlignHCenter
-                        text: "№ " + modelData.id + "\n★ " + modelData.star
-                        color: "#ffffff"; font.pixelSize: 34 * s.u
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: device.tapRegenChip(modelData.index) }
+                    u: s.u
+                    token: modelData.id
+                    pressed: tap.pressed
+                    caption: s.stars(modelData.star)
+                    MouseArea { id: tap; anchors.fill: parent; onClicked: device.tapRegenChip(modelData.index) }
                 }
             }
         }
