@@ -24,7 +24,11 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
     if (!window_) return;
     window_->resize(size);
-    window_->setIcon(QIcon(QPixmap::fromImage(ArtCatalog::Render("icon"))));
+    // The icon is drawn once the first frame is out: the name screen comes first.
+    QObject::connect(
+        window_, &QQuickWindow::frameSwapped, window_,
+        [w = window_] { w->setIcon(QIcon(QPixmap::fromImage(ArtCatalog::Render("icon")))); },
+        Qt::SingleShotConnection);
     window_->setMinimumSize(size.boundedTo(QSize(640, 360)));
     driver_ = std::make_unique<FrameDriver>(*window_, model_, tick);
 }
