@@ -368,10 +368,3 @@ TEST(LobbyViewCells, CaptionsAreCutAtTheirTabsIntoLinesOfEqualLength) {
 
 }  // namespace
 }  // namespace talver
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

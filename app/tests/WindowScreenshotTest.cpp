@@ -35,10 +35,3 @@ TEST(WindowScreenshot, TheShownFrameIsWrittenAsPng) {
 
 }  // namespace
 }  // namespace talver
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -181,10 +180,3 @@ TEST(ArtItem, AnAsynchronousItemIsLoadingUntilItsPictureIsReady) {
 
 }  // namespace
 }  // namespace talver
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
