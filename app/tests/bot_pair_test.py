@@ -14,22 +14,14 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 
-FIRST_LINE = re.compile(r"^talver-services: api (https://127\.0\.0\.1:\d+) relay dtls")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../services/tests"))
+import local_services  # noqa: E402
+from local_services import stop  # noqa: E402
+
 WAIT_SECONDS = 100
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def check_window(name, proc, text, lobby_step):
@@ -61,14 +53,10 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     started = []
     try:
-        services = subprocess.Popen([args.services, "--self-signed", certs, "--api",
-                                     "127.0.0.1:0", "--relay", "127.0.0.1:0"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        services, url, ca = local_services.start(args.services, certs)
         started.append(services)
-        match = FIRST_LINE.match(services.stdout.readline().strip())
-        assert match, "talver-services printed no first line"
-        common = ["--size", args.size, "--services", match.group(1), "--ca-file",
-                  os.path.join(certs, "ca.pem"), "--bot", "--max-seconds", str(WAIT_SECONDS)]
+        common = ["--size", args.size, "--services", url, "--ca-file", ca, "--bot",
+                  "--max-seconds", str(WAIT_SECONDS)]
         windows = {}
         steps = {"first": "create rkka", "second": "join first"}
         for name, seed, extra in (("first", 5, ["--create", "rkka"]),

@@ -11,15 +11,16 @@ import argparse
 import http.client
 import json
 import os
-import re
 import shutil
-import signal
 import ssl
 import subprocess
 import sys
 import time
+import urllib.parse
 
-FIRST_LINE = re.compile(r"^talver-services: api https://127\.0\.0\.1:(\d+) relay dtls")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "../../../services/tests"))
+import local_services  # noqa: E402
 
 
 def request(port, ctx, method, path, token=None, body=None):
@@ -67,16 +68,10 @@ def main():
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     certs = os.path.join(args.work_dir, "certs")
-    proc = subprocess.Popen([args.services, "--self-signed", certs, "--api", "127.0.0.1:0",
-                             "--relay", "127.0.0.1:0"], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
+    proc, url, ca = local_services.start(args.services, certs)
     try:
-        match = FIRST_LINE.match(proc.stdout.readline().strip())
-        assert match, "no first line"
-        port = int(match.group(1))
-        ca = os.path.join(certs, "ca.pem")
+        port = urllib.parse.urlsplit(url).port
         ctx = ssl.create_default_context(cafile=ca)
-        url = "https://127.0.0.1:%d" % port
 
         first = create(port, ctx, "123 Анна", "РККА", "0.1.0", "0")
         time.sleep(0.01)
@@ -102,12 +97,7 @@ def main():
         assert refused.returncode == 1, refused.returncode
         assert refused.stdout == "" and refused.stderr.startswith("lobby: "), refused.stderr
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        local_services.stop(proc)
     print("lobby_test: ok")
     return 0
 

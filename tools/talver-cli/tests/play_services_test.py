@@ -19,38 +19,23 @@ for what the processes print, never for a fixed time; its bounds leave room for 
 import argparse
 import os
 import re
-import select
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
 import time
 
-FIRST_LINE = re.compile(r"^talver-services: api (https://127\.0\.0\.1:\d+) relay dtls")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "../../../services/tests"))
+import local_services  # noqa: E402
+from local_services import stop  # noqa: E402
+
 # The longest a match may take (--max-seconds); one takes some 15 s on an idle machine.
 WAIT_SECONDS = 300
 START_SECONDS = 120  # the longest wait for talver-services' first line or a match to start
 DISCONNECT_SECONDS = 10  # the channel's silence before the other device counts as gone
 MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
 POLL = 0.05
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-
-
-def first_line(proc, seconds):
-    """The first line `proc` prints, waiting at most `seconds`."""
-    ready, _, _ = select.select([proc.stdout], [], [], seconds)
-    assert ready, f"no first line within {seconds} s"
-    return proc.stdout.readline().strip()
 
 
 def wait_for(path, found, seconds, what):
@@ -104,14 +89,9 @@ def main():
     certs = os.path.join(args.work_dir, "certs")
     started = []
     try:
-        services = subprocess.Popen([args.services, "--self-signed", certs, "--api",
-                                     "127.0.0.1:0", "--relay", "127.0.0.1:0"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        services, url, ca = local_services.start(args.services, certs, START_SECONDS)
         started.append(services)
-        match = FIRST_LINE.match(first_line(services, START_SECONDS))
-        assert match, "talver-services printed no first line"
-        common = ["play", "--services", match.group(1), "--ca-file",
-                  os.path.join(certs, "ca.pem"), "--bot", "--seed", "5", "--loss", "0.1",
+        common = ["play", "--services", url, "--ca-file", ca, "--bot", "--seed", "5", "--loss", "0.1",
                   "--speed", "20", "--max-seconds", str(WAIT_SECONDS)]
         host_extra = ["--create", "rkka"]
         if args.case == "continue":
