@@ -1,44 +1,81 @@
 #include "tools/talver-cli/CliArgs.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace talver::cli {
 
-CliArgs::CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> options,
-                 std::size_t maxPositional)
-    : raw_(argv, argv + argc), spec_(options) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) {
-            if (positional_.size() == maxPositional) throw UsageError("unexpected argument " + arg);
-            positional_.push_back(arg);
-            continue;
-        }
-        const std::string name = arg.substr(2);
-        const auto declared = std::find_if(options.begin(), options.end(),
-                                           [&name](const OptionSpec& o) { return o.name == name; });
-        if (declared == options.end()) throw UsageError("unknown option " + arg);
-        if (declared->value.empty()) {
-            if (!options_.emplace(name, "").second)
-                throw UsageError("option " + arg + " given twice");
-            continue;
-        }
-        if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
-        if (!options_.emplace(name, argv[++i]).second) {
-            throw UsageError("option " + arg + " given twice");
+namespace {
+
+// Makes `app` know the declared options and nothing else: no --help of its own, and what it
+// does not know is left over for the caller to refuse in its own words.
+void Declare(CLI::App& app, std::span<const OptionDecl> options) {
+    app.set_help_flag();
+    app.allow_extras();
+    for (const OptionDecl& o : options) {
+        const std::string flag = "--" + std::string(o.name);
+        if (o.value.empty()) {
+            app.add_flag(flag);
+        } else {
+            app.add_option(flag)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         }
     }
 }
 
-const OptionSpec& CliArgs::Declared(const std::string& name) const {
-    for (const OptionSpec& o : spec_) {
+// The first option of the command line that stands there a second time; null when none does.
+const CLI::Option* GivenTwice(const CLI::App& app) {
+    std::set<const CLI::Option*> seen;
+    for (const CLI::Option* o : app.parse_order()) {
+        if (!seen.insert(o).second) return o;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CliArgs::CliArgs(int argc, const char* const* argv, std::span<const OptionDecl> options,
+                 std::size_t maxPositional)
+    : raw_(argv, argv + argc), decls_(options) {
+    CLI::App app;
+    Declare(app, options);
+    std::vector<std::string> reversed(raw_.rbegin(), raw_.rend());
+    bool valueMissing = false;
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch&) {
+        // The only option that can run out of arguments is the last one given.
+        valueMissing = true;
+    }
+    // Whatever the parser did not take, in command-line order: positional arguments, or
+    // options that are not declared.
+    for (const std::string& arg : app.remaining()) {
+        if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
+        if (positional_.size() == maxPositional) throw UsageError("unexpected argument " + arg);
+        positional_.push_back(arg);
+    }
+    if (valueMissing) throw UsageError("option " + raw_.back() + " needs a value");
+    if (const CLI::Option* twice = GivenTwice(app))
+        throw UsageError("option " + twice->get_name() + " given twice");
+    for (const OptionDecl& o : options) {
+        const std::string name(o.name);
+        const CLI::Option* given = app.get_option("--" + name);
+        if (o.value.empty()) {
+            if (given->as<bool>()) options_.emplace(name, "");  // "--flag=false" leaves it off
+        } else if (given->count() != 0) {
+            options_.emplace(name, given->results().front());
+        }
+    }
+}
+
+const OptionDecl& CliArgs::Declared(const std::string& name) const {
+    for (const OptionDecl& o : decls_) {
         if (o.name == name) return o;
     }
     throw std::logic_error("talver-cli: the command reads --" + name +
                            ", which it does not declare");
 }
-
 bool CliArgs::Flag(const std::string& name) const {
     if (!Declared(name).value.empty())
         throw std::logic_error("talver-cli: --" + name + " takes a value, it is no flag");

@@ -17,19 +17,20 @@ class UsageError : public std::runtime_error {
 };
 
 // One option a command accepts, as its usage shows it.
-struct OptionSpec {
+struct OptionDecl {
     std::string_view name;   // without the leading "--"
     std::string_view value;  // the value's placeholder; empty for a flag, which takes none
     bool required = false;   // shown without brackets (the command checks it itself)
 };
 
-// The arguments after the command name: "--name value" options and positional arguments. The
-// options a command accepts are the ones it declares, so its usage names each of them.
+// The arguments after the command name, parsed by CLI11: "--name value" (or "--name=value")
+// options and positional arguments. The options a command accepts are the ones it declares, so
+// its usage names each of them.
 class CliArgs {
   public:
     // UsageError for an option that is not in `options`, one without a value or given twice,
     // or more than `maxPositional` positional arguments.
-    CliArgs(int argc, const char* const* argv, std::span<const OptionSpec> options,
+    CliArgs(int argc, const char* const* argv, std::span<const OptionDecl> options,
             std::size_t maxPositional);
 
     // The option's value; nullopt when it was not given.
@@ -50,10 +51,10 @@ class CliArgs {
 
   private:
     // The declared option; std::logic_error when the command reads one it did not declare.
-    const OptionSpec& Declared(const std::string& name) const;
+    const OptionDecl& Declared(const std::string& name) const;
 
     std::vector<std::string> raw_;
-    std::span<const OptionSpec> spec_;
+    std::span<const OptionDecl> decls_;
     std::map<std::string, std::string> options_;
     std::vector<std::string> positional_;
 };

@@ -4,21 +4,21 @@ namespace talver::cli {
 
 namespace {
 
-constexpr OptionSpec kMailTest[] = {{"data-dir", "DIR", true}, {"result", ""}};
+constexpr OptionDecl kMailTest[] = {{"data-dir", "DIR", true}, {"result", ""}};
 constexpr const char* kDate = "\"dd.MM.yyyy HH:mm:ss\"";
 
-constexpr OptionSpec kNewDb[] = {{"data-dir", "DIR", true},
+constexpr OptionDecl kNewDb[] = {{"data-dir", "DIR", true},
                                  {"name", "NAME", true},
                                  {"db-host", "STEM"},
                                  {"host-name", "HOSTNAME", true}};
-constexpr OptionSpec kContinueDb[] = {{"data-dir", "DIR", true}, {"name", "NAME", true}};
-constexpr OptionSpec kSession[] = {
+constexpr OptionDecl kContinueDb[] = {{"data-dir", "DIR", true}, {"name", "NAME", true}};
+constexpr OptionDecl kSession[] = {
     {"data-dir", "DIR"}, {"host-side", "rkka|germany"}, {"host-name", "N"},  {"client-name", "N"},
     {"seed", "N"},       {"continue", "FILE"},          {"latency-ms", "N"}, {"date", kDate},
     {"script", "FILE"}};
-constexpr OptionSpec kDemo[] = {{"data-dir", "DIR"}};
-constexpr OptionSpec kSelfplay[] = {{"matches", "N"}, {"seed", "S"}, {"jobs", "N"}};
-constexpr OptionSpec kPlay[] = {
+constexpr OptionDecl kDemo[] = {{"data-dir", "DIR"}};
+constexpr OptionDecl kSelfplay[] = {{"matches", "N"}, {"seed", "S"}, {"jobs", "N"}};
+constexpr OptionDecl kPlay[] = {
     {"role", "host|client"},
     {"side", "rkka|germany"},
     {"address", "A"},
@@ -45,7 +45,7 @@ constexpr OptionSpec kPlay[] = {
     {"join-first", ""},
 };
 
-constexpr OptionSpec kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};
+constexpr OptionDecl kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};
 
 constexpr Command kCommands[] = {
     {"new-db", kNewDb, "",
@@ -91,7 +91,7 @@ std::span<const Command> AllCommands() {
 
 std::string Usage(const Command& command) {
     std::string usage;
-    for (const OptionSpec& o : command.options) {
+    for (const OptionDecl& o : command.options) {
         std::string text = "--" + std::string(o.name);
         if (!o.value.empty()) text += " " + std::string(o.value);
         usage += (usage.empty() ? "" : " ") + (o.required ? text : "[" + text + "]");

@@ -13,7 +13,7 @@ namespace talver::cli {
 
 struct Command {
     std::string_view name;
-    std::span<const OptionSpec> options;  // in the order the usage shows them
+    std::span<const OptionDecl> options;  // in the order the usage shows them
     std::string_view positional;          // the one positional argument's name; empty for none
     std::string_view help;                // one line
     int (*run)(const CliArgs& args);
