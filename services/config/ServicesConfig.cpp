@@ -1,9 +1,14 @@
 #include "services/config/ServicesConfig.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+
+#include "services/config/ConfigFileFormat.h"
 
 namespace talver::services {
 namespace {
@@ -88,46 +93,60 @@ const std::map<std::string, Option>& Options() {
     return options;
 }
 
-void Apply(ServicesConfig& config, const std::string& name, const std::optional<std::string>& value,
-           const std::string& where) {
+// Whether the setting `name` takes a value; nullopt for a name that is no setting.
+std::optional<bool> TakesValue(const std::string& name) {
     auto found = Options().find(name);
     if (found == Options().end()) {
-        throw ConfigError(where + "unknown setting \"" + name + "\"");
+        return std::nullopt;
     }
-    if (found->second.takes_value != value.has_value()) {
-        throw ConfigError(where + "--" + name +
-                          (found->second.takes_value ? " needs a value" : " takes no value"));
-    }
-    found->second.set(config, value.value_or(""));
+    return found->second.takes_value;
 }
 
-std::string Trim(const std::string& text) {
-    auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-void ReadConfigFile(ServicesConfig& config, const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        throw ConfigError("--config: cannot read \"" + path + "\"");
-    }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        line = Trim(line.substr(0, line.find('#')));
-        if (line.empty()) {
-            continue;
-        }
-        auto where = path + ":" + std::to_string(number) + ": ";
-        auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            Apply(config, line, std::nullopt, where);
+// Makes `app` know every setting, --config FILE read in the config file's format, and nothing
+// else: no --help of its own, and what it does not know is left over for the caller.
+void Declare(CLI::App& app) {
+    app.set_help_flag();
+    app.allow_extras();
+    app.config_formatter(std::make_shared<ConfigFileFormat>(TakesValue));
+    app.set_config("--config")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    for (const auto& [name, option] : Options()) {
+        if (option.takes_value) {
+            app.add_option("--" + name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         } else {
-            Apply(config, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), where);
+            app.add_flag("--" + name);
         }
+    }
+}
+
+// The error of the first config file on the command line that cannot be read or has a refused
+// line (CLI11 reads them in the other order).
+ConfigError ConfigFileError(const CLI::App& app) {
+    for (const std::string& path : app.get_option("--config")->results()) {
+        std::ifstream in(path);
+        if (!in || std::filesystem::is_directory(path)) {
+            return ConfigError("--config: cannot read \"" + path + "\"");
+        }
+        try {
+            ConfigFileFormat(TakesValue).from_config(in);
+        } catch (const ConfigLineError& error) {
+            return ConfigError(path + ":" + std::to_string(error.line) + ": " + error.what());
+        }
+    }
+    return ConfigError("--config: cannot read the config file");
+}
+
+// Parses `args` into `app`; ConfigError for a flag without its value or a refused config file.
+void Parse(CLI::App& app, const std::vector<std::string>& args) {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch&) {
+        // The only flag that can run out of arguments is the last one given.
+        throw ConfigError(args.back() + " needs a value");
+    } catch (const CLI::FileError&) {
+        throw ConfigFileError(app);
+    } catch (const ConfigLineError&) {
+        throw ConfigFileError(app);
     }
 }
 
@@ -149,34 +168,25 @@ std::optional<ListenAddress> ServicesConfig::RedisAddress() const {
 }
 
 ServicesConfig ParseServicesConfig(const std::vector<std::string>& args) {
-    ServicesConfig config;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--config") {
-            ReadConfigFile(config, args[i + 1]);
-        }
-    }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    CLI::App app;
+    Declare(app);
+    Parse(app, args);
+    // Whatever the parser did not take, in command-line order.
+    for (const std::string& arg : app.remaining()) {
         if (arg.rfind("--", 0) != 0) {
             throw ConfigError("unexpected argument \"" + arg + "\"");
         }
-        std::string name = arg.substr(2);
-        if (name == "config") {
-            if (i + 1 >= args.size()) {
-                throw ConfigError("--config needs a value");
-            }
-            ++i;
+        throw ConfigError("unknown setting \"" + arg.substr(2) + "\"");
+    }
+    // The command line's values, else the config file's; each given one is checked.
+    ServicesConfig config;
+    for (const auto& [name, option] : Options()) {
+        const CLI::Option* given = app["--" + name];
+        if (!option.takes_value) {
+            if (given->count() != 0 && given->as<bool>()) option.set(config, "");
             continue;
         }
-        auto found = Options().find(name);
-        if (found != Options().end() && found->second.takes_value) {
-            if (i + 1 >= args.size()) {
-                throw ConfigError(arg + " needs a value");
-            }
-            Apply(config, name, args[++i], "");
-        } else {
-            Apply(config, name, std::nullopt, "");
-        }
+        for (const std::string& value : given->results()) option.set(config, value);
     }
     if (config.tls_cert.empty() != config.tls_key.empty()) {
         throw ConfigError("--tls-cert and --tls-key go together");

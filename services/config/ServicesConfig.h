@@ -1,8 +1,8 @@
 #pragma once
 // The settings of one talver-services process, from its command line and an optional config
-// file. The config file holds one setting a line, "name = value" or "name" for a switch, with
-// the flag names without their dashes ("api = 0.0.0.0:8443"); '#' starts a comment. Flags on
-// the command line win over the file.
+// file, both read through CLI11. The config file holds one setting a line, "name = value" or "name"
+// for a switch, with the flag names without their dashes ("api = 0.0.0.0:8443"); '#' starts a
+// comment. Flags on the command line win over the file.
 
 #include <cstdint>
 #include <optional>
