@@ -5,7 +5,7 @@
 
 namespace talver {
 
-// Base64 of the bytes of `text`.
+// Base64 of the bytes of `text` (OpenSSL's encoder).
 std::string Base64(const std::string& text);
 
 // `text` as it may stand in a header: unchanged when plain ASCII without controls, else one
