@@ -42,8 +42,9 @@ std::vector<CLI::ConfigItem> ConfigFileFormat::from_config(std::istream& input) 
             throw ConfigLineError(number,
                                   "--" + name + (*takes ? " needs a value" : " takes no value"));
         }
-        auto same = std::find_if(items.begin(), items.end(),
-                                 [&name](const CLI::ConfigItem& item) { return item.name == name; });
+        auto same = std::find_if(items.begin(), items.end(), [&name](const CLI::ConfigItem& item) {
+            return item.name == name;
+        });
         if (same == items.end()) {
             items.push_back(CLI::ConfigItem{{}, name, {value.value_or("true")}});
         } else if (value) {

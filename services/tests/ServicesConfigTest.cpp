@@ -1,9 +1,13 @@
 // Flags and config files of talver-services.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "services/config/ServicesConfig.h"
 
@@ -79,6 +83,68 @@ TEST(ServicesConfigTest, CommandLineWinsOverTheConfigFile) {
     }
     EXPECT_THROW(ParseServicesConfig({"--config", path.string()}), ConfigError);
     std::filesystem::remove(path);
+}
+
+// A config file of `text`, removed when the test ends.
+class ConfigFile {
+  public:
+    explicit ConfigFile(const std::string& text)
+        : path_(std::filesystem::temp_directory_path() /
+                ("talver-services-config-" + std::to_string(::getpid()) + ".conf")) {
+        std::ofstream(path_) << text;
+    }
+    ~ConfigFile() { std::filesystem::remove(path_); }
+    std::string Path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ErrorOf(const std::vector<std::string>& args) {
+    try {
+        ParseServicesConfig(args);
+    } catch (const ConfigError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(ServicesConfigTest, RefusedConfigLinesNameTheirLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"# c\n\nunknown = 1\n", ":3: unknown setting \"unknown\""},
+        {"api\n", ":1: --api needs a value"},
+        {"api = 127.0.0.1:0\nplain-http = 1\n", ":2: --plain-http takes no value"},
+        {"[section]\n", ":1: unknown setting \"[section]\""},
+        {"config = other.conf\n", ":1: unknown setting \"config\""},
+    };
+    for (const auto& [text, error] : cases) {
+        ConfigFile file(text);
+        EXPECT_EQ(ErrorOf({"--config", file.Path()}), file.Path() + error) << text;
+    }
+}
+
+TEST(ServicesConfigTest, EveryValueInTheFileIsCheckedAndTheLastHolds) {
+    {
+        ConfigFile file("api = 127.0.0.1:1\napi = 127.0.0.1:2\nplain-http\nplain-http\n");
+        auto c = ParseServicesConfig({"--config", file.Path()});
+        EXPECT_EQ(c.api.port, 2);
+        EXPECT_TRUE(c.plain_http);
+    }
+    ConfigFile file("api = bad\napi = 127.0.0.1:2\n");
+    EXPECT_EQ(ErrorOf({"--config", file.Path()}), "--api: expected ADDR:PORT, got \"bad\"");
+}
+
+TEST(ServicesConfigTest, CommandLineErrorsInTheirWords) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--api"}, "--api needs a value"},
+        {{"--threads", "2", "--config"}, "--config needs a value"},
+        {{"--colour", "red"}, "unknown setting \"colour\""},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"--plain-http", "yes"}, "unexpected argument \"yes\""},
+        {{"--config", "/nonexistent/services.conf"},
+         "--config: cannot read \"/nonexistent/services.conf\""},
+    };
+    for (const auto& [args, error] : cases) EXPECT_EQ(ErrorOf(args), error) << args.front();
 }
 
 }  // namespace
