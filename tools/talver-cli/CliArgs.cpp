@@ -1,7 +1,6 @@
 #include "tools/talver-cli/CliArgs.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -76,6 +75,7 @@ const OptionDecl& CliArgs::Declared(const std::string& name) const {
     throw std::logic_error("talver-cli: the command reads --" + name +
                            ", which it does not declare");
 }
+
 bool CliArgs::Flag(const std::string& name) const {
     if (!Declared(name).value.empty())
         throw std::logic_error("talver-cli: --" + name + " takes a value, it is no flag");

@@ -1,11 +1,11 @@
 // A command's arguments as CliArgs reads them: what it accepts, and each refusal in its words.
 
-#include "tools/talver-cli/CliArgs.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tools/talver-cli/CliArgs.h"
 
 namespace talver::cli {
 namespace {
