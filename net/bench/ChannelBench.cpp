@@ -14,8 +14,8 @@
 #include <chrono>
 #include <random>
 
-#include "net/bench/UdpSocket.h"
 #include "net/channel/ReliableChannel.h"
+#include "net/testsupport/LoopbackSocket.h"
 #include "net/util/FaultModel.h"
 
 namespace talver::net::bench {
@@ -92,9 +92,9 @@ struct End {
         }
     }
 
-    ReliableChannel channel;  // the protocol
-    UdpSocket socket;         // its socket
-    FaultModel faults;        // the shared seeded fault model: here, loss only
+    ReliableChannel channel;      // the protocol
+    test::LoopbackSocket socket;  // its socket
+    FaultModel faults;            // the shared seeded fault model: here, loss only
 };
 
 // A connected host and client on two sockets.
@@ -182,10 +182,10 @@ class Interleaved {
     double RawRoundTrip() {
         const auto start = Clock::now();
         raw_a_.Send(ping_);
-        while (raw_b_.ReceiveRaw() < 0) {
+        while (raw_b_.ReceiveView().empty()) {
         }
         raw_b_.Send(ping_);
-        while (raw_a_.ReceiveRaw() < 0) {
+        while (raw_a_.ReceiveView().empty()) {
         }
         return Us(Clock::now() - start);
     }
@@ -201,11 +201,11 @@ class Interleaved {
         return Us(Clock::now() - start);
     }
 
-    UdpSocket raw_a_, raw_b_;            // the raw pair
-    Pair pair_;                          // the channel pair
-    std::vector<uint8_t> ping_;          // 32 bytes
-    std::vector<double> raw_, channel_;  // samples, microseconds
-    uint64_t rounds_ = 0;                // rounds run
+    test::LoopbackSocket raw_a_, raw_b_;  // the raw pair
+    Pair pair_;                           // the channel pair
+    std::vector<uint8_t> ping_;           // 32 bytes
+    std::vector<double> raw_, channel_;   // samples, microseconds
+    uint64_t rounds_ = 0;                 // rounds run
 };
 
 // Both entries run the same interleaved loop; each reports its own side's time per iteration

@@ -26,9 +26,10 @@
 #include <optional>
 #include <thread>
 
+#include "net/testsupport/LoopbackSocket.h"
 #include "services/bench/TurnClient.h"
-#include "services/tests/InProcessRelay.h"
-#include "services/tests/SocketDevice.h"
+#include "services/testsupport/InProcessRelay.h"
+#include "services/testsupport/SocketDevice.h"
 
 namespace talver::services::bench {
 namespace {
@@ -87,14 +88,14 @@ class Forwarder {
         }
     }
 
-    test::LoopbackSocket socket_;
+    net::test::LoopbackSocket socket_;
     std::atomic<uint16_t> a_{0}, b_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 // Spins on `socket` until a datagram arrives; returns it, or nothing after kLost.
-std::optional<std::vector<uint8_t>> Await(test::LoopbackSocket& socket) {
+std::optional<std::vector<uint8_t>> Await(net::test::LoopbackSocket& socket) {
     const auto give_up = Clock::now() + kLost;
     while (Clock::now() < give_up) {
         if (auto d = socket.Receive(0)) return d;
@@ -104,7 +105,7 @@ std::optional<std::vector<uint8_t>> Await(test::LoopbackSocket& socket) {
 
 void RawUdpForwarderRoundTrip(benchmark::State& state) {
     Forwarder forwarder;
-    test::LoopbackSocket a(forwarder.Port()), b(forwarder.Port());
+    net::test::LoopbackSocket a(forwarder.Port()), b(forwarder.Port());
     forwarder.Connect(a.Port(), b.Port());
     const std::vector<uint8_t> ping(64, 7);
     std::vector<double> samples;
@@ -178,7 +179,7 @@ BENCHMARK(RelayRoundTrip)->UseRealTime()->MinTime(2);
 class Coturn {
   public:
     Coturn() {
-        port_ = test::LoopbackSocket(1).Port();  // free a moment ago
+        port_ = net::test::LoopbackSocket(1).Port();  // free a moment ago
         pid_ = ::fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_RDWR);
