@@ -16,22 +16,15 @@
 
 #include "net/channel/ReliableChannel.h"
 #include "net/testsupport/LoopbackSocket.h"
+#include "net/testsupport/RoundTripSamples.h"
 #include "net/util/FaultModel.h"
 
 namespace talver::net::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double MedianUs(std::vector<double>& samples) {
-    if (samples.empty()) return 0;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
-double Us(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
+using test::MedianUs;
+using test::Us;
 
 RandomBytes BenchRandom(uint64_t seed) {
     auto rng = std::make_shared<std::mt19937_64>(seed);

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "net/testsupport/LoopbackSocket.h"
+#include "net/testsupport/RoundTripSamples.h"
 #include "services/bench/TurnClient.h"
 #include "services/testsupport/InProcessRelay.h"
 #include "services/testsupport/SocketDevice.h"
@@ -35,6 +36,8 @@ namespace talver::services::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using net::test::MedianUs;
+using net::test::Us;
 
 double g_raw_median_us = 0;    // set by RawUdpForwarderRoundTrip, read by RelayRoundTrip
 double g_relay_median_us = 0;  // set by RelayRoundTrip, read by CoturnRoundTrip
@@ -46,16 +49,6 @@ void Pace(Clock::time_point& next) {
     while (Clock::now() < next) {
     }
     next += kPace;
-}
-
-double MedianUs(std::vector<double>& samples) {
-    if (samples.empty()) return 0;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
-double Us(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
 }
 
 // A forwarder that sends what comes from one port to the other and back, on its own thread.
