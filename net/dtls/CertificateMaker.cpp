@@ -95,7 +95,9 @@ void AddExtensions(X509* cert, X509* signer, const CertificateRequest& request) 
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, request.alt_names.c_str());
+    if (!request.alt_names.empty()) {
+        AddExtension(cert, signer, NID_subject_alt_name, request.alt_names.c_str());
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct CertificateRequest {
     std::string common_name;   // subject CN
     std::string organization;  // subject O, left out when empty
     bool ca = false;           // a CA that signs certificates, else a TLS server certificate
-    std::string alt_names;     // a server's subjectAltName, e.g. "DNS:localhost,IP:127.0.0.1"
+    std::string alt_names;     // a server's subjectAltName ("DNS:localhost,IP:127.0.0.1"), or none
     long not_before = -3600;   // start of validity
     long not_after = 10L * 365 * 24 * 3600;  // end of validity
 };
