@@ -1,12 +1,27 @@
 # Helpers shared by the component folders. Each component keeps its sources in sub-folders,
-# its unit tests in tests/ and its benchmarks in bench/; files are picked up by glob so that
+# its unit tests in tests/, its benchmarks in bench/ and the helpers both of them use in
+# testsupport/ (a benchmark never builds a test's source); files are picked up by glob so that
 # adding a file never means editing a shared list.
 
-# talver_glob_sources(OUT DIR): every .cpp below DIR except tests/ and bench/.
+# talver_glob_sources(OUT DIR): every .cpp below DIR except tests/, bench/ and testsupport/.
 function(talver_glob_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
-  list(FILTER found EXCLUDE REGEX "/(tests|bench)/")
+  list(FILTER found EXCLUDE REGEX "/(tests|bench|testsupport)/")
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# talver_add_test_support(NAME DIR LIBS...): the helpers in DIR/testsupport/ that tests and
+# benchmarks share, as a static library of its .cpp files (an interface target when it holds
+# headers only), linked with LIBS.
+function(talver_add_test_support name dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/testsupport/*.cpp")
+  if(found)
+    add_library(${name} STATIC ${found})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
 endfunction()
 
 # talver_add_tests(NAME DIR LIBS...): one GoogleTest executable from DIR/tests/*.cpp.

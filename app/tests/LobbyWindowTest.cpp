@@ -23,7 +23,7 @@
 #include "core/device/PlayerInput.h"
 #include "core/platform/InMemoryNetwork.h"
 #include "core/session/ScriptedServices.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

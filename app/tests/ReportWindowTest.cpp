@@ -14,7 +14,7 @@
 #include "app/AppWindow.h"
 #include "app/ReportModel.h"
 #include "core/device/DevicePair.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

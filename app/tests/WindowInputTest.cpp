@@ -25,7 +25,7 @@
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 #include "core/platform/ISettings.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -17,7 +17,8 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../services/tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "../../services/testsupport"))
 import local_services  # noqa: E402
 from local_services import stop  # noqa: E402
 
@@ -53,10 +54,10 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     started = []
     try:
-        services, url, ca = local_services.start(args.services, certs)
-        started.append(services)
-        common = ["--size", args.size, "--services", url, "--ca-file", ca, "--bot",
-                  "--max-seconds", str(WAIT_SECONDS)]
+        services = local_services.Services(args.services, certs=certs)
+        started.append(services.proc)
+        common = ["--size", args.size, "--services", services.url, "--ca-file", services.ca,
+                  "--bot", "--max-seconds", str(WAIT_SECONDS)]
         windows = {}
         steps = {"first": "create rkka", "second": "join first"}
         for name, seed, extra in (("first", 5, ["--create", "rkka"]),

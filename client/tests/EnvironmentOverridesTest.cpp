@@ -6,7 +6,7 @@
 #include "client/platform/QtSettings.h"
 #include "core/platform/Log.h"
 #include "core/platform/MailSettings.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

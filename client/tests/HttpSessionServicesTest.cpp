@@ -13,6 +13,7 @@
 
 #include "client/net/DirectNetwork.h"
 #include "client/services/HttpSessionServices.h"
+#include "client/tests/TestApp.h"
 #include "core/device/Device.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/platform/InMemoryNetwork.h"
@@ -22,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "talver_client_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using test::App;
 
 // A talver-services process on loopback with ports of its choosing; stopped with the object.
 class ServicesProcess {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/platform/QtSettings.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "client/platform/TerminationSignals.h"
+#include "client/tests/TestApp.h"
 
 namespace talver {
 namespace {
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "talver_client_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives to the end
-}
 
 std::vector<int> RunLoopCollecting(const std::vector<int>& raised, size_t expected) {
     std::vector<int> seen;
@@ -34,13 +28,13 @@ std::vector<int> RunLoopCollecting(const std::vector<int>& raised, size_t expect
 }
 
 TEST(TerminationSignals, SignalsArriveOnTheEventLoopInOrder) {
-    EnsureApp();
+    test::App();
     EXPECT_EQ(RunLoopCollecting({SIGTERM, SIGINT, SIGTERM}, 3),
               (std::vector<int>{SIGTERM, SIGINT, SIGTERM}));
 }
 
 TEST(TerminationSignals, OneAtATimeAndThePreviousHandlersReturn) {
-    EnsureApp();
+    test::App();
     static volatile std::sig_atomic_t before = 0;
     auto* previous = std::signal(SIGINT, [](int) { before = before + 1; });
     {

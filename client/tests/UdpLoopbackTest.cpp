@@ -3,35 +3,17 @@
 // the host answering only the sender it accepted, and a port that is taken.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include "client/net/DirectNetwork.h"
+#include "client/tests/TestApp.h"
 #include "core/platform/Log.h"
 
 namespace talver {
 namespace {
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "talver_client_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done()` holds or 20 s pass; returns whether it held.
-bool RunUntil(const std::function<bool()>& done) {
-    App();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+using test::App;
+using test::RunUntil;
 
 // A free loopback port, by binding port 0 once.
 uint16_t FreePort() {

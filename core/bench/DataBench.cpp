@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/data/Data.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -105,12 +105,6 @@ void DataFolder::Append(const std::string& name, const std::vector<uint8_t>& byt
     WriteBytes(FullPath(name), bytes, std::ios::app);
 }
 
-void DataFolder::AppendLine(const std::string& name, const std::string& line) const {
-    std::vector<uint8_t> bytes(line.begin(), line.end());
-    bytes.push_back('\n');
-    Append(name, bytes);
-}
-
 void DataFolder::Rename(const std::string& from, const std::string& to) const {
     std::error_code ec;
     fs::rename(FullPath(from), FullPath(to), ec);

@@ -27,7 +27,6 @@ class DataFolder {
     std::vector<uint8_t> ReadAll(const std::string& name) const;
     void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void Append(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    void AppendLine(const std::string& name, const std::string& line) const;
     // Replaces `to` with `from` in one step.
     void Rename(const std::string& from, const std::string& to) const;
 

@@ -7,7 +7,7 @@
 
 #include "core/data/Data.h"
 #include "core/db/DataError.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::test {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbTransaction.h"
-#include "core/tests/TempDir.h"
 #include "core/tests/WriteProtect.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/data/Data.h"
 #include "core/data/DbHash.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/db/DbConnection.h"
 #include "core/db/DbJournal.h"
 #include "core/tests/GameFixture.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::test {
 namespace {

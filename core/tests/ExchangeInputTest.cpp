@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "core/tests/ExchangeFixture.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 #include "net/codec/MessageWriter.h"
 #include "net/util/Random.h"
 

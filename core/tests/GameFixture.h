@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/data/Data.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::test {
 

@@ -8,7 +8,7 @@
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
 #include "core/platform/LogFile.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 #include "net/codec/MessageReader.h"
 #include "net/codec/MessageWriter.h"
 

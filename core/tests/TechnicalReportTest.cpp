@@ -7,7 +7,7 @@
 #include "core/game/MailReports.h"
 #include "core/platform/IMailer.h"
 #include "core/tests/PairFixture.h"
-#include "core/tests/TempDir.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::testing {
 namespace {

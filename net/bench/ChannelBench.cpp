@@ -14,24 +14,17 @@
 #include <chrono>
 #include <random>
 
-#include "net/bench/UdpSocket.h"
 #include "net/channel/ReliableChannel.h"
+#include "net/testsupport/LoopbackSocket.h"
+#include "net/testsupport/RoundTripSamples.h"
 #include "net/util/FaultModel.h"
 
 namespace talver::net::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double MedianUs(std::vector<double>& samples) {
-    if (samples.empty()) return 0;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
-double Us(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
+using test::MedianUs;
+using test::Us;
 
 RandomBytes BenchRandom(uint64_t seed) {
     auto rng = std::make_shared<std::mt19937_64>(seed);
@@ -92,9 +85,9 @@ struct End {
         }
     }
 
-    ReliableChannel channel;  // the protocol
-    UdpSocket socket;         // its socket
-    FaultModel faults;        // the shared seeded fault model: here, loss only
+    ReliableChannel channel;      // the protocol
+    test::LoopbackSocket socket;  // its socket
+    FaultModel faults;            // the shared seeded fault model: here, loss only
 };
 
 // A connected host and client on two sockets.
@@ -182,10 +175,10 @@ class Interleaved {
     double RawRoundTrip() {
         const auto start = Clock::now();
         raw_a_.Send(ping_);
-        while (raw_b_.ReceiveRaw() < 0) {
+        while (raw_b_.ReceiveView().empty()) {
         }
         raw_b_.Send(ping_);
-        while (raw_a_.ReceiveRaw() < 0) {
+        while (raw_a_.ReceiveView().empty()) {
         }
         return Us(Clock::now() - start);
     }
@@ -201,11 +194,11 @@ class Interleaved {
         return Us(Clock::now() - start);
     }
 
-    UdpSocket raw_a_, raw_b_;            // the raw pair
-    Pair pair_;                          // the channel pair
-    std::vector<uint8_t> ping_;          // 32 bytes
-    std::vector<double> raw_, channel_;  // samples, microseconds
-    uint64_t rounds_ = 0;                // rounds run
+    test::LoopbackSocket raw_a_, raw_b_;  // the raw pair
+    Pair pair_;                           // the channel pair
+    std::vector<uint8_t> ping_;           // 32 bytes
+    std::vector<double> raw_, channel_;   // samples, microseconds
+    uint64_t rounds_ = 0;                 // rounds run
 };
 
 // Both entries run the same interleaved loop; each reports its own side's time per iteration

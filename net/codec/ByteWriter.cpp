@@ -27,8 +27,4 @@ void ByteWriter::Varint64(uint64_t v) {
     bytes_.push_back(static_cast<uint8_t>(v));
 }
 
-void ByteWriter::PatchU32(size_t offset, uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes_.at(offset + k) = static_cast<uint8_t>(v >> (8 * k));
-}
-
 }  // namespace talver::net

@@ -26,9 +26,6 @@ class ByteWriter {
         bytes_.insert(bytes_.end(), data.begin(), data.end());
     }
 
-    // Overwrites four bytes at `offset` (which must already be written) with `v`, little-endian.
-    void PatchU32(size_t offset, uint32_t v);
-
     // Returns the number of bytes written so far.
     size_t Size() const { return bytes_.size(); }
     // Returns the bytes written so far.

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::SharedTestPki;
 
-DtlsContext ServerContext(const test::PemPair& pair) {
+DtlsContext ServerContext(const PemPair& pair) {
     return DtlsContext::Server({pair.certificate, pair.key, false});
 }
 
@@ -98,11 +98,11 @@ TEST(DtlsSession, HandshakeThenRecordsBothWays) {
 }
 
 struct RefusedCase {
-    const char* name;             // test name
-    const test::PemPair* server;  // what the server presents
-    const char* host_name;        // what the client expects
-    bool trust_other_ca;          // the client trusts only an unrelated CA
-    const char* reason;           // substring of the client's failure reason
+    const char* name;       // test name
+    const PemPair* server;  // what the server presents
+    const char* host_name;  // what the client expects
+    bool trust_other_ca;    // the client trusts only an unrelated CA
+    const char* reason;     // substring of the client's failure reason
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {

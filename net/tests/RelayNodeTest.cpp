@@ -7,9 +7,9 @@
 #include "net/relay/RelayAuth.h"
 #include "net/relay/RelayNode.h"
 #include "net/tests/HexBytes.h"
-#include "net/tests/RelayDevice.h"
 #include "net/tests/RelayFixture.h"
 #include "net/tests/TestPki.h"
+#include "net/testsupport/RelayDevice.h"
 
 namespace talver::net {
 namespace {

@@ -1,16 +1,10 @@
 #pragma once
-// Test helper: certificates and keys made at test time with OpenSSL (nothing is committed).
-// A private CA, a server certificate it signs, an expired one, and a self-signed one.
+// Test helper: certificates and keys made at test time (nothing is committed). A private CA, a
+// server certificate it signs, an expired one, and a self-signed one.
 
-#include <string>
+#include "net/dtls/CertificateMaker.h"
 
 namespace talver::net::test {
-
-// A certificate and its key, both PEM.
-struct PemPair {
-    std::string certificate;  // PEM certificate
-    std::string key;          // PEM private key
-};
 
 // Every certificate one test run needs. Creating it takes a few milliseconds (P-256 keys).
 struct TestPki {

@@ -26,14 +26,18 @@
 #include <optional>
 #include <thread>
 
+#include "net/testsupport/LoopbackSocket.h"
+#include "net/testsupport/RoundTripSamples.h"
 #include "services/bench/TurnClient.h"
-#include "services/tests/InProcessRelay.h"
-#include "services/tests/SocketDevice.h"
+#include "services/testsupport/InProcessRelay.h"
+#include "services/testsupport/SocketDevice.h"
 
 namespace talver::services::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using net::test::MedianUs;
+using net::test::Us;
 
 double g_raw_median_us = 0;    // set by RawUdpForwarderRoundTrip, read by RelayRoundTrip
 double g_relay_median_us = 0;  // set by RelayRoundTrip, read by CoturnRoundTrip
@@ -45,16 +49,6 @@ void Pace(Clock::time_point& next) {
     while (Clock::now() < next) {
     }
     next += kPace;
-}
-
-double MedianUs(std::vector<double>& samples) {
-    if (samples.empty()) return 0;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
-double Us(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
 }
 
 // A forwarder that sends what comes from one port to the other and back, on its own thread.
@@ -87,14 +81,14 @@ class Forwarder {
         }
     }
 
-    test::LoopbackSocket socket_;
+    net::test::LoopbackSocket socket_;
     std::atomic<uint16_t> a_{0}, b_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
 // Spins on `socket` until a datagram arrives; returns it, or nothing after kLost.
-std::optional<std::vector<uint8_t>> Await(test::LoopbackSocket& socket) {
+std::optional<std::vector<uint8_t>> Await(net::test::LoopbackSocket& socket) {
     const auto give_up = Clock::now() + kLost;
     while (Clock::now() < give_up) {
         if (auto d = socket.Receive(0)) return d;
@@ -104,7 +98,7 @@ std::optional<std::vector<uint8_t>> Await(test::LoopbackSocket& socket) {
 
 void RawUdpForwarderRoundTrip(benchmark::State& state) {
     Forwarder forwarder;
-    test::LoopbackSocket a(forwarder.Port()), b(forwarder.Port());
+    net::test::LoopbackSocket a(forwarder.Port()), b(forwarder.Port());
     forwarder.Connect(a.Port(), b.Port());
     const std::vector<uint8_t> ping(64, 7);
     std::vector<double> samples;
@@ -178,7 +172,7 @@ BENCHMARK(RelayRoundTrip)->UseRealTime()->MinTime(2);
 class Coturn {
   public:
     Coturn() {
-        port_ = test::LoopbackSocket(1).Port();  // free a moment ago
+        port_ = net::test::LoopbackSocket(1).Port();  // free a moment ago
         pid_ = ::fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_RDWR);

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <memory>
 
-#include "services/tests/InProcessRelay.h"
-#include "services/tests/SocketDevice.h"
+#include "services/testsupport/InProcessRelay.h"
+#include "services/testsupport/SocketDevice.h"
 
 namespace talver::services::bench {
 namespace {

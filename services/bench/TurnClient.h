@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "services/tests/LoopbackSocket.h"
+#include "net/testsupport/LoopbackSocket.h"
 
 namespace talver::services::bench {
 
@@ -181,7 +181,7 @@ class TurnClient {
         return answer;
     }
 
-    test::LoopbackSocket socket_;
+    net::test::LoopbackSocket socket_;
     std::string user_, password_, realm_, nonce_;
     TurnAddress relayed_;
     std::mt19937 rng_{std::random_device{}()};

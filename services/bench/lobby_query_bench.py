@@ -16,21 +16,16 @@ import json
 import os
 import re
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../testsupport"))
+import local_services  # noqa: E402
+
 QUERY = {"count": 5, "filters": [{"field": "availableSlots", "op": "GT", "value": "0"}],
          "order": [{"field": "created", "asc": True}]}
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def call(port, method, path, body=None, token=None):
@@ -74,14 +69,12 @@ def main():
     os.chmod(work, 0o755)  # nginx's workers drop to an unprivileged user and read from here
     procs = []
     try:
-        services = subprocess.Popen(
-            [args.services, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0", "--plain-http",
-             "--store", args.store, "--threads", str(args.workers), "--rate-per-address",
-             "1000000", "--rate-per-token", "1000000", "--lobby-expiry-s", "3600"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        procs.append(services)
-        line = services.stdout.readline()
-        api_port = int(re.search(r"http://127\.0\.0\.1:(\d+) ", line)[1])
+        services = local_services.Services(
+            args.services, ["--plain-http", "--store", args.store, "--threads", str(args.workers),
+                            "--rate-per-address", "1000000", "--rate-per-token", "1000000",
+                            "--lobby-expiry-s", "3600"])
+        procs.append(services.proc)
+        api_port = services.api_port
         token = None
         for i in range(8):
             status, data = call(api_port, "POST", "/v1/auth/anonymous")
@@ -99,7 +92,7 @@ def main():
         os.makedirs(root)
         with open(os.path.join(root, "query.json"), "wb") as f:
             f.write(answer)
-        nginx_port = free_port()
+        nginx_port = local_services.free_port()
         conf = os.path.join(work, "nginx.conf")
         with open(conf, "w") as f:
             f.write(f"""daemon off;
@@ -147,13 +140,7 @@ wrk.headers["Authorization"] = "Bearer {token}"
         return 0 if services_errors == 0 and nginx_errors == 0 else 1
     finally:
         for proc in procs:
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            local_services.stop(proc)
         shutil.rmtree(work, ignore_errors=True)
 
 

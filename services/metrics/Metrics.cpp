@@ -70,12 +70,6 @@ void Metrics::CountRequest(std::string_view route, int status, double seconds) {
     series.seconds->Observe(seconds);
 }
 
-void Metrics::CountRelayDatagram(std::string_view direction, std::size_t bytes) {
-    relay_datagrams_->Add({{"direction", std::string(direction)}}).Increment();
-    relay_bytes_->Add({{"direction", std::string(direction)}})
-        .Increment(static_cast<double>(bytes));
-}
-
 void Metrics::CountRelayDatagrams(std::string_view direction, std::size_t datagrams,
                                   std::size_t bytes) {
     relay_datagrams_->Add({{"direction", std::string(direction)}})

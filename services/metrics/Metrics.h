@@ -30,8 +30,6 @@ class Metrics {
     // Counts one API request answered on `route` (its pattern, "/v1/lobbies/{id}") with
     // `status`, served in `seconds`.
     void CountRequest(std::string_view route, int status, double seconds);
-    // Counts one relay datagram of `bytes` bytes; `direction` is "in" or "out".
-    void CountRelayDatagram(std::string_view direction, std::size_t bytes);
     // Counts `datagrams` relay datagrams of `bytes` bytes in all; `direction` is "in" or "out".
     void CountRelayDatagrams(std::string_view direction, std::size_t datagrams, std::size_t bytes);
     // Counts `count` refusals of `cause` at once (the relay hands over its counts in batches).

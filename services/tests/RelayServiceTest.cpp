@@ -4,8 +4,9 @@
 #include <random>
 
 #include "net/relay/RelayWire.h"
-#include "services/tests/InProcessRelay.h"
-#include "services/tests/SocketDevice.h"
+#include "net/testsupport/LoopbackSocket.h"
+#include "services/testsupport/InProcessRelay.h"
+#include "services/testsupport/SocketDevice.h"
 
 namespace talver::services {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(RelayServiceTest, WrongHmacReplayedBindAndThirdPartyAreRefusedAndCounted)
 }
 
 TEST_F(RelayServiceTest, ASpoofedSourceGetsNoAnswerLargerThanItsRequest) {
-    test::LoopbackSocket spoofer(relay_.Port());
+    net::test::LoopbackSocket spoofer(relay_.Port());
     net::DtlsSession probe(trust_, {"localhost"});
     probe.Start(std::chrono::steady_clock::now());
     const auto hello = *probe.PollDatagram();
@@ -144,7 +145,7 @@ TEST_F(RelayServiceTest, FuzzedDatagramsAreCountedAndEveryoneElseIsServed) {
     ASSERT_TRUE(RunUntil({host.get(), client.get()}, [&] {
         return host->device.Relay().Bound() && client->device.Relay().Bound();
     }));
-    test::LoopbackSocket fuzzer(relay_.Port());
+    net::test::LoopbackSocket fuzzer(relay_.Port());
     std::mt19937 rng(7);
     for (int i = 0; i < 3000; ++i) {
         std::vector<uint8_t> d(rng() % 1500);

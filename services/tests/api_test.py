@@ -26,9 +26,10 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../testsupport"))
+import local_services  # noqa: E402
+
 ISO_MS = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
-FIRST_LINE = re.compile(
-    r"^talver-services: api (https?)://127\.0\.0\.1:(\d+) relay dtls 127\.0\.0\.1:(\d+)$")
 STARTED = []  # every process started, stopped at the end whatever happens
 
 
@@ -41,50 +42,17 @@ def check(condition, message):
         raise Failure(message)
 
 
-def free_port():
-    """A TCP port on the loopback interface that nobody holds right now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+class Services(local_services.Services):
+    """One talver-services process with its log and certificates in the test's folder."""
 
-
-def stop(proc, sig=signal.SIGTERM, seconds=10):
-    if proc.poll() is None:
-        proc.send_signal(sig)
-        try:
-            proc.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-    return proc.returncode
-
-
-class Services:
-    """One talver-services process; its first line names its ports."""
-
-    def __init__(self, binary, work_dir, name, args):
-        self.work_dir = work_dir
-        self.cert_dir = os.path.join(work_dir, "certs")
-        self.log_path = os.path.join(work_dir, name + ".log")
-        self.log = open(self.log_path, "w", encoding="utf-8")
-        command = [binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
-                   "--self-signed", self.cert_dir] + args
-        self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.log,
-                                     text=True, encoding="utf-8")
+    def __init__(self, binary, work_dir, name, args, loopback=True, self_signed=True):
+        super().__init__(binary, args,
+                         certs=os.path.join(work_dir, "certs") if self_signed else None,
+                         log=os.path.join(work_dir, name + ".log"), loopback=loopback)
         STARTED.append(self.proc)
-        line = self.proc.stdout.readline().rstrip("\n")
-        match = FIRST_LINE.match(line)
-        check(match, f"{name}: unexpected first line {line!r} (log {self.log_path})")
-        self.scheme, self.api_port, self.relay_port = match[1], int(match[2]), int(match[3])
-        threading.Thread(target=self.proc.stdout.read, daemon=True).start()
 
     def client(self):
         return Client(self)
-
-    def stop(self):
-        code = stop(self.proc)
-        self.log.close()
-        return code
 
     def log_text(self):
         self.log.flush()
@@ -103,8 +71,7 @@ class Client:
 
     def connect(self):
         if self.services.scheme == "https":
-            context = ssl.create_default_context(
-                cafile=os.path.join(self.services.cert_dir, "ca.pem"))
+            context = ssl.create_default_context(cafile=self.services.ca)
             self.conn = http.client.HTTPSConnection("127.0.0.1", self.services.api_port,
                                                     context=context, timeout=10)
         else:
@@ -160,7 +127,7 @@ class Client:
 
 def raw_exchange(services, data):
     """Sends `data` on a fresh TLS connection and returns what comes back until it closes."""
-    context = ssl.create_default_context(cafile=os.path.join(services.cert_dir, "ca.pem"))
+    context = ssl.create_default_context(cafile=services.ca)
     with socket.create_connection(("127.0.0.1", services.api_port), timeout=10) as raw:
         with context.wrap_socket(raw, server_hostname="127.0.0.1") as conn:
             conn.sendall(data)
@@ -542,13 +509,10 @@ def suite_process(binary, work_dir, store_args):
     config = os.path.join(work_dir, "services.conf")
     with open(config, "w", encoding="utf-8") as f:
         f.write("# a config file\napi = 127.0.0.1:0\nrelay = 127.0.0.1:0\nplain-http\n")
-    from_file = subprocess.Popen([binary, "--config", config] + store_args,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    STARTED.append(from_file)
-    line = from_file.stdout.readline()
-    check(FIRST_LINE.match(line.strip()) and line.startswith("talver-services: api http://"),
-          f"config file: {line!r}")
-    check(stop(from_file) == 0, "config process exit status")
+    from_file = Services(binary, work_dir, "config", ["--config", config] + store_args,
+                         loopback=False, self_signed=False)
+    check(from_file.scheme == "http", f"config file: {from_file.url}")
+    check(from_file.stop() == 0, "config process exit status")
 
 
 def run_suite(binary, work_dir, store_args, a, b):
@@ -576,33 +540,9 @@ def case_memory(binary, work_dir):
     suite_process(binary, work_dir, [])
 
 
-def start_redis(work_dir):
-    redis = shutil.which("redis-server")
-    check(redis, "redis-server is not installed (scripts/install-deps installs it)")
-    for _ in range(5):
-        port = free_port()
-        proc = subprocess.Popen([redis, "--port", str(port), "--bind", "127.0.0.1",
-                                 "--save", "", "--appendonly", "no", "--dir", work_dir,
-                                 "--protected-mode", "yes"],
-                                stdout=open(os.path.join(work_dir, "redis.log"), "w"),
-                                stderr=subprocess.STDOUT)
-        STARTED.append(proc)
-        for _ in range(100):
-            if proc.poll() is not None:
-                break
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=1) as s:
-                    s.sendall(b"PING\r\n")
-                    if s.recv(16).startswith(b"+PONG"):
-                        return proc, port
-            except OSError:
-                time.sleep(0.05)
-        stop(proc)
-    raise Failure("redis-server did not start")
-
-
 def case_redis(binary, work_dir):
-    redis, port = start_redis(work_dir)
+    redis, port = local_services.start_redis(work_dir)
+    STARTED.append(redis)
     store = ["--store", f"redis://127.0.0.1:{port}"]
     try:
         one = Services(binary, work_dir, "redis-one", store)
@@ -623,7 +563,7 @@ def case_redis(binary, work_dir):
         orphan = Services(binary, work_dir, "redis-gone", store)
         client = orphan.client()
         client.sign_in()
-        stop(redis)
+        local_services.stop(redis)
         try:
             client.expect("POST", "/v1/auth/anonymous", 503, token=None)
             client.expect("POST", "/v1/lobbies/query", 503, QUERY)
@@ -633,7 +573,7 @@ def case_redis(binary, work_dir):
         finally:
             check(orphan.stop() == 0, "redis-gone process exit status")
     finally:
-        stop(redis)
+        local_services.stop(redis)
     refused = subprocess.run([binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
                               "--plain-http"] + store, capture_output=True, text=True,
                              timeout=20)
@@ -651,12 +591,12 @@ def main():
     os.makedirs(args.work_dir)
     try:
         {"memory": case_memory, "redis": case_redis}[args.case](args.services, args.work_dir)
-    except Failure as failure:
+    except (Failure, local_services.StartError) as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
     finally:
         for proc in STARTED:
-            stop(proc, signal.SIGKILL if proc.poll() is None else signal.SIGTERM)
+            local_services.stop(proc, signal.SIGKILL if proc.poll() is None else signal.SIGTERM)
     print(f"api_test {args.case}: ok")
     return 0
 

@@ -19,7 +19,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "../../../services/tests"))
+                                "../../../services/testsupport"))
 import local_services  # noqa: E402
 
 
@@ -68,7 +68,8 @@ def main():
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     certs = os.path.join(args.work_dir, "certs")
-    proc, url, ca = local_services.start(args.services, certs)
+    services = local_services.Services(args.services, certs=certs)
+    url, ca = services.url, services.ca
     try:
         port = urllib.parse.urlsplit(url).port
         ctx = ssl.create_default_context(cafile=ca)
@@ -97,7 +98,7 @@ def main():
         assert refused.returncode == 1, refused.returncode
         assert refused.stdout == "" and refused.stderr.startswith("lobby: "), refused.stderr
     finally:
-        local_services.stop(proc)
+        services.stop()
     print("lobby_test: ok")
     return 0
 

@@ -26,7 +26,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "../../../services/tests"))
+                                "../../../services/testsupport"))
 import local_services  # noqa: E402
 from local_services import stop  # noqa: E402
 
@@ -89,10 +89,11 @@ def main():
     certs = os.path.join(args.work_dir, "certs")
     started = []
     try:
-        services, url, ca = local_services.start(args.services, certs, START_SECONDS)
-        started.append(services)
-        common = ["play", "--services", url, "--ca-file", ca, "--bot", "--seed", "5", "--loss", "0.1",
-                  "--speed", "20", "--max-seconds", str(WAIT_SECONDS)]
+        services = local_services.Services(args.services, certs=certs, seconds=START_SECONDS)
+        started.append(services.proc)
+        common = ["play", "--services", services.url, "--ca-file", services.ca, "--bot",
+                  "--seed", "5", "--loss", "0.1", "--speed", "20", "--max-seconds",
+                  str(WAIT_SECONDS)]
         host_extra = ["--create", "rkka"]
         if args.case == "continue":
             sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

@@ -1,4 +1,4 @@
-#include "services/tests/InProcessRelay.h"
+#include "services/testsupport/InProcessRelay.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>

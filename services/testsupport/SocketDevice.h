@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "net/tests/RelayDevice.h"
-#include "services/tests/LoopbackSocket.h"
+#include "net/testsupport/LoopbackSocket.h"
+#include "net/testsupport/RelayDevice.h"
 
 namespace talver::services::test {
 
@@ -31,7 +31,7 @@ class SocketDevice {
     }
 
     net::test::RelayDevice device;
-    LoopbackSocket socket;
+    net::test::LoopbackSocket socket;
 };
 
 // Runs `devices` until `done` or `timeout`; returns whether `done` came true.
