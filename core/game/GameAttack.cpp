@@ -23,7 +23,7 @@ void Game::ShowAllAttackedHexes() {
         if (own.State == TokenState::Empty || own.WasAttack) continue;
         for (int n : Functions::GetNeighbours(hex)) {
             const int target = Hexes[n]->Token;
-            if (target <= 0 || (target < 200) == IsRKKA_OnPC) continue;
+            if (target <= 0 || SideOfPiece(target) == Player_OnPC()) continue;
             if (marksOf(target).WasDefense) continue;
             UnderAttackTokens.push_back(target);
             Hexes[n]->Show(HexTypes::Attacked, true);
@@ -131,14 +131,14 @@ bool Game::IsValid(int aviaId, int hexId) const {
     if (avia.Type != ForceType::B) return true;
     if (avia.Side() == Aggressor) return hexId == HexUnderAttack;
     const int ground = Hexes[hexId]->Token;
-    return ground != 0 && (ground < 200 ? Side::RKKA : Side::Germany) == Aggressor;
+    return ground != 0 && SideOfPiece(ground) == Aggressor;
 }
 
 std::string Game::GetSturmRole(int hexId) {
     const int k = (hexId >= 0 && hexId < HEX_MAX) ? Hexes[hexId]->Token : 0;
     if (k == 0) return "Истребитель";
     if (k == UnderAttack && Phase == Phases::PrepareDefender) return "Штурмовик";
-    const bool own = (k < 200) == IsRKKA_OnPC;
+    const bool own = SideOfPiece(k) == Player_OnPC();
     if (!own) return "Бомбардировщик";
     if (k != UnderAttack) return Phase == Phases::PrepareDefender ? "Истребитель" : "Штурмовик";
     LogError("Неверное определение роли самолёта в гексе " + std::to_string(hexId) + ".");

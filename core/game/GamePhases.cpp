@@ -157,14 +157,14 @@ void Game::ChangeControlToDefender(int hex) {
 void Game::BuildDaisyInDB() {
     Data->ResetAllTokenSelect();
     Data->SetTokenSelected(UnderAttack, std::optional<int>(0));
-    auto sideOf = [](int id) { return id < 200 ? Side::RKKA : Side::Germany; };
     auto isArtillery = [this](int id) { return Data->GetTokenForceType(id) == ForceType::A; };
     // A piece of the second ring joins only as artillery that has not attacked, of the
     // aggressor or, not having defended, of the defender.
     auto secondRing = [&](int hex, int sector) {
         const int id = Hexes[hex]->Token;
         if (id <= 0 || !isArtillery(id) || Data->IsTokenAttack(id)) return;
-        if (sideOf(id) == Aggressor || (sideOf(id) == Defender && !Data->IsTokenDefense(id))) {
+        if (SideOfPiece(id) == Aggressor ||
+            (SideOfPiece(id) == Defender && !Data->IsTokenDefense(id))) {
             Data->SetTokenSelected(id, std::optional<int>(sector));
         }
     };
@@ -174,8 +174,8 @@ void Game::BuildDaisyInDB() {
         const int id = Hexes[n]->Token;
         if (id > 0 && !Data->IsTokenAttack(id)) {
             const bool joins =
-                sideOf(id) == Aggressor ||
-                (sideOf(id) == Defender && isArtillery(id) && !Data->IsTokenDefense(id));
+                SideOfPiece(id) == Aggressor ||
+                (SideOfPiece(id) == Defender && isArtillery(id) && !Data->IsTokenDefense(id));
             if (joins) Data->SetTokenSelected(id, std::optional<int>(d + 1));
         }
         int m = -1;

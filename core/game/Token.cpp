@@ -23,7 +23,7 @@ void Token::Changed() {
 void Token::Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenState state,
                 bool wasMove, bool wasAttack) {
     Type = ft;
-    IsRKKA = id < 200;
+    IsRKKA = SideOfPiece(id) == Side::RKKA;
     distance = dist;
     Id = id;
     IsAvia = IsAviaType(ft);
