@@ -57,14 +57,16 @@ class Game : public GameLocal {
     static constexpr int HEX_MAX = 372;
     static constexpr int TURN_MAX = 10;
 
-    explicit Game(GamePlatform platform);
+    // The view and the exchange outlive the controller; neither is used before the device that
+    // owns all three is built.
+    Game(GamePlatform platform, GameView& view, talver::Exchange& exchange);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // ---- the screens and the message object, set by whoever builds the device ----
-    GameView* View = nullptr;
-    talver::Exchange* Exchange = nullptr;
+    // ---- the screens and the message object, from the constructor ----
+    GameView* View;  // never null; a test may put another view in place for a while
+    talver::Exchange& Exchange;
 
     GamePlatform& Platform() { return platform_; }
 
@@ -238,7 +240,7 @@ class Game : public GameLocal {
     static int CubeRow(int cube);
     // The piece with that id; RulesError when there is none.
     Token& TokenById(int id) const;
-    // Report lines and sounds; nothing when no view is set.
+    // Report lines and sounds.
     void Report(const std::string& text);
     void Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                 const std::string& text);

@@ -52,7 +52,7 @@ void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
     ButtonsOnOff();
     View->CenterMap(pixelPoint);
     platform_.Frames.After(this, 1000, [this, hex] {
-        Exchange->ChangeControlToDefender(hex);
+        Exchange.Issue(ChangeControlToDefenderOrder{hex});
         if (Phase != Phases::Movement) return;
         // The hand-over was not given: the attack is off and another may be declared.
         UnderAttack = 0;
@@ -69,7 +69,7 @@ void Game::SelectForBattle(Token& token) {
         return;
     }
     if (token.Side() == Player_OnPC() && token.IsVisibleCheck()) {
-        Exchange->SetTokenSelected(token.Id, !token.IsCheck);
+        Exchange.Issue(SetTokenSelectedOrder{token.Id, !token.IsCheck});
     }
 }
 
@@ -82,7 +82,7 @@ void Game::SetTokenSelected(int id, bool isOn) {
 
 void Game::CancelBattleOnAggressor() {
     HostLog("Отмена/завершение атаки.");
-    Exchange->CancelBattle();
+    Exchange.Issue(CancelBattleOrder{});
     ShowAllAttackedHexes();
 }
 

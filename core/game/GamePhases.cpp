@@ -74,7 +74,7 @@ void Game::ChangeStep() {
 void Game::OnClickRegenDone() {
     CancelRegenSelect();
     const int weather = platform_.Rnd.Next(4);
-    Exchange->RegenDone(Player_OnPC(), weather, false);
+    Exchange.Issue(RegenDoneOrder{Player_OnPC(), weather, false});
 }
 
 void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
@@ -97,10 +97,14 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
         HostLog("5 ходов!");
         View->OpenDialog(
             "Было пройдено 5 ходов. Желаете закончить?", true,
-            [this] { platform_.Frames.After(this, 500, [this] { Exchange->ShowFinalDialog(); }); },
+            [this] {
+                platform_.Frames.After(this, 500,
+                                       [this] { Exchange.Issue(ShowFinalDialogOrder{}); });
+            },
             [this, weather] {
-                platform_.Frames.After(
-                    this, 500, [this, weather] { Exchange->RegenDone(Side::RKKA, weather, true); });
+                platform_.Frames.After(this, 500, [this, weather] {
+                    Exchange.Issue(RegenDoneOrder{Side::RKKA, weather, true});
+                });
             });
     }
     // Stored, so that both files agree even when the two presses crossed each other.
