@@ -166,7 +166,7 @@ void CounterPainter::PaintPiece(QPainter& p, const QRectF& r, int id, bool reduc
     const ScenarioToken* info = Info(id);
     const ForceType type = info ? info->type : ForceType::I;
     const bool isAvia = type == ForceType::F || type == ForceType::B || type == ForceType::S;
-    Face(p, r, id, info ? info->side == Side::RKKA : id < 200, type, isAvia, reduced);
+    Face(p, r, id, (info ? info->side : SideOfPiece(id)) == Side::RKKA, type, isAvia, reduced);
 }
 
 QRectF CounterPainter::Bounds(Vector3 position) {

@@ -93,8 +93,9 @@ double Median(std::vector<double> samples) {
 }
 
 // The move order from the tap to both databases committed, on disk. The yardstick's commits
-// are interleaved with the orders, so that both see the disk in the same state: ratio_to_bare
-// is the order's median over that of the two bare commits.
+// are interleaved with the orders, one of each per round and the one first that went second
+// before, so that both see the disk in the same state and neither always runs on a disk the
+// other just wrote to: ratio_to_bare is the order's median over that of the two bare commits.
 void BM_MoveOrderOnBothDevices(benchmark::State& state) {
     auto pair = StartedPair("move", bench::Storage::Disk);
     BareCommits bare(*pair);
@@ -102,17 +103,26 @@ void BM_MoveOrderOnBothDevices(benchmark::State& state) {
     Device& other = pair->BySide(Side::Germany);
     int from = 47, to = 31;  // piece 101 goes back and forth along the road
     std::vector<double> orderUs, bareUs;
-    for (auto _ : state) {
+    auto moveUs = [&] {
         const auto start = std::chrono::steady_clock::now();
         PlayerInput::TapToken(rkka, 101);
         PlayerInput::TapHex(rkka, to);
         pair->Link().Pump();
-        orderUs.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    int round = 0;
+    for (auto _ : state) {
+        const bool bareFirst = round++ % 2 == 1;
+        if (bareFirst) {
+            state.PauseTiming();
+            bareUs.push_back(bare.RunUs());
+            state.ResumeTiming();
+        }
+        orderUs.push_back(moveUs());
         if (other.game.Data->GetTokenPosition(101) != to) state.SkipWithError("move not applied");
         state.PauseTiming();
-        bareUs.push_back(bare.RunUs());
+        if (!bareFirst) bareUs.push_back(bare.RunUs());
         pair->Settle();  // let the picture arrive, then allow the piece to move again
         for (Device* d : {&pair->Host(), &pair->Client()}) {
             d->game.Tokens.at(101)->SetOnBeginStep(false, false, d->game.Weather);

@@ -40,6 +40,12 @@ enum class Side : int32_t {
     Germany = 2,  // the Wehrmacht, piece ids 200 and above
 };
 
+// The side of a piece, told by its id: the scenario numbers the Red Army's pieces below 200 and
+// the Wehrmacht's from 200.
+constexpr Side SideOfPiece(int id) {
+    return id < 200 ? Side::RKKA : Side::Germany;
+}
+
 // Kind of a piece, stored as its one-letter name.
 enum class ForceType : int32_t {
     A = 0,  // artillery

@@ -26,7 +26,7 @@ void Data::SetTokenPosition(int id, int pos, bool isAvia) {
     Write(SqlText::Fill("UPDATE {0} SET {1} = {2}, {3} = {4} WHERE {5} = {6}",
                         {Tb::Tokens, T::position, pos, T::was_move, isAvia ? 0 : 1, T::id, id}));
     if (isAvia) return;
-    const Side side = id < 200 ? Side::RKKA : Side::Germany;
+    const Side side = SideOfPiece(id);
     const int changed =
         Write(SqlText::Fill("UPDATE {0} SET {1} = {2} WHERE {3} = {4} AND {1} IS NOT {2}",
                             {Tb::Hexes, H::owner, Q(side), H::id, pos}));

@@ -27,7 +27,8 @@ Device::Device(const DevicePlatform& platform)
       logFile(
           folder, frames, [this] { return net.IsConnectedClient(); },
           [this](const std::string& line) { net.HostLog(line); }),
-      game(MakePlatform(*this, platform)),
+      // The screens and the exchange below are made after the game, which keeps them for later.
+      game(MakePlatform(*this, platform), screens, exchange),
       audio(),
       music(frames, audio),
       dialog(frames, audio, [this] { return game.IsRKKA_OnPC; }),
@@ -44,8 +45,6 @@ Device::Device(const DevicePlatform& platform)
       exchange(game, net),
       netConnection(game, net, settings, log, platform.wallClock, &realFrames, platform.services) {
     logFile.Attach(log);
-    game.View = &screens;
-    game.Exchange = &exchange;
     exchange.OnMatchTerms = [this](const MatchTerms& terms) { netConnection.OnMatchTerms(terms); };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);

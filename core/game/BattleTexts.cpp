@@ -14,8 +14,4 @@ std::string BattleTexts::Loss(int token, TokenState after) {
     return Piece(token, Cat(LossWord(after), "."));
 }
 
-std::string BattleTexts::Destroyed(int token) {
-    return Piece(token, "уничтожена.");
-}
-
 }  // namespace talver

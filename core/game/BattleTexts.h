@@ -50,8 +50,6 @@ class BattleTexts {
     static std::string_view LossWord(TokenState after);
     // The loss line: "Фишка <color=#c25a5a>{token}</color> {LossWord}.".
     static std::string Loss(int token, TokenState after);
-    // The destruction line: "Фишка <color=#c25a5a>{token}</color> уничтожена.".
-    static std::string Destroyed(int token);
 };
 
 }  // namespace talver

@@ -5,19 +5,51 @@
 #include "core/platform/INetworkLayer.h"
 #include "net/codec/DecodeError.h"
 #include "net/codec/MessageReader.h"
-#include "net/codec/MessageWriter.h"
 
 namespace talver {
 
 using net::MessageReader;
-using net::MessageWriter;
+using Origin = Exchange::Origin;
 
-Exchange::Exchange(Game& game, INetworkLayer& net) : game_(game), net_(net), transfer_(game) {
-    RegisterOrders();
+namespace {
+
+// Text from the other device, with control characters shown as '?', for the log.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
 }
 
-const Exchange::Order& Exchange::Find(std::string_view name) const {
-    return orders_.at(byName_.at(name));
+}  // namespace
+
+Exchange::Exchange(Game& game, INetworkLayer& net) : game_(game), net_(net), transfer_(game) {
+    Register(AllOrders{});
+}
+
+template <class... O>
+void Exchange::Register(OrderTable<O...>) {
+    (Add(O::Info, FieldKinds<O>(), &Exchange::Receive<O>), ...);
+}
+
+void Exchange::Add(const OrderInfo& info, std::vector<OrderField> fields,
+                   void (Exchange::*receive)(MessageReader&, const Origin&)) {
+    const size_t index = orders_.size();
+    if (info.toHostId != 0) legs_.emplace(info.toHostId, LegOf{index, Leg::ToHost});
+    if (info.toAllId != 0) legs_.emplace(info.toAllId, LegOf{index, Leg::ToAll});
+    orders_.push_back(Order{info, std::move(fields), receive});
+}
+
+template <class O>
+void Exchange::Receive(MessageReader& in, const Origin& from) {
+    O order;
+    try {
+        order = DecodeOrder<O>(in);
+        Check(order, from);
+    } catch (const net::DecodeError& e) {
+        return RefuseOrder(O::Info, in.Id(), e);
+    }
+    Apply(order, from);
 }
 
 Side Exchange::SideOf(bool remote) const {
@@ -33,55 +65,44 @@ void Exchange::SendLeg(Leg leg, std::vector<uint8_t> bytes) {
     net_.Send(std::move(bytes));
 }
 
-void Exchange::Issue(std::string_view name, const OrderArgs& args) {
-    const Order& order = Find(name);
+uint32_t Exchange::IssuedLeg(const OrderInfo& info) const {
     const bool host = net_.IsRunning() && net_.IsServer();
-    const uint32_t id = host ? order.toAllId : order.toHostId;
-    if (id == 0) return;  // this device never gives this order
-    if (order.needsMatch && !game_.Data) {
-        game_.LogError(std::string("Приказ не отдан: ") + order.name + ": партия не открыта");
-        return;
+    const uint32_t id = host ? info.toAllId : info.toHostId;
+    if (id == 0) return 0;  // this device never gives this order
+    if (info.needsMatch && !game_.Data) {
+        game_.LogError(std::string("Приказ не отдан: ") + info.name + ": партия не открыта");
+        return 0;
     }
-    MessageWriter out(id);
-    args.Write(out, order.fields);
-    std::vector<uint8_t> bytes = std::move(out).Finish();
-
-    // Read back from the bytes sent, through the checks the other device makes.
-    const Origin origin{false, SideOf(false)};
-    OrderArgs sent;
-    try {
-        MessageReader in(bytes);
-        sent = OrderArgs::Read(in, order.fields);
-        if (order.check) order.check(sent, origin);
-    } catch (const net::DecodeError& e) {
-        game_.LogError(std::string("Приказ не отдан: ") + order.name + ": " + e.what());
-        return;
-    }
-    SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(bytes));
-    const bool applies = order.issuerApplies == IssuerApplies::Always ||
-                         (order.issuerApplies == IssuerApplies::HostOnly && host);
-    if (applies) {
-        Apply(order, sent, origin);
-    } else if (order.counted) {
-        Settle(origin);
-    }
+    return id;
 }
 
-void Exchange::Apply(const Order& order, const OrderArgs& args, const Origin& origin) {
+void Exchange::NotIssued(const OrderInfo& info, const net::DecodeError& e) const {
+    game_.LogError(std::string("Приказ не отдан: ") + info.name + ": " + e.what());
+}
+
+bool Exchange::SendIssued(const OrderInfo& info, std::vector<uint8_t> bytes) {
+    const bool host = net_.IsRunning() && net_.IsServer();
+    SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(bytes));
+    return info.issuerApplies == IssuerApplies::Always ||
+           (info.issuerApplies == IssuerApplies::HostOnly && host);
+}
+
+void Exchange::Run(const OrderInfo& info, const Origin& origin,
+                   const std::function<void()>& apply) {
     try {
-        if (order.replacesMatch) {
-            order.apply(args, origin);
+        if (info.replacesMatch) {
+            apply();
         } else {
             // One order, one scope: a failure part-way leaves the file and the memory as before.
             OrderScope scope(game_);
-            order.apply(args, origin);
+            apply();
             scope.Commit();
         }
     } catch (const std::exception& e) {
-        game_.LogError(std::string(order.name) + ": " + e.what());
+        game_.LogError(std::string(info.name) + ": " + e.what());
     }
-    if (OnApplied && order.observed) OnApplied(order.name, origin.remote);
-    if (order.counted) Settle(origin);
+    if (OnApplied && info.observed) OnApplied(info.name, origin.remote);
+    if (info.counted) Settle(origin);
 }
 
 void Exchange::Refuse(const std::string& why) {
@@ -89,14 +110,14 @@ void Exchange::Refuse(const std::string& why) {
     game_.LogError("Сообщение отклонено: " + why);
 }
 
-void Exchange::RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e) {
+void Exchange::RefuseOrder(const OrderInfo& info, uint32_t id, const net::DecodeError& e) {
     if (dynamic_cast<const Refusal*>(&e) != nullptr) ++refusedByRules_;
-    Refuse(std::string(order.name) + ": " + e.what());
-    if (order.counted) Settle({true, SideOf(true)});
+    Refuse(std::string(info.name) + ": " + e.what());
+    if (info.counted) Settle({true, SideOf(true)});
     // The device that gave the order is told, so that it does not go on alone believing it done;
     // a report is never answered with another.
     if (id == OrderRefusedServerRpc || id == OrderRefusedClientRpc) return;
-    Issue("OrderRefused", {static_cast<int>(id), std::optional<std::string>(e.what())});
+    Issue(OrderRefusedMessage{static_cast<int>(id), e.what()});
 }
 
 void Exchange::HoldIncoming() {
@@ -141,104 +162,54 @@ void Exchange::OnMessage(uint64_t sender, std::span<const uint8_t> message) {
                           " до восстановления партии пропущен");
             return;
         }
-        const Origin origin{true, SideOf(true)};
-        OrderArgs args;
-        try {
-            args = OrderArgs::Read(in, order.fields);
-            if (order.check) order.check(args, origin);
-        } catch (const net::DecodeError& e) {
-            return RefuseOrder(order, in.Id(), e);
-        }
-        Apply(order, args, origin);
+        (this->*order.receive)(in, {true, SideOf(true)});
     } catch (const net::DecodeError& e) {
         Refuse(e.what());
     }
-}
-
-// ---- operations ----
-
-void Exchange::MoveToken(int tokenId, int hexId, const IntArray& route, int routeLength) {
-    Issue("MoveToken", {tokenId, hexId, route, routeLength});
-}
-
-void Exchange::DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score) {
-    Issue("DoRegenFromPanel", {side, oldTokenId, newTokenId, score});
-}
-
-void Exchange::DoRegenFromHex(Side side, int newTokenId, int score, int hex) {
-    Issue("DoRegenFromHex", {side, newTokenId, score, hex});
-}
-
-void Exchange::DoRegenFromMap(int oldTokenId, int newTokenId) {
-    Issue("DoRegenFromMap", {oldTokenId, newTokenId});
-}
-
-void Exchange::SetAvia(int hexId, int tokenId) {
-    Issue("SetAvia", {hexId, tokenId});
-}
-
-void Exchange::ResetAvia(Side side) {
-    Issue("ResetAvia", {side});
-}
-
-void Exchange::ChangeStep() {
-    Issue("ChangeStep", {});
-}
-
-void Exchange::RegenDone(Side side, int weather, bool isContinueAfter5) {
-    Issue("RegenDone", {side, weather, isContinueAfter5});
-}
-
-void Exchange::ChangeControlToDefender(int hex) {
-    Issue("ChangeControlToDefender", {hex});
-}
-
-void Exchange::ChangeControlToAggressor() {
-    Issue("ChangeControlToAggressor", {});
-}
-
-void Exchange::SetTokenSelected(int id, bool isOn) {
-    Issue("SetTokenSelected", {id, isOn});
-}
-
-void Exchange::CancelBattle() {
-    Issue("CancelBattle", {});
-}
-
-void Exchange::Battle(const IntArray& cubes, const IntArray& aggTokens,
-                      const IntArray& aggAviaTokens, const IntArray& defAviaTokens) {
-    Issue("Battle", {cubes, aggTokens, aggAviaTokens, defAviaTokens});
-}
-
-void Exchange::ScrollMap(Vector2 position, Vector2 pivot, float scale) {
-    Issue("ScrollMap", {position, pivot, scale});
-}
-
-void Exchange::ShowFinalDialog() {
-    Issue("ShowFinalDialog", {});
-}
-
-void Exchange::FullQuit(bool isRKKA) {
-    Issue("FullQuit", {isRKKA});
-}
-
-void Exchange::SendNameToHost(const std::string& clientName) {
-    Issue("SendNameToHost", {std::optional<std::string>(clientName)});
-}
-
-void Exchange::SendMatchTerms(const MatchTerms& terms) {
-    Issue("MatchTerms", {terms.isContinue, std::optional<std::string>(terms.date),
-                         std::optional<std::string>(terms.hostName), terms.isRKKA_PlayerOnHost});
 }
 
 void Exchange::SendDB(const std::string& name) {
     if (!net_.IsRunning() || !net_.IsServer()) return;
     auto parts = transfer_.Split(name);
     if (!parts) return;
-    Issue("SendDB_0", {std::optional<std::vector<uint8_t>>(std::move(parts->first))});
+    Issue(SendDB_0Message{std::move(parts->first)});
     ++epoch_;  // the match opened from the file sent counts afresh
-    Issue("SendDB_1", {std::optional<std::string>(name),
-                       std::optional<std::vector<uint8_t>>(std::move(parts->rest))});
+    Issue(SendDB_1Message{name, std::move(parts->rest)});
+}
+
+// ---- the exchange's own messages ----
+
+void SendDB_0Message::Apply(Exchange& x, const Origin&) const {
+    x.transfer_.ReceiveFirst(part);
+}
+
+void SendDB_1Message::Apply(Exchange& x, const Origin& from) const {
+    if (!from.remote) return x.transfer_.OpenSent(name);
+    const bool hadMatch = x.game_.Data != nullptr;
+    ++x.epoch_;
+    try {
+        x.transfer_.ReceiveSecond(name, rest);
+    } catch (...) {
+        x.AfterFileTaken(hadMatch);
+        throw;
+    }
+    x.AfterFileTaken(hadMatch);
+}
+
+void MatchTermsMessage::Apply(Exchange& x, const Origin&) const {
+    if (x.OnMatchTerms) x.OnMatchTerms(terms);
+}
+
+void OrderRefusedMessage::Apply(Exchange& x, const Origin&) const {
+    ++x.refusedByOther_;
+    const auto it = x.legs_.find(static_cast<uint32_t>(id));
+    const std::string name =
+        it != x.legs_.end() ? x.orders_[it->second.order].name : std::to_string(id);
+    x.game_.LogError("Другое устройство отклонило приказ " + name + ": " + Printable(why));
+}
+
+void MatchDigestMessage::Apply(Exchange& x, const Origin&) const {
+    x.OnDigest(point);
 }
 
 }  // namespace talver

@@ -1,15 +1,15 @@
 #pragma once
 // Carries every order of a match to the other device, so that both apply the same orders in
-// the same order. Each order is one entry of a table: its name, its pair of messages - the
-// to-host leg (client to host) and the to-all leg (host to client) - the kinds of its
-// parameters, its checks and its application. An order issued here is written as the message
-// it sends, read back from those bytes and checked exactly as the other device will check it;
-// only then is it sent and applied here at once, in one order scope. The other device applies
-// it on arrival. Incoming bytes are untrusted: a message that does not decode, names a hex off
-// the map or a piece that is not in the match (or not of the kind the order moves), comes from
-// the wrong sender, is an order while no match is open on this device, or is an order that the
-// rules state does not allow now (not its side's step, not its phase, past the last turn), is
-// logged, counted and dropped; a refused order is reported to the device that gave it.
+// the same order. Each order is one struct of the table in Orders.h: its name, its pair of
+// messages - the to-host leg (client to host) and the to-all leg (host to client) - its fields,
+// its checks and its application. An order issued here is written as the message it sends, read
+// back from those bytes and checked exactly as the other device will check it; only then is it
+// sent and applied here at once, in one order scope. The other device applies it on arrival.
+// Incoming bytes are untrusted: a message that does not decode, names a hex off the map or a
+// piece that is not in the match (or not of the kind the order moves), comes from the wrong
+// sender, is an order while no match is open on this device, or is an order that the rules
+// state does not allow now (not its side's step, not its phase, past the last turn), is logged,
+// counted and dropped; a refused order is reported to the device that gave it.
 //
 // After every settled order both devices send the digest of their match (MatchDigest); where
 // the two differ, the host sends its file as it sends a saved match and the client takes it
@@ -19,110 +19,41 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/data/ComonTypes.h"
-#include "core/game/Geometry.h"
 #include "core/game/MatchDigest.h"
 #include "core/game/MatchTerms.h"
-#include "core/game/OrderArgs.h"
+#include "core/game/OrderWire.h"
+#include "core/game/Orders.h"
 #include "core/game/SavedMatchTransfer.h"
 #include "net/codec/DecodeError.h"
+#include "net/codec/MessageReader.h"
 
 namespace talver {
-
-namespace net {
-class MessageReader;
-}  // namespace net
 
 class Game;
 class INetworkLayer;
 
 class Exchange {
   public:
-    // Message identifiers: to-host (ServerRpc) and to-all (ClientRpc) legs.
-    enum Id : uint32_t {
-        MoveTokenServerRpc = 381174924u,
-        MoveTokenClientRpc = 3417089659u,
-        DoRegenFromPanelServerRpc = 3339213554u,
-        DoRegenFromPanelClientRpc = 397309132u,
-        DoRegenFromHexServerRpc = 582514262u,
-        DoRegenFromHexClientRpc = 3774401040u,
-        DoRegenFromMapServerRpc = 2866507856u,
-        DoRegenFromMapClientRpc = 149284804u,
-        SetAviaServerRpc = 1391895912u,
-        SetAviaClientRpc = 4033959970u,
-        ResetAviaServerRpc = 3847790361u,
-        ResetAviaClientRpc = 912734034u,
-        ChangeStepServerRpc = 2819957222u,
-        ChangeStepClientRpc = 1778710486u,
-        RegenDoneServerRpc = 547133766u,
-        RegenDoneClientRpc = 1808168826u,
-        ChangeControlToDefenderServerRpc = 2276903872u,
-        ChangeControlToDefenderClientRpc = 3702034984u,
-        ChangeControlToAggressorServerRpc = 1848467917u,
-        ChangeControlToAggressorClientRpc = 2955785071u,
-        SetTokenSelectedServerRpc = 1626417102u,
-        SetTokenSelectedClientRpc = 3639260626u,
-        CancelBattleServerRpc = 2540689421u,
-        CancelBattleClientRpc = 30049411u,
-        BattleServerRpc = 627471071u,
-        BattleClientRpc = 2013334713u,
-        ScrollMapServerRpc = 2408498101u,
-        ScrollMapClientRpc = 3024284142u,
-        ShowFinalDialogServerRpc = 1741555453u,
-        ShowFinalDialogClientRpc = 2443238956u,
-        FullQuitServerRpc = 1353404965u,
-        FullQuitClientRpc = 1812669612u,
-        SendDB_0_ClientRpc = 523804687u,
-        SendDB_1_ClientRpc = 3706953100u,
-        SendNameToHostServerRpc = 1058259946u,
-        // The match terms, host to client before anything else (FNV-1a of the name).
-        MatchTermsClientRpc = 2857939277u,
-        // An order this device refused, reported to the device that gave it (FNV-1a of the
-        // name): the refused message's identifier and why.
-        OrderRefusedServerRpc = 3147948817u,
-        OrderRefusedClientRpc = 1237992549u,
-        // This device's match digest after a settled order (FNV-1a of the name): the epoch,
-        // the orders settled by the host's and by the client's player, the content hash.
-        MatchDigestServerRpc = 468885032u,
-        MatchDigestClientRpc = 1007340420u,
-    };
+    // Message identifiers (Orders.h), also as Exchange::MoveTokenClientRpc and so on.
+    using Id = MessageId;
+    using enum MessageId;
     // Bytes of a saved file carried by the first transfer message.
     static constexpr size_t DB_FIRST_PART = SavedMatchTransfer::FIRST_PART;
 
-    // Where an order comes from: this device or the other one, and the side of the player who
-    // gave it.
-    struct Origin {
-        bool remote = false;
-        Side side = Side::None;
-    };
-    // An order that the rules state does not allow now: not this side's step, not this phase,
-    // past the last turn. Refused like a malformed one, and counted apart.
-    class Refusal : public net::DecodeError {
-      public:
-        using net::DecodeError::DecodeError;
-    };
-    // Which device applies an order it issues itself.
-    enum class IssuerApplies { Always, HostOnly, Never };
-    // One order of the table.
-    struct Order {
-        const char* name;                // operation name
-        uint32_t toHostId;               // to-host leg; 0 when the client never issues it
-        uint32_t toAllId;                // to-all leg; 0 when the host never issues it
-        std::vector<OrderField> fields;  // the kinds of its parameters, in wire order
-        bool needsMatch = true;          // meaningful only while a match is open here
-        IssuerApplies issuerApplies = IssuerApplies::Always;
-        bool replacesMatch = false;  // opens another match file: applied outside an order scope
-        bool counted = true;         // one of the match's orders that the digests count
-        bool observed = true;        // reported to OnApplied (not the exchange's own messages)
-        // Checks the parameters against the match; net::DecodeError refuses the order.
-        std::function<void(const OrderArgs&, const Origin&)> check;
-        // Applies the order on this device.
-        std::function<void(const OrderArgs&, const Origin&)> apply;
+    using Origin = OrderOrigin;
+    using Refusal = OrderRefusal;
+    // One entry of the receive table, made from an order's struct: how it travels, the kinds of
+    // its fields in wire order, and how a message of it is decoded, checked and applied.
+    struct Order : OrderInfo {
+        std::vector<OrderField> fields;
+        void (Exchange::*receive)(net::MessageReader& in, const Origin& from);
     };
 
     Exchange(Game& game, INetworkLayer& net);
@@ -130,31 +61,12 @@ class Exchange {
     // The table of orders.
     const std::vector<Order>& Orders() const { return orders_; }
 
-    // ---- operations: checked, sent to the other device and applied here (see IssuerApplies) ----
-    void MoveToken(int tokenId, int hexId, const IntArray& route, int routeLength);
-    void DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score);
-    void DoRegenFromHex(Side side, int newTokenId, int score, int hex);
-    void DoRegenFromMap(int oldTokenId, int newTokenId);
-    void SetAvia(int hexId, int tokenId);
-    void ResetAvia(Side side);
-    void ChangeStep();
-    void RegenDone(Side side, int weather, bool isContinueAfter5);
-    void ChangeControlToDefender(int hex);
-    void ChangeControlToAggressor();
-    void SetTokenSelected(int id, bool isOn);
-    void CancelBattle();
-    void Battle(const IntArray& cubes, const IntArray& aggTokens, const IntArray& aggAviaTokens,
-                const IntArray& defAviaTokens);
-    // The client sends its view without applying it; the host sends and applies.
-    void ScrollMap(Vector2 position, Vector2 pivot, float scale);
-    void ShowFinalDialog();
-    void FullQuit(bool isRKKA);
+    // Issues one order of Orders.h: checked, sent to the other device and applied here (see
+    // IssuerApplies). One that the other device would refuse is logged, neither sent nor applied.
+    template <class O>
+    void Issue(const O& order);
     // Host only: sends the saved file DBPath + name + ".db" in two messages.
     void SendDB(const std::string& name);
-    // Client only: hands the client player's name to the host.
-    void SendNameToHost(const std::string& clientName);
-    // Host only: tells the client the terms of the match (queued until it connects).
-    void SendMatchTerms(const MatchTerms& terms);
 
     // ---- receiving ----
     // One message from the networking layer; `sender` is the sending device's client identity.
@@ -200,23 +112,51 @@ class Exchange {
         Leg leg;
     };
 
-    // The table (ExchangeOrders.cpp).
-    void RegisterOrders();
-    // Adds an entry to the table and returns it, to be completed before the next is added.
-    Order& Add(const char* name, uint32_t toHostId, uint32_t toAllId,
-               std::vector<OrderField> fields);
-    const Order& Find(std::string_view name) const;
+    // The exchange's own messages act on its state.
+    friend struct SendDB_0Message;
+    friend struct SendDB_1Message;
+    friend struct MatchTermsMessage;
+    friend struct OrderRefusedMessage;
+    friend struct MatchDigestMessage;
+
+    // Adds the orders of the table to the receive table.
+    template <class... O>
+    void Register(OrderTable<O...>);
+    void Add(const OrderInfo& info, std::vector<OrderField> fields,
+             void (Exchange::*receive)(net::MessageReader&, const Origin&));
+    // Decodes, checks and applies a received order; refuses it when it does not decode or pass.
+    template <class O>
+    void Receive(net::MessageReader& in, const Origin& from);
+    // The order's check against the rules state, where it has one; net::DecodeError refuses it.
+    template <class O>
+    void Check(const O& order, const Origin& from) const {
+        if constexpr (requires { order.Check(game_, from); }) order.Check(game_, from);
+    }
+    // Applies the order on this device (see Run).
+    template <class O>
+    void Apply(const O& order, const Origin& from) {
+        Run(O::Info, from, [&] {
+            if constexpr (requires { order.Apply(game_); }) {
+                order.Apply(game_);
+            } else {
+                order.Apply(*this, from);
+            }
+        });
+    }
+    // Runs an order's application in its order scope, reporting a rules error to the log
+    // instead of letting it escape; then reports and settles it.
+    void Run(const OrderInfo& info, const Origin& origin, const std::function<void()>& apply);
+    // The leg this device sends an order on; 0 when it does not give it now (logged when the
+    // order needs a match and none is open).
+    uint32_t IssuedLeg(const OrderInfo& info) const;
+    void NotIssued(const OrderInfo& info, const net::DecodeError& e) const;
+    // Sends an issued order and tells whether this device applies it too.
+    bool SendIssued(const OrderInfo& info, std::vector<uint8_t> bytes);
     // Sends one leg (if the layer runs and this device may send that leg).
     void SendLeg(Leg leg, std::vector<uint8_t> bytes);
-    // Writes the order as the message this device sends, reads it back through the checks,
-    // sends it and applies it here.
-    void Issue(std::string_view name, const OrderArgs& args);
-    // Runs an order's application in its order scope, reporting a rules error to the log
-    // instead of letting it escape.
-    void Apply(const Order& order, const OrderArgs& args, const Origin& origin);
     void Refuse(const std::string& why);
     // Refuses an order received from the other device and reports it back to it.
-    void RefuseOrder(const Order& order, uint32_t id, const net::DecodeError& e);
+    void RefuseOrder(const OrderInfo& info, uint32_t id, const net::DecodeError& e);
     // The side of this device's player, or of the other device's.
     Side SideOf(bool remote) const;
     // One order of the match settled here: counted, and this device's digest sent.
@@ -234,7 +174,6 @@ class Exchange {
     INetworkLayer& net_;
     SavedMatchTransfer transfer_;
     std::vector<Order> orders_;
-    std::map<std::string_view, size_t> byName_;
     std::map<uint32_t, LegOf> legs_;
     bool holding_ = false;
     std::deque<std::pair<uint64_t, std::vector<uint8_t>>> held_;  // sender, message
@@ -249,5 +188,27 @@ class Exchange {
     int repairAttempts_ = 0;
     uint64_t repairs_ = 0;
 };
+
+template <class O>
+void Exchange::Issue(const O& order) {
+    const uint32_t id = IssuedLeg(O::Info);
+    if (id == 0) return;
+    std::vector<uint8_t> bytes = EncodeOrder(order, id);
+    // Read back from the bytes sent, through the checks the other device makes.
+    const Origin origin{false, SideOf(false)};
+    O sent;
+    try {
+        net::MessageReader in(bytes);
+        sent = DecodeOrder<O>(in);
+        Check(sent, origin);
+    } catch (const net::DecodeError& e) {
+        return NotIssued(O::Info, e);
+    }
+    if (SendIssued(O::Info, std::move(bytes))) {
+        Apply(sent, origin);
+    } else if (O::Info.counted) {
+        Settle(origin);
+    }
+}
 
 }  // namespace talver

@@ -27,8 +27,7 @@ void Exchange::Settle(const Origin& origin) {
 }
 
 void Exchange::SendDigest(const MatchDigest::Point& point) {
-    Issue("MatchDigest", {point.epoch, point.hostOrders, point.clientOrders,
-                          std::optional<std::string>(point.hash)});
+    Issue(MatchDigestMessage{point});
 }
 
 void Exchange::OnDigest(const MatchDigest::Point& theirs) {

@@ -17,7 +17,8 @@
 
 namespace talver {
 
-Game::Game(GamePlatform platform) : platform_(std::move(platform)) {
+Game::Game(GamePlatform platform, GameView& view, talver::Exchange& exchange)
+    : View(&view), Exchange(exchange), platform_(std::move(platform)) {
     if (platform_.KeepScreenAwake) platform_.KeepScreenAwake();
 }
 
@@ -84,7 +85,7 @@ void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
         const std::string stem = isHost ? *dateStem : "second";
         PrepareState(stem, DBPath + stem + ".db", false, *dateStem, hostName);
     } else if (isHost) {
-        Exchange->SendDB(*dateStem);
+        Exchange.SendDB(*dateStem);
     }
 }
 
@@ -109,18 +110,18 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         LogError(e.what());
         Restart(true);
         View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
-        if (isContinue && Exchange) Exchange->EndRefusedMatch(e.what());
+        if (isContinue) Exchange.EndRefusedMatch(e.what());
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every
     // statement of the rules the locking and journal checks of a shared file, and the
     // write-ahead log makes each order's commit one fsync.
     DbJournal::HoldForPlay(Data->Con());
-    Exchange->MatchOpened();
+    Exchange.MatchOpened();
     const bool isHost = platform_.Net.IsHost();
     if (!isContinue && !isHost) {
         Data->SetParam(GameParams::ClientName, MyName);
-        Exchange->SendNameToHost(MyName);
+        Exchange.Issue(SendNameToHostOrder{MyName});
     }
     FullDBName = fullDBName;
     auto intParam = [this](GameParams p) {
@@ -225,7 +226,7 @@ void Game::SendNameToHost(const std::string& clientName) {
 }
 
 void Game::Quit() {
-    Exchange->FullQuit(IsRKKA_OnPC);
+    Exchange.Issue(FullQuitOrder{IsRKKA_OnPC});
 }
 
 void Game::FullQuit(bool isRKKA) {

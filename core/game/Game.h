@@ -2,8 +2,9 @@
 // The controller of one device: the match as this device sees it, the turn and phase machine,
 // movement, attacks, aviation and replacement orders, and the end of a match. One instance per
 // device (a host and a client can live in one process); the screens (through the view
-// interface) and the message object are reached through the references below, never through a
-// global.
+// interface) and the message object are handed to it when it is made and reached through the
+// members below, never through a global. The fields that are this device's own, not the match's,
+// are grouped in GameLocal.
 
 #include <array>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "core/data/ComonTypes.h"
 #include "core/data/Data.h"
+#include "core/game/GameLocal.h"
 #include "core/game/GameView.h"
 #include "core/game/Geometry.h"
 #include "core/platform/MailSettings.h"
@@ -50,33 +52,29 @@ struct GamePlatform {
     IScreenshot* Screenshot = nullptr;      // the screen capture; none: nothing is captured
 };
 
-class Game {
+class Game : public GameLocal {
   public:
     static constexpr int HEX_MAX = 372;
     static constexpr int TURN_MAX = 10;
 
-    explicit Game(GamePlatform platform);
+    // The view and the exchange outlive the controller; neither is used before the device that
+    // owns all three is built.
+    Game(GamePlatform platform, GameView& view, talver::Exchange& exchange);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // ---- the screens and the message object, set by whoever builds the device ----
-    GameView* View = nullptr;
-    talver::Exchange* Exchange = nullptr;
+    // ---- the screens and the message object, from the constructor ----
+    GameView* View;  // never null; a test may put another view in place for a while
+    talver::Exchange& Exchange;
 
     GamePlatform& Platform() { return platform_; }
 
-    // ---- match state (same on both devices unless marked local) ----
+    // ---- match state, the same on both devices (this device's own fields: GameLocal) ----
     std::unique_ptr<talver::Data> Data;  // the open game database
     std::map<int, Token*> Tokens;        // every piece by id
     std::array<Hex*, HEX_MAX> Hexes{};   // the map cells by index (set by StartUp)
     bool IsRKKA_PlayerOnHost = true;     // the Red Army player is on the host
-    bool IsRKKA_OnPC = true;             // local: this device's player commands the Red Army
-    std::string MyName;                  // local: this player's name
-    std::string SecondPlayerName;        // local: the opponent's name
-    std::string DBPath;                  // local: the data folder followed by "/"
-    std::string FullDBName;              // local: full path of the open database file
-    Token* SelectedToken = nullptr;      // local: selected for movement or replacement
     Side ActiveSide = Side::RKKA;        // side acting now; None in replacement until one ends
     Phases Phase = Phases::Movement;
     Side Aggressor = Side::RKKA;    // attacking side of the current movement phase
@@ -87,12 +85,7 @@ class Game {
     int Turn = 1;
     int ScoreRKKA = 0, ScoreGermany = 0;        // glory points
     int ScoreHexRKKA = 0, ScoreHexGermany = 0;  // honour of the hexes each side owns
-    std::array<bool, HEX_MAX> Influence{};      // local: opponent's zone of control
-    std::vector<int> SpotHexes;                 // local: path stack of the route search
-    std::vector<int> UnderAttackTokens;         // local: opponent's pieces attackable now
     std::optional<int> WehrmachtWeather;  // weather drawn by the Wehrmacht's replacement-done press
-    std::vector<int> FixedDice;  // local: dice for the next battle issued here (tests, scripts)
-    OrderScope* OpenOrder = nullptr;  // local: the scope of the order being applied, if any
 
     Side Player_OnPC() const { return IsRKKA_OnPC ? Side::RKKA : Side::Germany; }
     // The glory score of this device's side.
@@ -247,7 +240,7 @@ class Game {
     static int CubeRow(int cube);
     // The piece with that id; RulesError when there is none.
     Token& TokenById(int id) const;
-    // Report lines and sounds; nothing when no view is set.
+    // Report lines and sounds.
     void Report(const std::string& text);
     void Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                 const std::string& text);

@@ -23,7 +23,7 @@ void Game::ShowAllAttackedHexes() {
         if (own.State == TokenState::Empty || own.WasAttack) continue;
         for (int n : Functions::GetNeighbours(hex)) {
             const int target = Hexes[n]->Token;
-            if (target <= 0 || (target < 200) == IsRKKA_OnPC) continue;
+            if (target <= 0 || SideOfPiece(target) == Player_OnPC()) continue;
             if (marksOf(target).WasDefense) continue;
             UnderAttackTokens.push_back(target);
             Hexes[n]->Show(HexTypes::Attacked, true);
@@ -52,7 +52,7 @@ void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
     ButtonsOnOff();
     View->CenterMap(pixelPoint);
     platform_.Frames.After(this, 1000, [this, hex] {
-        Exchange->ChangeControlToDefender(hex);
+        Exchange.Issue(ChangeControlToDefenderOrder{hex});
         if (Phase != Phases::Movement) return;
         // The hand-over was not given: the attack is off and another may be declared.
         UnderAttack = 0;
@@ -69,7 +69,7 @@ void Game::SelectForBattle(Token& token) {
         return;
     }
     if (token.Side() == Player_OnPC() && token.IsVisibleCheck()) {
-        Exchange->SetTokenSelected(token.Id, !token.IsCheck);
+        Exchange.Issue(SetTokenSelectedOrder{token.Id, !token.IsCheck});
     }
 }
 
@@ -82,7 +82,7 @@ void Game::SetTokenSelected(int id, bool isOn) {
 
 void Game::CancelBattleOnAggressor() {
     HostLog("Отмена/завершение атаки.");
-    Exchange->CancelBattle();
+    Exchange.Issue(CancelBattleOrder{});
     ShowAllAttackedHexes();
 }
 
@@ -131,14 +131,14 @@ bool Game::IsValid(int aviaId, int hexId) const {
     if (avia.Type != ForceType::B) return true;
     if (avia.Side() == Aggressor) return hexId == HexUnderAttack;
     const int ground = Hexes[hexId]->Token;
-    return ground != 0 && (ground < 200 ? Side::RKKA : Side::Germany) == Aggressor;
+    return ground != 0 && SideOfPiece(ground) == Aggressor;
 }
 
 std::string Game::GetSturmRole(int hexId) {
     const int k = (hexId >= 0 && hexId < HEX_MAX) ? Hexes[hexId]->Token : 0;
     if (k == 0) return "Истребитель";
     if (k == UnderAttack && Phase == Phases::PrepareDefender) return "Штурмовик";
-    const bool own = (k < 200) == IsRKKA_OnPC;
+    const bool own = SideOfPiece(k) == Player_OnPC();
     if (!own) return "Бомбардировщик";
     if (k != UnderAttack) return Phase == Phases::PrepareDefender ? "Истребитель" : "Штурмовик";
     LogError("Неверное определение роли самолёта в гексе " + std::to_string(hexId) + ".");

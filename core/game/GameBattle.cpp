@@ -58,7 +58,7 @@ void Game::PrepareBattle() {
             cubes = FixedDice;
             FixedDice.clear();
         }
-        Exchange->Battle(cubes, aggTokens, aggAviaTokens, defAviaTokens);
+        Exchange.Issue(BattleOrder{cubes, aggTokens, aggAviaTokens, defAviaTokens});
     } catch (const std::exception& e) {
         LogError(e.what());
     }
@@ -88,7 +88,7 @@ void Game::Battle(const std::vector<int>& cubes, const std::vector<int>& aggToke
         LogError(e.what());
         scope.Abandon();
         try {
-            if (View != nullptr) View->ClearReport();
+            View->ClearReport();
             PlaySound(SoundEvents::StopTotal);
         } catch (const std::exception& screenError) {
             LogError(screenError.what());
@@ -107,7 +107,7 @@ void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& 
     const bool isArtImpact = Data->IsArtImpact(Aggressor);
     Data->SetAllTokensWasAttackAndDefense(Aggressor, Defender, isArtImpact);
     for (auto& [id, token] : Tokens) token->SetFlagWasMove();
-    if (View != nullptr) View->ClearReport();
+    View->ClearReport();
     PlaySound(SoundEvents::TextPrint);
     Report(Cat(Player_OnPC() == Side::Germany ? "Мой генерал!" : "Товарищ командующий!",
                "\nРезультат боя:\n\n"));
@@ -158,20 +158,20 @@ Token& Game::TokenById(int id) const {
 }
 
 void Game::Report(const std::string& text) {
-    if (View != nullptr) View->ReportLine(text);
+    View->ReportLine(text);
 }
 
 void Game::Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                   const std::string& text) {
-    if (View != nullptr) View->ReportPiece(token, stateBefore, stateAfter, isEscape, text);
+    View->ReportPiece(token, stateBefore, stateAfter, isEscape, text);
 }
 
 void Game::ReportGrid(const std::vector<TokensInfo>& tokens) {
-    if (View != nullptr) View->ReportGrid(tokens);
+    View->ReportGrid(tokens);
 }
 
 void Game::PlaySound(SoundEvents event) {
-    if (View != nullptr) View->PlaySound(event);
+    View->PlaySound(event);
 }
 
 }  // namespace talver

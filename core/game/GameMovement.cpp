@@ -101,7 +101,7 @@ void Game::AfterClickHex(Hex& hex) {
         HostLog("Перемещение фишки " + std::to_string(token.Id) + " из гекса " +
                 std::to_string(HexOf(token)) + " в гекс " + std::to_string(hex.Index) + ".");
         std::vector<int> route(hex.Route.begin(), hex.Route.end());
-        Exchange->MoveToken(token.Id, hex.Index, route, hex.RouteLength);
+        Exchange.Issue(MoveTokenOrder{token.Id, hex.Index, route, hex.RouteLength});
     }
     SpotHide();
     ShowAllAttackedHexes();

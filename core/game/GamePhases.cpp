@@ -74,7 +74,7 @@ void Game::ChangeStep() {
 void Game::OnClickRegenDone() {
     CancelRegenSelect();
     const int weather = platform_.Rnd.Next(4);
-    Exchange->RegenDone(Player_OnPC(), weather, false);
+    Exchange.Issue(RegenDoneOrder{Player_OnPC(), weather, false});
 }
 
 void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
@@ -97,10 +97,14 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
         HostLog("5 ходов!");
         View->OpenDialog(
             "Было пройдено 5 ходов. Желаете закончить?", true,
-            [this] { platform_.Frames.After(this, 500, [this] { Exchange->ShowFinalDialog(); }); },
+            [this] {
+                platform_.Frames.After(this, 500,
+                                       [this] { Exchange.Issue(ShowFinalDialogOrder{}); });
+            },
             [this, weather] {
-                platform_.Frames.After(
-                    this, 500, [this, weather] { Exchange->RegenDone(Side::RKKA, weather, true); });
+                platform_.Frames.After(this, 500, [this, weather] {
+                    Exchange.Issue(RegenDoneOrder{Side::RKKA, weather, true});
+                });
             });
     }
     // Stored, so that both files agree even when the two presses crossed each other.
@@ -157,14 +161,14 @@ void Game::ChangeControlToDefender(int hex) {
 void Game::BuildDaisyInDB() {
     Data->ResetAllTokenSelect();
     Data->SetTokenSelected(UnderAttack, std::optional<int>(0));
-    auto sideOf = [](int id) { return id < 200 ? Side::RKKA : Side::Germany; };
     auto isArtillery = [this](int id) { return Data->GetTokenForceType(id) == ForceType::A; };
     // A piece of the second ring joins only as artillery that has not attacked, of the
     // aggressor or, not having defended, of the defender.
     auto secondRing = [&](int hex, int sector) {
         const int id = Hexes[hex]->Token;
         if (id <= 0 || !isArtillery(id) || Data->IsTokenAttack(id)) return;
-        if (sideOf(id) == Aggressor || (sideOf(id) == Defender && !Data->IsTokenDefense(id))) {
+        if (SideOfPiece(id) == Aggressor ||
+            (SideOfPiece(id) == Defender && !Data->IsTokenDefense(id))) {
             Data->SetTokenSelected(id, std::optional<int>(sector));
         }
     };
@@ -174,8 +178,8 @@ void Game::BuildDaisyInDB() {
         const int id = Hexes[n]->Token;
         if (id > 0 && !Data->IsTokenAttack(id)) {
             const bool joins =
-                sideOf(id) == Aggressor ||
-                (sideOf(id) == Defender && isArtillery(id) && !Data->IsTokenDefense(id));
+                SideOfPiece(id) == Aggressor ||
+                (SideOfPiece(id) == Defender && isArtillery(id) && !Data->IsTokenDefense(id));
             if (joins) Data->SetTokenSelected(id, std::optional<int>(d + 1));
         }
         int m = -1;

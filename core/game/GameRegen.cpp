@@ -56,7 +56,7 @@ void Game::SelectForRegen(Token& token) {
         [this, oldId, donorId] {
             HostLog("Пополняется фишка " + std::to_string(oldId) + " за счёт фишки " +
                     std::to_string(donorId) + ".");
-            Exchange->DoRegenFromMap(oldId, donorId);
+            Exchange.Issue(DoRegenFromMapOrder{oldId, donorId});
             CancelRegenSelect();
         },
         [this] { CancelRegenSelect(); });
@@ -66,11 +66,12 @@ void Game::AfterClickRegenButton(int newTokenId, int star, int hex) {
     if (SelectedToken) {
         HostLog("Пополнение фишки " + std::to_string(SelectedToken->Id) + " через панель фишкой " +
                 std::to_string(newTokenId) + ".");
-        Exchange->DoRegenFromPanel(Player_OnPC(), SelectedToken->Id, newTokenId, MyScore() - star);
+        Exchange.Issue(
+            DoRegenFromPanelOrder{Player_OnPC(), SelectedToken->Id, newTokenId, MyScore() - star});
     } else {
         HostLog("Выставление на карту фишки " + std::to_string(newTokenId) + " в гекс " +
                 std::to_string(hex) + ".");
-        Exchange->DoRegenFromHex(Player_OnPC(), newTokenId, MyScore() - star, hex);
+        Exchange.Issue(DoRegenFromHexOrder{Player_OnPC(), newTokenId, MyScore() - star, hex});
     }
     ShowScores();
     CancelRegenSelect();

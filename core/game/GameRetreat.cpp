@@ -16,10 +16,6 @@ bool IsFree(const std::array<Hex*, Game::HEX_MAX>& hexes, int hex) {
     return Functions::IsHex(hex) && hexes[hex] != nullptr && hexes[hex]->Token == 0;
 }
 
-Side SideOfPiece(int id) {
-    return id < 200 ? Side::RKKA : Side::Germany;
-}
-
 }  // namespace
 
 bool Game::Retreat() {

@@ -22,7 +22,7 @@ void Hex::Show(HexTypes type, bool isSave) {
     }
     if (isSave) oldState = type;
     shownState = type;
-    if (game_.View != nullptr) game_.View->CellChanged(*this);
+    game_.View->CellChanged(*this);
 }
 
 void Hex::Restore() {

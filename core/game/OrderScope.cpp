@@ -36,9 +36,4 @@ void OrderScope::Abandon() {
     if (owner != nullptr) owner->abandoned_ = true;
 }
 
-bool OrderScope::Abandoned() const {
-    const OrderScope* owner = Owns() ? this : game_.OpenOrder;
-    return owner != nullptr && owner->abandoned_;
-}
-
 }  // namespace talver

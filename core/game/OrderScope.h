@@ -33,8 +33,6 @@ class OrderScope {
     void Commit();
     // Marks the whole order failed without an exception: its owning scope keeps nothing.
     void Abandon();
-    // Whether the order was marked failed.
-    bool Abandoned() const;
 
   private:
     Game& game_;

@@ -72,7 +72,6 @@ void OrderSnapshot::RestoreView() const {
     // The screens show the restored state again; a screen that fails here is logged, as the
     // device must go on whatever a screen does.
     try {
-        if (game_.View == nullptr) return;
         game_.View->ShowTurn(game_.Turn);
         game_.View->ShowWeather(game_.Weather);
         game_.View->Redraw();

@@ -17,13 +17,13 @@ bool IsAviaType(ForceType ft) {
 }  // namespace
 
 void Token::Changed() {
-    if (game_.View != nullptr) game_.View->PieceChanged(*this);
+    game_.View->PieceChanged(*this);
 }
 
 void Token::Set(int id, std::optional<int> hex, int dist, ForceType ft, TokenState state,
                 bool wasMove, bool wasAttack) {
     Type = ft;
-    IsRKKA = id < 200;
+    IsRKKA = SideOfPiece(id) == Side::RKKA;
     distance = dist;
     Id = id;
     IsAvia = IsAviaType(ft);
@@ -53,7 +53,7 @@ void Token::VisualSetInHex(int hex) {
     game_.HostLog("Мгновенное перемещение фишки " + std::to_string(Id) + " в гекс " +
                   std::to_string(hex) + ".");
     HexId = Functions::IsHex(hex) ? hex : -1;
-    if (game_.View != nullptr) game_.View->PiecePlaced(*this);
+    game_.View->PiecePlaced(*this);
 }
 
 void Token::SetVisualState(TokenState state) {

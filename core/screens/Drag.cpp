@@ -61,7 +61,7 @@ void Drag::OnDrag(Vector2 pointer, Hex* target) {
 
 void Drag::EndDrag() {
     if (isValid && hex) {
-        game_.Exchange->SetAvia(hex->Index, Id);
+        game_.Exchange.Issue(SetAviaOrder{hex->Index, Id});
         ShowChip(false);
     }
     if (hex) hex->Restore();

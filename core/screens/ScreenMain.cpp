@@ -18,7 +18,7 @@ ScreenMain::ScreenMain(Game& game) : game_(game) {
         return game.ActiveSide == game.Player_OnPC();
     };
     map.sendScroll = [&game](Vector2 position, Vector2 pivot, float zoom) {
-        if (game.Exchange) game.Exchange->ScrollMap(position, pivot, zoom);
+        game.Exchange.Issue(ScrollMapOrder{position, pivot, zoom});
     };
     auto setTapTargets = [this](bool isOn) {
         for (auto& [id, piece] : pieces) piece->SetBoxCollider(isOn);
@@ -89,11 +89,11 @@ void ScreenMain::Hide() {
 
 void ScreenMain::OnEnable() {
     Game& g = game_;
-    btnPass.onClick = [&g] { g.Exchange->ChangeStep(); };
-    btnReady.onClick = [&g] { g.Exchange->ChangeControlToAggressor(); };
+    btnPass.onClick = [&g] { g.Exchange.Issue(ChangeStepOrder{}); };
+    btnReady.onClick = [&g] { g.Exchange.Issue(ChangeControlToAggressorOrder{}); };
     btnGo.onClick = [&g] { g.PrepareBattle(); };
     btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
-    btnResetAvia.onClick = [&g] { g.Exchange->ResetAvia(g.ActiveSide); };
+    btnResetAvia.onClick = [&g] { g.Exchange.Issue(ResetAviaOrder{g.ActiveSide}); };
     btnQuit.onClick = [&g] { g.Quit(); };
     flagUSSR.onClick = [&g] { g.SendSMTPAsync(); };
     flagReich.onClick = [&g] { g.SendSMTPAsync(); };

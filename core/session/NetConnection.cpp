@@ -80,7 +80,7 @@ void NetConnection::Reset() {
 }
 
 void NetConnection::ReleaseHeld(bool deliver) {
-    if (game_.Exchange) game_.Exchange->ReleaseIncoming(deliver);
+    game_.Exchange.ReleaseIncoming(deliver);
 }
 
 std::optional<uint16_t> NetConnection::ParsePort(const std::string& text) {
@@ -155,7 +155,7 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     }
     const auto terms = HostTerms();
     if (!terms) return;
-    if (game_.Exchange) game_.Exchange->SendMatchTerms(*terms);
+    game_.Exchange.Issue(MatchTermsMessage{*terms});
     Prepare(true, *terms);
 }
 

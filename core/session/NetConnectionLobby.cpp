@@ -315,7 +315,7 @@ void NetConnection::ConfigureRelayAndStartAsConnectingPlayer() {
         net_.SetRelay(relay.Value().data, false);
         // The host starts its match, and may send its file and its first orders, as soon as it
         // hears of the connection, before this device's per-frame check starts its match.
-        if (game_.Exchange) game_.Exchange->HoldIncoming();
+        game_.Exchange.HoldIncoming();
         if (!net_.StartClient()) {
             ReleaseHeld(false);
             PrintError(CLIENT_RELAY_FAILED + kLayerNotStarted.text);

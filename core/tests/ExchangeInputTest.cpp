@@ -272,9 +272,11 @@ TEST_F(ExchangeWireTest, RandomPayloadsNeverStopADevice) {
     }
 }
 
-// A random value of one parameter kind, mostly near the values of a match: small numbers,
-// piece ids and hexes, short arrays.
-OrderArgs::Value RandomValue(OrderField kind, Random& rnd) {
+// A random value of one field kind, mostly near the values of a match: small numbers, piece ids
+// and hexes, short arrays; returned as its writing.
+using FieldWrite = std::function<void(net::MessageWriter&)>;
+
+FieldWrite RandomValue(OrderField kind, Random& rnd) {
     auto number = [&rnd] {
         switch (rnd.Next(4)) {
             case 0:
@@ -289,27 +291,33 @@ OrderArgs::Value RandomValue(OrderField kind, Random& rnd) {
     };
     switch (kind) {
         case OrderField::Int:
-            return number();
+            return [v = number()](net::MessageWriter& w) { w.WriteInt(v); };
         case OrderField::Bool:
-            return rnd.Next(2) == 1;
+            return [v = rnd.Next(2) == 1](net::MessageWriter& w) { w.WriteBool(v); };
         case OrderField::Side:
-            return static_cast<Side>(rnd.Next(3));
+            return [v = rnd.Next(3)](net::MessageWriter& w) { w.WriteSide(v); };
         case OrderField::Ints: {
-            if (rnd.Next(5) == 0) return IntArray{};
-            std::vector<int> values(rnd.Next(7));
-            for (int& v : values) v = values.size() == 6 ? 1 + rnd.Next(6) : number();
-            return IntArray(values);
+            if (rnd.Next(5) == 0)
+                return [](net::MessageWriter& w) { w.WriteIntArray(std::nullopt); };
+            std::vector<int32_t> values(rnd.Next(7));
+            for (int32_t& v : values) v = values.size() == 6 ? 1 + rnd.Next(6) : number();
+            return [values](net::MessageWriter& w) { w.WriteIntArray(values); };
         }
         case OrderField::Float:
-            return static_cast<float>(rnd.Next(200)) / 100.0f;
-        case OrderField::Vector2:
-            return Vector2{static_cast<float>(rnd.Next(4000)), -static_cast<float>(rnd.Next(8000))};
+            return [v = static_cast<float>(rnd.Next(200)) / 100.0f](net::MessageWriter& w) {
+                w.WriteFloat(v);
+            };
+        case OrderField::Vector2: {
+            const float x = static_cast<float>(rnd.Next(4000));
+            const float y = -static_cast<float>(rnd.Next(8000));
+            return [x, y](net::MessageWriter& w) { w.WriteVector2(x, y); };
+        }
         case OrderField::Text:
-            return std::optional<std::string>("x");
+            return [](net::MessageWriter& w) { w.WriteString("x"); };
         case OrderField::Bytes:
-            return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
+            return [](net::MessageWriter& w) { w.WriteByteArray(std::vector<uint8_t>{1, 2, 3}); };
     }
-    return 0;
+    return [](net::MessageWriter&) {};
 }
 
 // Seeded well-formed orders of every kind of the table (leaving, the terms and the saved file
@@ -325,28 +333,11 @@ TEST_F(ExchangeWireTest, RandomWellFormedOrdersNeverStopADevice) {
     Random rnd(11);
     for (int i = 0; i < 3000; ++i) {
         const Exchange::Order& order = *orders[rnd.Next(static_cast<int>(orders.size()))];
-        OrderArgs::Value values[4];
-        for (size_t f = 0; f < order.fields.size(); ++f)
-            values[f] = RandomValue(order.fields[f], rnd);
+        std::vector<FieldWrite> values;
+        for (OrderField kind : order.fields) values.push_back(RandomValue(kind, rnd));
         const bool toHost = order.toAllId == 0 || (order.toHostId != 0 && rnd.Next(2) == 1);
         net::MessageWriter out(toHost ? order.toHostId : order.toAllId);
-        OrderArgs args;
-        switch (order.fields.size()) {
-            case 0:
-                break;
-            case 1:
-                args = {values[0]};
-                break;
-            case 2:
-                args = {values[0], values[1]};
-                break;
-            case 3:
-                args = {values[0], values[1], values[2]};
-                break;
-            default:
-                args = {values[0], values[1], values[2], values[3]};
-        }
-        args.Write(out, order.fields);
+        for (const FieldWrite& write : values) write(out);
         Device& d = toHost ? pair->Host() : pair->Client();
         d.exchange.OnMessage(toHost ? CLIENT_CLIENT_ID : HOST_CLIENT_ID, std::move(out).Finish());
         if (i % 50 == 0) pair->Advance(100);
@@ -372,9 +363,9 @@ TEST_F(ExchangeWireTest, OrderIssuedHereThatTheOtherWouldRefuseIsNotGiven) {
         if (level == LogLevel::Error) errors.push_back(line);
     });
     const std::string before = Hash(host);
-    host.exchange.MoveToken(9999, 48, std::vector<int>{48}, 1);
-    host.exchange.SetAvia(5000, 101);
-    host.exchange.RegenDone(Side::RKKA, 7, false);
+    host.exchange.Issue(MoveTokenOrder{9999, 48, std::vector<int>{48}, 1});
+    host.exchange.Issue(SetAviaOrder{5000, 101});
+    host.exchange.Issue(RegenDoneOrder{Side::RKKA, 7, false});
     host.log.Unsubscribe(this);
     ASSERT_TRUE(pair->Settle());
     EXPECT_EQ(errors, (std::vector<std::string>{

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Leaving, QuitTest,
 
 TEST_F(ExchangeWireTest, SendNameToHostOnTheHostSendsNothing) {
     const uint64_t carried = pair->Link().MessagesCarried();
-    pair->Host().exchange.SendNameToHost("Чужое имя");
+    pair->Host().exchange.Issue(SendNameToHostOrder{"Чужое имя"});
     ASSERT_TRUE(pair->Settle());
     EXPECT_EQ(pair->Link().MessagesCarried(), carried);
     EXPECT_EQ(pair->Host().game.SecondPlayerName, "Клиент");

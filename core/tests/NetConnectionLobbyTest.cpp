@@ -271,7 +271,7 @@ TEST_P(NetConnectionEarlyMessageTest, MessagesArrivingBeforeTheClientsStartWaitF
     EXPECT_TRUE(client->device->net.IsConnectedClient());
     EXPECT_FALSE(client->device->game.Data) << "held until the client's start";
     // The host, the Red Army to move, passes before the client's next frame.
-    host->device->exchange.ChangeStep();
+    host->device->exchange.Issue(ChangeStepOrder{});
     link->Pump();
     Run(100);
     Game& g = client->device->game;

@@ -59,9 +59,9 @@ class PairTest : public ::testing::Test {
     }
     // Ends the replacement phase with the given weather for the next turn.
     void EndReplacement(int weather) {
-        Rkka().exchange.RegenDone(Side::RKKA, 0, false);
+        Rkka().exchange.Issue(RegenDoneOrder{Side::RKKA, 0, false});
         ASSERT_TRUE(pair->Settle());
-        Germany().exchange.RegenDone(Side::Germany, weather, false);
+        Germany().exchange.Issue(RegenDoneOrder{Side::Germany, weather, false});
         ASSERT_TRUE(pair->Settle());
     }
     // Plays turns by passing until `turn` begins (its Red Army phase), answering the turn-5

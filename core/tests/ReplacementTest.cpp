@@ -269,9 +269,9 @@ TEST_F(CrossedPressesTest, BothDevicesStartTheSameTurn) {
 TEST_F(CrossedPressesTest, InTurnOrderTheWehrmachtsDrawnWeatherHolds) {
     StartPair();
     PassBothPhases();
-    Rkka().exchange.RegenDone(Side::RKKA, static_cast<int>(Weather::Fog), false);
+    Rkka().exchange.Issue(RegenDoneOrder{Side::RKKA, static_cast<int>(Weather::Fog), false});
     ASSERT_TRUE(pair->Settle());
-    Germany().exchange.RegenDone(Side::Germany, static_cast<int>(Weather::Cold), false);
+    Germany().exchange.Issue(RegenDoneOrder{Side::Germany, static_cast<int>(Weather::Cold), false});
     ExpectInSync();
     EXPECT_EQ(Rkka().game.Weather, Weather::Cold);
 }
