@@ -5,7 +5,9 @@
 // `talver --set-mail-pass` stores the mail password read from standard input in the platform's
 // keychain; `talver --mail-setting KEY=VALUE ... [--data-dir DIR]` stores mail settings in the
 // data folder's settings. `--no-sound` plays without music and sounds; `talver --version`
-// prints the version.
+// prints the version. This entry is the one file of the player's program that reaches
+// app/harness/: the options that drive the window without a person (--screenshots,
+// --bench-frames, --bot, --create, --join-first) choose it here.
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,21 +21,21 @@
 #include <optional>
 #include <string_view>
 
-#include "app/AppWindow.h"
-#include "app/BotMatch.h"
-#include "app/FrameBench.h"
-#include "app/KeychainSecretStore.h"
-#include "app/LobbyAutoStart.h"
-#include "app/MailSetup.h"
-#include "app/ScaleSetting.h"
-#include "app/ScreenshotRun.h"
-#include "app/ServicesRoute.h"
-#include "app/WindowHands.h"
-#include "app/WindowScreenshot.h"
+#include "app/harness/BotMatch.h"
+#include "app/harness/FrameBench.h"
+#include "app/harness/LobbyAutoStart.h"
+#include "app/harness/ScreenshotRun.h"
+#include "app/harness/WindowHands.h"
 #include "app/sound/ProgramSound.h"
+#include "app/window/AppWindow.h"
+#include "app/window/MailSetup.h"
+#include "app/window/ScaleSetting.h"
+#include "app/window/ServicesRoute.h"
+#include "app/window/WindowScreenshot.h"
 #include "client/device/DirectDevice.h"
 #include "client/platform/EnvironmentOverrides.h"
 #include "client/platform/KeychainMailPassword.h"
+#include "client/platform/KeychainSecretStore.h"
 #include "client/platform/QtMessageLog.h"
 #include "client/platform/QtSettings.h"
 #include "client/platform/TerminationSignals.h"

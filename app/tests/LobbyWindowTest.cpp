@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AppWindow.h"
-#include "app/LobbyAutoStart.h"
-#include "app/LobbyView.h"
-#include "app/ScriptedLobby.h"
-#include "app/WindowHands.h"
+#include "app/harness/LobbyAutoStart.h"
+#include "app/harness/ScriptedLobby.h"
+#include "app/harness/WindowHands.h"
+#include "app/window/AppWindow.h"
+#include "app/window/LobbyView.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 #include "core/platform/InMemoryNetwork.h"

@@ -11,8 +11,8 @@
 #include <QWheelEvent>
 #include <memory>
 
-#include "app/DeviceModel.h"
-#include "app/MapItem.h"
+#include "app/map/MapItem.h"
+#include "app/window/DeviceModel.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Functions.h"

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <memory>
 
-#include "app/AppWindow.h"
-#include "app/ReportModel.h"
+#include "app/window/AppWindow.h"
+#include "app/window/ReportModel.h"
 #include "core/device/DevicePair.h"
 #include "core/testsupport/TempDir.h"
 

@@ -2,7 +2,7 @@
 // their bounds, and that each change is kept for the next run.
 #include <gtest/gtest.h>
 
-#include "app/ScaleSetting.h"
+#include "app/window/ScaleSetting.h"
 #include "core/platform/ISettings.h"
 
 namespace talver {

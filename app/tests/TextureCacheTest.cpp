@@ -5,8 +5,8 @@
 
 #include <QQuickWindow>
 
-#include "app/MapLevel.h"
-#include "app/TextureCache.h"
+#include "app/map/MapLevel.h"
+#include "app/map/TextureCache.h"
 
 namespace talver {
 namespace {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <set>
 
-#include "app/AppWindow.h"
-#include "app/MapItem.h"
-#include "app/ReportPieceItem.h"
-#include "app/WindowHands.h"
+#include "app/harness/WindowHands.h"
+#include "app/map/MapItem.h"
+#include "app/map/ReportPieceItem.h"
+#include "app/window/AppWindow.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"

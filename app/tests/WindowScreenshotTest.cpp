@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
-#include "app/WindowScreenshot.h"
+#include "app/window/WindowScreenshot.h"
 
 namespace talver {
 namespace {

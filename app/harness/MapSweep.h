@@ -1,0 +1,22 @@
+#pragma once
+// The frame times while the map view pans and zooms across the whole map with every piece
+// shown, printed one line each:
+//   frame_ms_zoom p50=... p99=... frames=...                         (zooming while panning)
+//   frame_ms_pan zoom=... p50=... p99=... frames=...                 (panning at a fixed zoom)
+//   frame_ms p50=... p99=... frames=... grab_unchanged_ms p50=...   (every frame of the sweep)
+// Every frame is the adapters' reading and a full render read back by grabWindow (an upper
+// bound of a displayed frame), with the map's frame budget for new pictures.
+
+namespace talver {
+
+class AppWindow;
+class Device;
+
+class MapSweep {
+  public:
+    // The sweep over the map of a device in its main screen, shown in the window; the view is
+    // put back where it was.
+    static void Run(AppWindow& window, Device& d);
+};
+
+}  // namespace talver

@@ -1,0 +1,246 @@
+#include "app/harness/ScreenshotRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "app/harness/MapSweep.h"
+#include "app/harness/ReportShot.h"
+#include "app/harness/ScriptedLobby.h"
+#include "app/map/MapItem.h"
+#include "app/window/AppWindow.h"
+#include "core/device/Bot.h"
+#include "core/device/DevicePair.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Functions.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+
+namespace talver {
+
+namespace {
+
+constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
+constexpr int kMaxSteps = 20000;
+
+MapItem* WindowMap(AppWindow& window) {
+    return window.Window().findChild<MapItem*>("map");
+}
+
+// The render budget of the window's map item (see MapItem::SetRenderBudget).
+void SetMapBudget(AppWindow& window, double ms) {
+    if (MapItem* map = WindowMap(window)) map->SetRenderBudget(ms);
+}
+
+// The device's map view as the window's map item shows it: its size and scroll bounds.
+void ConfigureMap(AppWindow& window, Device& d) {
+    if (MapItem* map = WindowMap(window)) {
+        map->ConfigureView(d);
+    } else {
+        MapItem::Configure(d, window.Window().size());
+    }
+}
+
+// Whether a picture of the window is still being loaded in the background.
+bool AnyImageLoading(AppWindow& window) {
+    constexpr int kLoading = 2;  // Image.Loading
+    const auto items = window.Window().findChildren<QQuickItem*>();
+    return std::any_of(items.begin(), items.end(), [](const QQuickItem* item) {
+        return item->metaObject()->indexOfProperty("progress") >= 0 &&
+               item->property("status").toInt() == kLoading;
+    });
+}
+
+class Shots {
+  public:
+    Shots(AppWindow& window, QString dir) : window_(window), dir_(std::move(dir)) {}
+
+    bool Has(const std::string& name) const { return taken_.count(name) != 0; }
+    int Count() const { return static_cast<int>(taken_.size()); }
+
+    // Shows the device in the window and writes its picture; false when it could not be written.
+    bool Take(Device& d, const std::string& name) {
+        ConfigureMap(window_, d);
+        SetMapBudget(window_, -1);  // every picture at its own zoom level
+        window_.Model().SetDevice(&d);
+        window_.Driver().SyncNow();
+        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (AnyImageLoading(window_) && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QImage image = window_.Window().grabWindow();
+        const QString path = dir_ + "/" + QString::fromStdString(name) + ".png";
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("screenshot %s\n", qPrintable(path));
+        taken_.insert(name);
+        return true;
+    }
+
+  private:
+    AppWindow& window_;
+    QString dir_;
+    std::set<std::string> taken_;
+};
+
+// Puts a map point in the middle of the device's view at the initial zoom.
+void CentreOn(Device& d, Vector2 point) {
+    auto& map = d.screenMain.map;
+    map.ApplyRemote({0, 0}, {point.x / map.content.size.x, point.y / map.content.size.y + 1},
+                    map.initialZoom);
+}
+
+// The active device in its movement phase with one of its pieces selected and its routes lit;
+// the selection is dropped again after the picture.
+void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure) {
+    Device& d = pair.BySide(pair.Host().game.ActiveSide);
+    Game& g = d.game;
+    if (g.Phase != Phases::Movement || !d.screenMain.screen.shown || PlayerInput::Shaded(d)) return;
+    for (auto& [id, token] : g.Tokens) {
+        if (token->Side() != g.Player_OnPC() || token->IsAvia || token->HexId < 0 || token->WasMove)
+            continue;
+        if (!PlayerInput::TapToken(d, id)) continue;
+        pair.Advance(200);
+        int lit = 0;
+        for (Hex* cell : g.Hexes) lit += cell->RouteLength > 0 ? 1 : 0;
+        if (lit > 0) {
+            CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
+            pair.Advance(1500);
+            shots.Take(d, "main-movement");
+            if (measure) MapSweep::Run(window, d);
+            CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
+            pair.Advance(1500);
+        }
+        PlayerInput::TapHex(d, g.HexOf(*token));
+        pair.Settle();
+        return;
+    }
+}
+
+void TryDialogs(Shots& shots, DevicePair& pair) {
+    for (Device* d : {&pair.Host(), &pair.Client()}) {
+        if (!d->dialog.window.shown) continue;
+        const bool over = d->dialog.outputText.text.rfind(kGameOver, 0) == 0;
+        const std::string name = over ? "final" : "dialog";
+        if (shots.Has(name)) continue;
+        pair.Advance(300);  // the fade-in
+        shots.Take(*d, name);
+    }
+}
+
+// A report still open over the map is closed as a player closes it, and its fade-out runs.
+void CloseReport(DevicePair& pair, Device& d) {
+    if (!d.result.window.shown) return;
+    d.result.btnOk.Press();
+    pair.Advance(300);
+}
+
+void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
+               const std::string& done) {
+    if (!shots.Has("main-defender") && acted.game.Phase == Phases::PrepareDefender &&
+        done.rfind("aircraft", 0) == 0) {
+        CloseReport(pair, acted);
+        ConfigureMap(window, acted);  // the scroll bounds the centring meets
+        acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
+        pair.Advance(1500);
+        shots.Take(acted, "main-defender");
+    }
+    for (Device* d : {&pair.Host(), &pair.Client()}) {
+        const auto& chips = d->screenMain.regenButtons;
+        const bool filled = std::any_of(chips.begin(), chips.end(),
+                                        [](const auto& chip) { return chip->chip.shown; });
+        if (!shots.Has("main-regen") && d->screenMain.panRegen.shown && filled) {
+            CloseReport(pair, *d);
+            shots.Take(*d, "main-regen");
+        }
+    }
+}
+
+// The report window over the map after a battle with a retreat and a destroyed piece, typed
+// again from its start up to the end of the retreat's line, so that the destroyed pieces above
+// it are in view on a phone too; with `measure`, the frame times of the same report typed again.
+void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool measure) {
+    ReportShot report(dataDir);
+    Device* d = report.Reach(kMaxSteps);
+    if (!d) return;
+    if (!ReportShot::HasRetreatAndLoss(*d))
+        std::fprintf(stderr,
+                     "screenshots: no battle with a retreat and a loss; the report shows "
+                     "another battle\n");
+    report.TypeToEnd(*d);
+    ReportShot::Replay(d->result);
+    report.TypeRetreat(*d);
+    shots.Take(*d, "report");
+    if (measure) {
+        report.TypeToEnd(*d);
+        ReportShot::MeasureTyping(window, *d);
+    }
+}
+
+}  // namespace
+
+int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
+    namespace fs = std::filesystem;
+    QDir().mkpath(dir);
+    const std::string data = (fs::path(dir.toStdString()) / "data").string();
+    fs::remove_all(data);
+    Shots shots(window, dir);
+
+    // The name screen, then the lobby with the lobbies of other players listed and, on the
+    // other tab, the saved games of the data folder.
+    ScriptedLobby intro(data + "/intro", "Игрок", ScriptedLobby::SampleSavedGames());
+    shots.Take(intro.Dev(), "name");
+    intro.EnterLobby();
+    intro.Advance(500);
+    shots.Take(intro.Dev(), "lobby");
+    PlayerInput::PressLobby(intro.Dev(), "btnLoadShow");
+    intro.Advance(100);
+    shots.Take(intro.Dev(), "lobby-saved");
+
+    PairOptions options;
+    options.dataDir = data + "/match";
+    options.hostName = "Иван";
+    options.clientName = "Фридрих";
+    DevicePair pair(options);
+    for (Device* d : {&pair.Host(), &pair.Client()}) ConfigureMap(window, *d);
+    pair.Start();
+    BotStyle style;
+    style.endAfterTurn5 = true;
+    Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
+    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
+        if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
+        TryDialogs(shots, pair);
+        Device* acted = &pair.Host();
+        std::string done = hostBot.Act();
+        if (done.empty()) {
+            acted = &pair.Client();
+            done = clientBot.Act();
+        }
+        if (done.empty()) {
+            if (pair.Host().lobby.screen.shown && pair.Client().lobby.screen.shown) break;
+            pair.Advance(100);
+            continue;
+        }
+        pair.Settle();
+        TryPanels(shots, pair, window, *acted, done);
+    }
+    TryReport(shots, data + "/report", window, measure);
+    if (shots.Count() < 9) {
+        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace talver

@@ -1,0 +1,239 @@
+#include "app/map/MapItem.h"
+
+#include <QQuickWindow>
+#include <cmath>
+
+#include "app/map/CounterPainter.h"
+#include "app/map/MapLevel.h"
+#include "app/map/MapNode.h"
+#include "app/window/DeviceModel.h"
+#include "core/device/Device.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Functions.h"
+
+namespace talver {
+
+namespace {
+
+constexpr qreal kPanThreshold = 12;  // pixels a press travels before it pans instead of taps
+constexpr float kWheelPerNotch = 0.1f;
+
+}  // namespace
+
+MapItem::MapItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+}
+
+void MapItem::SetModel(DeviceModel* model) {
+    if (model_ == model) return;
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    if (model_) connect(model_, &DeviceModel::synced, this, &MapItem::Sync);
+    drawn_ = UINT64_MAX;
+    emit modelChanged();
+}
+
+Device* MapItem::GetDevice() const {
+    return model_ ? model_->GetDevice() : nullptr;
+}
+
+QSizeF MapItem::MapSize() {
+    const qreal w = Functions::HexOffsetX_1 + 15.0 * Functions::HexWidth + Functions::HexOffsetX_1;
+    const qreal h =
+        2.0 * Functions::HexOffsetY + (Functions::ROW_MAX - 1.0) * Functions::HexPartHeight;
+    return {w, h};
+}
+
+QTransform MapItem::MapToItem() const {
+    const Device* d = GetDevice();
+    if (!d) return {};
+    const auto& c = d->screenMain.map.content;
+    const qreal k = c.scale, vw = width(), vh = height();
+    const qreal dx = c.localPosition.x - k * c.pivot.x * c.size.x + vw / 2;
+    const qreal dy = vh / 2 - c.localPosition.y - k * (1 - c.pivot.y) * c.size.y;
+    return QTransform(k, 0, 0, -k, dx, dy);
+}
+
+uint64_t MapItem::DrawnRevision() const {
+    const Device* d = GetDevice();
+    if (!d) return 0;
+    const ScreenMain& s = d->screenMain;
+    uint64_t sum = s.map.Revision() + static_cast<uint64_t>(width()) * 7 +
+                   static_cast<uint64_t>(height()) * 13;
+    for (const HexPicture& cell : s.cells) sum += cell.Revision();
+    for (const auto& [id, piece] : s.pieces) sum += piece->Revision();
+    return sum + static_cast<uint64_t>(s.pieces.size()) * 1000003u;
+}
+
+void MapItem::Configure(Device& d, QSizeF viewport) {
+    auto& map = d.screenMain.map;
+    const QSizeF size = MapSize();
+    const Vector2 content{static_cast<float>(size.width()), static_cast<float>(size.height())};
+    const Vector2 view{static_cast<float>(viewport.width()), static_cast<float>(viewport.height())};
+    if (map.content.size == content && map.viewportSize == view) return;
+    const bool first = !(map.content.size == content);
+    map.content.size = content;
+    map.viewportSize = view;
+    if (first) map.Restart();
+}
+
+void MapItem::ConfigureView(Device& d) const {
+    Configure(d, size());
+    d.screenMain.map.viewInsets = {static_cast<float>(insetLeft_), static_cast<float>(insetRight_),
+                                   static_cast<float>(insetTop_), static_cast<float>(insetBottom_)};
+}
+
+void MapItem::Sync() {
+    Device* d = GetDevice();
+    if (!d || width() <= 0 || height() <= 0) return;
+    ConfigureView(*d);
+    const uint64_t now = DrawnRevision();
+    if (now == drawn_ && !coarse_) return;
+    drawn_ = now;
+    update();
+}
+
+QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<MapNode*>(old);
+    const Device* d = GetDevice();
+    if (!d || !window() || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) node = new MapNode(*window());
+    const auto& view = d->screenMain.map;
+    const bool zooming = std::fabs(view.content.scale - view.CurrentZoom) > 0.001f;
+    RenderBudget budget(budgetMs_, zooming && budgetMs_ >= 0);
+    coarse_ = !node->Update(d->screenMain, MapToItem(), size(), MapSize(), budget);
+    return node;
+}
+
+Vector2 MapItem::ScreenPoint(QPointF p) const {
+    return {static_cast<float>(p.x()), static_cast<float>(height() - p.y())};
+}
+
+int MapItem::HexAt(QPointF p) const {
+    const QPointF m = MapToItem().inverted().map(p);
+    int best = -1;
+    qreal bestDistance = Functions::HexWidth * 0.6;
+    for (int hex = 0; hex < Functions::HEX_MAX; ++hex) {
+        const Vector2 c = Functions::HexToPixel(hex);
+        const qreal dist = std::hypot(m.x() - c.x, m.y() - c.y);
+        if (dist < bestDistance) {
+            bestDistance = dist;
+            best = hex;
+        }
+    }
+    return best;
+}
+
+int MapItem::PieceAt(QPointF p) const {
+    const Device* d = GetDevice();
+    if (!d) return 0;
+    const QPointF m = MapToItem().inverted().map(p);
+    for (const auto& [id, piece] : d->screenMain.pieces) {
+        if (!piece->active || !piece->colliderOn) continue;
+        if (CounterPainter::Bounds(piece->position).contains(m)) return id;
+    }
+    return 0;
+}
+
+void MapItem::Tap(QPointF p) {
+    Device* d = GetDevice();
+    if (!d) return;
+    bool reached = false;
+    if (const int id = PieceAt(p); id != 0) reached = PlayerInput::TapToken(*d, id);
+    if (const int hex = HexAt(p); !reached && hex >= 0) reached = PlayerInput::TapHex(*d, hex);
+    model_->Note(reached);
+}
+
+bool MapItem::dropAvia(int aircraftId, qreal x, qreal y) {
+    Device* d = GetDevice();
+    const int hex = HexAt(QPointF(x, y));
+    const bool reached = d && hex >= 0 && PlayerInput::DragAvia(*d, aircraftId, hex);
+    if (model_) model_->Note(reached);
+    return reached;
+}
+
+void MapItem::Press(QPointF p) {
+    pressAt_ = p;
+    pressed_ = true;
+    panning_ = false;
+}
+
+void MapItem::Move(QPointF p) {
+    Device* d = GetDevice();
+    if (!pressed_ || !d) return;
+    if (!panning_ && (p - pressAt_).manhattanLength() > kPanThreshold) {
+        panning_ = true;
+        d->screenMain.map.BeginDrag(ScreenPoint(pressAt_));
+    }
+    if (panning_) d->screenMain.map.Drag(ScreenPoint(p));
+}
+
+void MapItem::Release(QPointF p) {
+    Device* d = GetDevice();
+    if (!pressed_ || !d) return;
+    pressed_ = false;
+    if (panning_) {
+        d->screenMain.map.EndDrag();
+    } else if (!pinched_) {
+        Tap(p);
+    }
+}
+
+void MapItem::mousePressEvent(QMouseEvent* event) {
+    Press(event->position());
+    event->accept();
+}
+
+void MapItem::mouseMoveEvent(QMouseEvent* event) {
+    Move(event->position());
+}
+
+void MapItem::mouseReleaseEvent(QMouseEvent* event) {
+    Release(event->position());
+}
+
+void MapItem::touchEvent(QTouchEvent* event) {
+    Device* d = GetDevice();
+    if (!d) return;
+    event->accept();
+    auto& touches = d->screenMain.map.input.touches;
+    touches.clear();
+    const auto& points = event->points();
+    for (const QEventPoint& point : points) {
+        if (point.state() != QEventPoint::Released)
+            touches.push_back(ScreenPoint(point.position()));
+    }
+    if (points.size() >= 2) {
+        pinched_ = true;
+        if (panning_) d->screenMain.map.EndDrag();
+        pressed_ = panning_ = false;
+        return;
+    }
+    if (points.isEmpty()) return;
+    const QPointF finger = mapFromScene(points.first().scenePosition());
+    if (event->type() == QEvent::TouchBegin) {
+        pinched_ = false;
+        Press(finger);
+    } else if (event->type() == QEvent::TouchUpdate) {
+        Move(finger);
+    } else {
+        Release(finger);
+        touches.clear();
+    }
+}
+
+void MapItem::wheelEvent(QWheelEvent* event) {
+    Device* d = GetDevice();
+    if (!d) return;
+    auto& input = d->screenMain.map.input;
+    input.pointer = ScreenPoint(event->position());
+    input.wheel += kWheelPerNotch * static_cast<float>(event->angleDelta().y()) / 120.0f;
+    event->accept();
+}
+
+}  // namespace talver

@@ -1,0 +1,166 @@
+#include "app/map/MapNode.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGRectangleNode>
+#include <cmath>
+
+#include "app/map/CounterPainter.h"
+#include "app/map/MapLevel.h"
+#include "app/map/TerrainPainter.h"
+#include "core/game/Functions.h"
+#include "core/screens/ScreenMain.h"
+
+namespace talver {
+
+namespace {
+
+constexpr qint64 kPictureBytes = 48ll << 20;
+constexpr uint64_t kOverlay = 1ull << 52, kCounter = 2ull << 52, kOrientir = 3ull << 52;
+constexpr qreal kOverlayHalf = Functions::HexHeight / 2.0 + 12;
+
+uint64_t ColourKey(Color c) {
+    auto byte = [](float v) { return static_cast<uint64_t>(std::lround(v * 255)) & 0xff; };
+    return byte(c.r) << 24 | byte(c.g) << 16 | byte(c.b) << 8 | byte(c.a);
+}
+
+}  // namespace
+
+MapNode::MapNode(QQuickWindow& window)
+    : background_(window.createRectangleNode()),
+      ground_(window, groundNode_),
+      overlays_(window, overlayNode_),
+      pieces_(window, pieceNode_),
+      tiles_(window),
+      pictures_(window, kPictureBytes) {
+    background_->setColor(QColor("#3c4650"));
+    appendChildNode(background_);
+    // The layers are members: the node must not delete them.
+    for (QSGNode* layer : {&groundNode_, &overlayNode_, &pieceNode_}) {
+        layer->setFlag(QSGNode::OwnedByParent, false);
+        appendChildNode(layer);
+    }
+}
+
+QRectF MapNode::Around(QPointF p, qreal half) const {
+    const QPointF c = mapToItem_.map(p);
+    const qreal h = half * mapToItem_.m11();
+    return {c.x() - h, c.y() - h, 2 * h, 2 * h};
+}
+
+QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void(QPainter&)>& paint,
+                             RenderBudget& budget, bool& exact) {
+    if (QSGTexture* t = pictures_.Find({look, scale_})) return t;
+    if (!budget.Left()) {
+        // Meanwhile the same look at the last still scale or the nearest zoom level.
+        if (QSGTexture* t = pictures_.Find({look, lastStill_})) {
+            exact = false;
+            return t;
+        }
+        const int level = MapLevel::For(scale_);
+        for (int d = 0; d < MapLevel::COUNT; ++d) {
+            for (const int other : {level + d, level - d - 1}) {
+                if (other < 0 || other >= MapLevel::COUNT) continue;
+                const float s = static_cast<float>(MapLevel::Scale(other));
+                if (QSGTexture* t = pictures_.Find({look, s})) {
+                    exact = false;
+                    return t;
+                }
+            }
+        }
+    }
+    const int side = static_cast<int>(std::ceil(2 * half * scale_));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = side / (2 * half);
+        p.setTransform(QTransform(s, 0, 0, -s, side / 2.0, side / 2.0));
+        paint(p);
+    }
+    return pictures_.Add({look, scale_}, image);
+}
+
+void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
+                           bool& exact) {
+    overlays_.Begin();
+    for (const HexPicture& cell : screen.cells) {
+        if (!cell.overlay.shown) continue;
+        const QPointF at(cell.position.x, cell.position.y);
+        const QRectF box(at.x() - kOverlayHalf, at.y() - kOverlayHalf, 2 * kOverlayHalf,
+                         2 * kOverlayHalf);
+        if (!visible.intersects(box)) continue;
+        const Color colour = cell.overlay.color;
+        QSGTexture* texture = Picture(
+            kOverlay | ColourKey(colour), kOverlayHalf,
+            [colour](QPainter& p) {
+                TerrainPainter::PaintOverlay(p, {0, 0}, colour);
+            },
+            budget, exact);
+        overlays_.Add(texture, Around(at, kOverlayHalf), filtering_);
+    }
+    overlays_.End();
+}
+
+void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
+                         bool& exact) {
+    constexpr qreal half = CounterPainter::SIZE / 2 + CounterPainter::MARGIN;
+    pieces_.Begin();
+    bool walking = false;
+    for (const auto& [id, piece] : screen.pieces) {
+        if (!piece->active) continue;
+        walking = walking || piece->IsMoving();
+        const QRectF bounds = CounterPainter::Bounds(piece->position);
+        if (!visible.intersects(bounds.adjusted(-60, -60, 60, 60))) continue;
+        const TokenPicture& shown = *piece;
+        QSGTexture* texture = Picture(
+            kCounter | CounterPainter::StateKey(shown), half,
+            [&shown](QPainter& p) {
+                CounterPainter::PaintCounter(p, shown, {0, 0});
+            },
+            budget, exact);
+        pieces_.Add(texture, Around(bounds.center(), half), QSGTexture::Linear);
+    }
+    if (walking) {
+        QSGTexture* texture = Picture(
+            kOrientir, CounterPainter::ORIENTIR,
+            [](QPainter& p) {
+                CounterPainter::PaintOrientir(p, {0, 0});
+            },
+            budget, exact);
+        pieces_.Add(texture,
+                    Around({screen.orientir.x, screen.orientir.y}, CounterPainter::ORIENTIR),
+                    QSGTexture::Linear);
+    }
+    pieces_.End();
+}
+
+bool MapNode::Update(const ScreenMain& screen, const QTransform& mapToItem, QSizeF itemSize,
+                     QSizeF mapSize, RenderBudget& budget) {
+    mapToItem_ = mapToItem;
+    const float k = static_cast<float>(mapToItem.m11());
+    if (budget.moving) {
+        // While zooming the level changes only when its pictures would be enlarged by more than
+        // a twentieth or shrunk by more than a third: fewer new pictures to draw.
+        const double kept = MapLevel::Scale(level_);
+        if (kept < k * 0.95 || kept > k * 1.35) level_ = MapLevel::For(k);
+        scale_ = static_cast<float>(MapLevel::Scale(level_));
+    } else {
+        scale_ = k;
+    }
+    filtering_ = budget.moving ? QSGTexture::Nearest : QSGTexture::Linear;
+    background_->setRect(QRectF(QPointF(0, 0), itemSize));
+    const QRectF visible = mapToItem.inverted().mapRect(QRectF(QPointF(0, 0), itemSize));
+    pictures_.BeginFrame();
+    ground_.Begin();
+    bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, scale_, budget);
+    ground_.End();
+    DrawOverlays(screen, visible, budget, exact);
+    DrawPieces(screen, visible, budget, exact);
+    pictures_.Trim();
+    if (!budget.moving) lastStill_ = scale_;
+    return exact;
+}
+
+}  // namespace talver

@@ -1,0 +1,116 @@
+#include "app/map/TerrainTiles.h"
+
+#include <QPainter>
+#include <cmath>
+#include <set>
+
+#include "app/map/ImageLayer.h"
+#include "app/map/MapLevel.h"
+#include "app/map/TerrainPainter.h"
+
+namespace talver {
+
+namespace {
+
+constexpr qint64 kBudgetBytes = 64ll << 20;
+const QColor kOutside("#3c4650");  // around the hexes
+
+float Overview() {
+    return static_cast<float>(MapLevel::Scale(0));
+}
+
+}  // namespace
+
+TerrainTiles::TerrainTiles(QQuickWindow& window) : cache_(window, kBudgetBytes) {}
+
+TextureCache::Key TerrainTiles::Tile::Key() const {
+    return {static_cast<uint64_t>(j) << 20 | static_cast<uint64_t>(i), scale};
+}
+
+QRectF TerrainTiles::Tile::MapRect() const {
+    const qreal span = TILE / static_cast<qreal>(scale);
+    return {i * span, -(j + 1) * span, span, span};
+}
+
+std::vector<TerrainTiles::Tile> TerrainTiles::Covering(float scale, const QRectF& r,
+                                                       QSizeF mapSize) {
+    const qreal span = TILE / static_cast<qreal>(scale);
+    const int columns = static_cast<int>(std::ceil(mapSize.width() / span));
+    const int rows = static_cast<int>(std::ceil(mapSize.height() / span));
+    const int i0 = std::max(0, static_cast<int>(std::floor(r.left() / span)));
+    const int i1 = std::min(columns - 1, static_cast<int>(std::floor(r.right() / span)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(-r.bottom() / span)));
+    const int j1 = std::min(rows - 1, static_cast<int>(std::floor(-r.top() / span)));
+    std::vector<Tile> tiles;
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) tiles.push_back({scale, i, j});
+    }
+    return tiles;
+}
+
+QSGTexture* TerrainTiles::Render(const Tile& tile) {
+    const qreal s = tile.scale;
+    const QRectF r = tile.MapRect();
+    QImage image(TILE, TILE, QImage::Format_RGB32);
+    image.fill(kOutside);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Map units (y upward) to the tile's pixels (y downward from its top edge).
+        p.setTransform(QTransform(s, 0, 0, -s, -r.left() * s, r.bottom() * s));
+        TerrainPainter::PaintGround(p, r);
+    }
+    return cache_.Add(tile.Key(), image, tile.scale == Overview());
+}
+
+QRectF TerrainTiles::ItemRect(const Tile& tile, const QTransform& t) {
+    // Edges rounded to whole pixels, so that neighbouring tiles meet without a seam.
+    const QRectF r = tile.MapRect();
+    const qreal left = std::round(t.m11() * r.left() + t.dx());
+    const qreal right = std::round(t.m11() * r.right() + t.dx());
+    const qreal top = std::round(t.m22() * r.bottom() + t.dy());
+    const qreal bottom = std::round(t.m22() * r.top() + t.dy());
+    return {left, top, right - left, bottom - top};
+}
+
+bool TerrainTiles::Draw(ImageLayer& layer, const QTransform& t, QSizeF itemSize, QSizeF mapSize,
+                        float scale, RenderBudget& budget) {
+    cache_.BeginFrame();
+    const QRectF visible = t.inverted().mapRect(QRectF(QPointF(0, 0), itemSize));
+    // Tiles drawn at the screen's own scale are copied pixel for pixel; others are resampled,
+    // coarsely while the view zooms (then nothing stays still long enough to see it).
+    const bool exact = std::fabs(scale - t.m11()) < 1e-6;
+    const auto filtering = exact || !budget.moving ? QSGTexture::Linear : QSGTexture::Nearest;
+    std::vector<std::pair<Tile, QSGTexture*>> own;
+    std::vector<QRectF> missing;
+    for (const Tile& tile : Covering(scale, visible, mapSize)) {
+        QSGTexture* texture = cache_.Find(tile.Key());
+        if (!texture && budget.Left()) texture = Render(tile);
+        if (texture) {
+            own.emplace_back(tile, texture);
+        } else {
+            missing.push_back(tile.MapRect());
+        }
+    }
+    // Under the missing tiles: the overview, then the last complete scale where it is cached.
+    std::set<std::pair<int, int>> added[2];
+    const float others[2] = {Overview(), complete_};
+    for (int k = 0; k < 2; ++k) {
+        const float other = others[k];
+        if (missing.empty() || other <= 0 || other == scale) continue;
+        for (const QRectF& hole : missing) {
+            for (const Tile& tile : Covering(other, hole.intersected(visible), mapSize)) {
+                if (!added[k].insert({tile.i, tile.j}).second) continue;
+                QSGTexture* texture = cache_.Find(tile.Key());
+                if (!texture && k == 0) texture = Render(tile);
+                if (texture) layer.Add(texture, ItemRect(tile, t), filtering);
+            }
+        }
+    }
+    for (const auto& [tile, texture] : own) layer.Add(texture, ItemRect(tile, t), filtering);
+    if (missing.empty()) complete_ = scale;
+    cache_.Trim();
+    return missing.empty();
+}
+
+}  // namespace talver

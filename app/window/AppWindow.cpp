@@ -1,0 +1,45 @@
+#include "app/window/AppWindow.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QQmlContext>
+#include <QQuickWindow>
+
+#include "app/art/ArtCatalog.h"
+#include "app/art/ArtImageProvider.h"
+#include "app/art/ArtItem.h"
+
+namespace talver {
+
+AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
+    engine_.rootContext()->setContextProperty("device", &model_);
+    engine_.rootContext()->setContextProperty("report", &report_);
+    engine_.rootContext()->setContextProperty("uiScale", &scale_);
+    engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
+    ArtItem::Register();
+    engine_.load(QUrl("qrc:/Talver/Main.qml"));
+    if (engine_.rootObjects().isEmpty()) return;
+    window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+    if (!window_) return;
+    window_->resize(size);
+    // The icon is drawn once the first frame is out: the name screen comes first.
+    QObject::connect(
+        window_, &QQuickWindow::frameSwapped, window_,
+        [w = window_] { w->setIcon(QIcon(QPixmap::fromImage(ArtCatalog::Render("icon")))); },
+        Qt::SingleShotConnection);
+    window_->setMinimumSize(size.boundedTo(QSize(640, 360)));
+    driver_ = std::make_unique<FrameDriver>(*window_, model_, tick);
+}
+
+AppWindow::~AppWindow() = default;
+
+void AppWindow::UseBundledFont() {
+    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans.ttf");
+    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans-Bold.ttf");
+    QFont font("DejaVu Sans");
+    QGuiApplication::setFont(font);
+}
+
+}  // namespace talver

@@ -1,0 +1,46 @@
+#pragma once
+// The program's window: the QML engine with the device model, the window of the given size, the
+// map item in it and the frame driver.
+
+#include <QQmlApplicationEngine>
+#include <QSize>
+#include <memory>
+
+#include "app/window/DeviceModel.h"
+#include "app/window/FrameDriver.h"
+#include "app/window/ReportModel.h"
+#include "app/window/ScaleSetting.h"
+
+class QQuickWindow;
+
+namespace talver {
+
+class MapItem;
+
+class AppWindow {
+  public:
+    // tick: whether the window's frames run the device's time.
+    AppWindow(QSize size, double uiScale, bool tick);
+    ~AppWindow();
+
+    // false when the QML could not be loaded.
+    bool Ok() const { return window_ != nullptr; }
+    DeviceModel& Model() { return model_; }
+    ReportModel& Report() { return report_; }
+    ScaleSetting& Scale() { return scale_; }
+    QQuickWindow& Window() { return *window_; }
+    FrameDriver& Driver() { return *driver_; }
+
+    // Loads the bundled font and makes it the program's font.
+    static void UseBundledFont();
+
+  private:
+    DeviceModel model_;
+    ReportModel report_{model_};
+    ScaleSetting scale_;
+    QQmlApplicationEngine engine_;
+    QQuickWindow* window_ = nullptr;
+    std::unique_ptr<FrameDriver> driver_;
+};
+
+}  // namespace talver
