@@ -63,11 +63,11 @@ CertificateRequest Ca() {
 
 struct VerifyCase {
     const char* name;
-    const char* host;     // what the client expects
-    bool expired;         // the server certificate ended a second ago
-    bool self_signed;     // the server certificate signs itself
-    bool other_ca;        // the client trusts an unrelated CA of the same name
-    bool verifies;        // what the client decides
+    const char* host;  // what the client expects
+    bool expired;      // the server certificate ended a second ago
+    bool self_signed;  // the server certificate signs itself
+    bool other_ca;     // the client trusts an unrelated CA of the same name
+    bool verifies;     // what the client decides
 };
 
 void PrintTo(const VerifyCase& c, std::ostream* os) {
