@@ -42,6 +42,12 @@ void Exchange::Issue(std::string_view name, const OrderArgs& args) {
         game_.LogError(std::string("Приказ не отдан: ") + order.name + ": партия не открыта");
         return;
     }
+    if (order.counted && LeftMatch()) {
+        // A step still pending when the match was left (a hand-over, a delayed answer): the
+        // other device will never have it, so this file does not either.
+        game_.HostLog(std::string("Приказ не отдан: ") + order.name + ": партия покинута");
+        return;
+    }
     MessageWriter out(id);
     args.Write(out, order.fields);
     std::vector<uint8_t> bytes = std::move(out).Finish();

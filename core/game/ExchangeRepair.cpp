@@ -10,7 +10,12 @@
 namespace talver {
 
 void Exchange::MatchOpened() {
+    playsOnline_ = net_.IsRunning();
     if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentDigest());
+}
+
+bool Exchange::LeftMatch() const {
+    return playsOnline_ && (!net_.IsRunning() || game_.HasQuit());
 }
 
 void Exchange::Settle(const Origin& origin) {

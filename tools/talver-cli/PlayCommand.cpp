@@ -5,7 +5,8 @@
 // at the end the database hash ("db_hash ..."), a summary line ("summary ...") and the counts
 // of refused datagrams by cause ("datagrams_refused ..."). SIGTERM and SIGINT quit the match as
 // the quit button does: the queued messages and the close go out, the summary is printed, and
-// the process exits with 128 plus the signal's number.
+// the process exits with 128 plus the signal's number. Running past --max-seconds leaves the
+// match the same way.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -238,6 +239,13 @@ class PlaySession {
         signal_ = signal;
         if (end_ != End::None) return;
         end_ = End::Quit;
+        Leave();
+    }
+
+    // Leaves the match as the quit button does: the other device hears of it and closes the
+    // connection, what it sent before is still applied here, and both files stay equal. Before
+    // the match, or after its connection has gone, the network is shut down after its queue.
+    void Leave() {
         if (matchShown_ && device_.game.Data) {
             device_.game.Quit();
         } else {
@@ -260,7 +268,7 @@ class PlaySession {
         if (end_ == End::None) {
             if (now > qint64{o_.maxSeconds} * 1000) {
                 end_ = End::Timeout;
-                device_.netConnection.Reset();
+                Leave();
             } else if (bot_ && MayAct(now)) {
                 if (!bot_->Act().empty()) lastActMs_ = now;
             }
