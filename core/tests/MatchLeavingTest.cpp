@@ -55,14 +55,14 @@ TEST_P(LeaveDuringHandOverTest, ThePendingHandOverGivesNoOrder) {
     EXPECT_EQ(Hash(pair->Host()), Hash(pair->Client()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Leaving, LeaveDuringHandOverTest,
-    ::testing::Values(LeaveCase{"AttackerQuits", Leaver::Attacker, How::Quit},
-                      LeaveCase{"DefenderQuits", Leaver::Defender, How::Quit},
-                      LeaveCase{"AttackersConnectionStops", Leaver::Attacker, How::ConnectionStops},
-                      LeaveCase{"DefendersConnectionStops", Leaver::Defender,
-                                How::ConnectionStops}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Leaving, LeaveDuringHandOverTest,
+                         ::testing::Values(LeaveCase{"AttackerQuits", Leaver::Attacker, How::Quit},
+                                           LeaveCase{"DefenderQuits", Leaver::Defender, How::Quit},
+                                           LeaveCase{"AttackersConnectionStops", Leaver::Attacker,
+                                                     How::ConnectionStops},
+                                           LeaveCase{"DefendersConnectionStops", Leaver::Defender,
+                                                     How::ConnectionStops}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace talver::testing

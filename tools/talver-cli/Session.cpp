@@ -49,11 +49,14 @@ int RunSession(const CliArgs& args) {
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
         nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
         if (line.is_discarded()) {
-            std::cerr << "session: line " << number << ": not JSON: " << text << "\n";
+            std::cerr << "session: line " << number
+                      << ": not JSON: " << ScriptRunner::Shown(text, ScriptRunner::LINE_BYTES)
+                      << "\n";
             return 1;
         }
         if (auto error = runner.Run(line)) {
-            std::cerr << "session: line " << number << ": " << *error << ": " << text << "\n";
+            std::cerr << "session: line " << number << ": " << *error << ": "
+                      << ScriptRunner::Shown(text, ScriptRunner::LINE_BYTES) << "\n";
             return 1;
         }
     }

@@ -138,3 +138,31 @@ foreach(stem 202304050903070 202304050903071)
     message(FATAL_ERROR "session --continue of ${stem}: (${rc}) '${err}'")
   endif()
 endforeach()
+
+# A name that the session does not know is shown escaped and cut, and so is the line it came
+# on: a forged log line, a raw escape character or a huge line give one short error line.
+string(ASCII 27 esc)
+string(REPEAT "Щ" 300000 long)
+set(echoed
+    "{\"on\":\"rkka\",\"press\":\"btnX\\u001bc\\nsession: line 9: forged\"}|btnX\\x1Bc\\nsession"
+    "{\"on\":\"\\u001bZred\\u0007\",\"press\":\"btnPass\"}|устройство \"\\x1BZred\\x07"
+    "{\"on\":\"rkka\",\"press\":\"${long}\"}|ЩЩЩ…"
+    "{\"on\":\"rkka\",\"press\":\"${esc}\"}|not JSON: {\"on\":\"rkka\",\"press\":\"\\x1B\"}"
+    "{\"on\":\"rkka\",\"press\":\"btnPass\"} ${long}|not JSON: ")
+foreach(entry IN LISTS echoed)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} line)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 expected)
+  session("{\"advance_ms\":1}\n${line}\n" FALSE)
+  string(LENGTH "${err}" length)
+  string(FIND "${err}" "${expected}" said)
+  string(FIND "${err}" "${esc}" raw)
+  string(REGEX MATCHALL "\n" breaks "${err}")
+  list(LENGTH breaks lines)
+  if(said EQUAL -1 OR NOT raw EQUAL -1 OR NOT lines EQUAL 1 OR length GREATER 2000)
+    string(SUBSTRING "${err}" 0 400 start)
+    message(FATAL_ERROR "expected one short line with '${expected}' (${length} bytes, ${lines} "
+                        "lines): ${start}")
+  endif()
+endforeach()
