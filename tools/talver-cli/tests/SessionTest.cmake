@@ -87,15 +87,22 @@ string(JSON clientRest REMOVE "${clientLines}" 0)
 expect("the rest of the report" "${hostRest}" "${clientRest}")
 
 # A saved match that is not one this program writes ends the session with an error, before the
-# script runs; so does one that is not a database at all.
+# script runs; so does one that is not a database at all, and another file through a link
+# named as a saved match. A refused file leaves nothing of it in the data folder.
 file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
 file(WRITE "${WORK_DIR}/202304050903070.db" "")
 file(WRITE "${WORK_DIR}/202304050903071.db" "This is not a database, only some text.\n")
-foreach(stem 202304050903070 202304050903071)
-  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${stem}.db"
+file(MAKE_DIRECTORY "${WORK_DIR}/link")
+file(CREATE_LINK /etc/passwd "${WORK_DIR}/link/202304050903070.db" SYMBOLIC)
+foreach(given 202304050903070.db 202304050903071.db link/202304050903070.db)
+  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${given}"
       --script "${WORK_DIR}/script.jsonl")
-  if(NOT err MATCHES "сохранённая партия отклонена: .*${stem}.db" OR out MATCHES "db_hash")
-    message(FATAL_ERROR "session --continue of a refused file ${stem}: '${err}' '${out}'")
+  if(NOT err MATCHES "сохранённая партия отклонена: .*.db" OR out MATCHES "db_hash")
+    message(FATAL_ERROR "session --continue of a refused file ${given}: '${err}' '${out}'")
+  endif()
+  file(GLOB_RECURSE left RELATIVE "${WORK_DIR}/refused" "${WORK_DIR}/refused/*.db*")
+  if(left)
+    message(FATAL_ERROR "session --continue of a refused file ${given} left ${left}")
   endif()
 endforeach()
 

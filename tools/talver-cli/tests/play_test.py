@@ -19,7 +19,7 @@
             the client's --max-seconds: after every such quit both files are equal;
   refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
             saved match that is not a game and a malformed command line are refused with a
-            message, before any match starts.
+            message, before any match starts, and leave no match file behind.
 
 Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|quits|
             refusals
@@ -407,6 +407,10 @@ def refusals_case(cli, work):
             fail(f"{args}: exit {done.returncode}, expected {code} with '{text}':\n{out}")
         if "match side=" in out:
             fail(f"{args}: a match started")
+        left = [name for _, _, names in os.walk(os.path.join(work, "dev")) for name in names
+                if ".db" in name]
+        if left:
+            fail(f"{args}: a refused start left {left}")
     held.close()
     # A client continuing a match whose host never answers gives up after 10 s.
     started = time.time()
