@@ -116,7 +116,7 @@ class Game {
     void FullQuit(bool isRKKA);
     // Whether this device's player has quit.
     bool HasQuit() const { return hasQuit_; }
-    // The file stem of a match started at `dateTime` ("yyyy-MM-dd HH:mm:ss") with the Red Army
+    // The file stem of a match started at `dateTime` (a MatchDate) with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
 

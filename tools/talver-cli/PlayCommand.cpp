@@ -23,8 +23,10 @@
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
+#include "core/game/MatchDate.h"
 #include "core/game/Token.h"
 #include "mail/CurlMailer.h"
+#include "net/channel/LogLine.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
@@ -182,6 +184,15 @@ class PlaySession {
 
     // Starts the device and runs the event loop until the match ends; returns the exit code.
     int Run() {
+        // Both devices take the date as it is told: a date that names no match file is refused
+        // before either starts.
+        std::string problem;
+        if (o_.date && !MatchDate::Read(*o_.date, &problem)) {
+            std::cerr << "play: партия не началась: неверная дата «"
+                      << net::EscapeControls(net::CutUtf8(*o_.date, 64)) << "»: " << problem
+                      << "\n";
+            return 1;
+        }
         if (o_.continueFile) continueCopy_ = UseSavedMatch(o_, device_);
         CopyMailSettingsFromEnvironment(device_.settings);
         if (o_.services) return RunLobby();

@@ -173,3 +173,20 @@ foreach(entry IN LISTS echoed)
                         "lines): ${start}")
   endif()
 endforeach()
+
+# A date that is no day of the calendar, or outside the years 2000 to 2099, starts no match;
+# the session says why.
+file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
+foreach(entry "31.02.2023 10:00:00|такого дня нет в календаре"
+              "01.01.0001 00:00:00|год должен быть от 2000 до 2099")
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} date)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 reason)
+  run(FALSE session --data-dir "${WORK_DIR}/dated" --date "${date}" --script "${WORK_DIR}/script.jsonl")
+  string(FIND "${err}" "партия не началась: Партия не начата: неверная дата «${date}»: ${reason}" said)
+  file(GLOB_RECURSE left RELATIVE "${WORK_DIR}/dated" "${WORK_DIR}/dated/*.db*")
+  if(said EQUAL -1 OR out MATCHES "db_hash" OR left)
+    message(FATAL_ERROR "session --date ${date}: '${err}' '${out}' ${left}")
+  endif()
+endforeach()

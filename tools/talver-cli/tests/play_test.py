@@ -18,7 +18,8 @@
   quits     eight matches at once, each left at another moment by SIGTERM to one device or by
             the client's --max-seconds: after every such quit both files are equal;
   refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
-            saved match that is not a game and a malformed command line are refused with a
+            saved match that is not a game, a date that is no day of the calendar or outside
+            2000 to 2099 and a malformed command line are refused with a
             message, before any match starts, and leave no match file behind.
 
 Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|quits|
@@ -395,6 +396,10 @@ def refusals_case(cli, work):
         (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
          "--continue names a saved match"),
         (["--role", "host", "--continue", saved], 1, "play: сохранённая партия отклонена"),
+        (["--role", "host", "--side", "rkka", "--date", "31.02.2023 10:00:00"], 1,
+         "play: партия не началась: неверная дата «31.02.2023 10:00:00»: такого дня нет"),
+        (["--role", "client", "--side", "rkka", "--date", "01.01.0001 00:00:00"], 1,
+         "play: партия не началась: неверная дата «01.01.0001 00:00:00»: год должен быть от 2000"),
         (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
         (["--role", "host"], 2, "missing --side"),
         (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
