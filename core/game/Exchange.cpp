@@ -42,10 +42,12 @@ void Exchange::Issue(std::string_view name, const OrderArgs& args) {
         game_.LogError(std::string("Приказ не отдан: ") + order.name + ": партия не открыта");
         return;
     }
-    if (order.counted && LeftMatch()) {
+    if (order.counted && (LeftMatch() || game_.MatchOver())) {
         // A step still pending when the match was left (a hand-over, a delayed answer): the
-        // other device will never have it, so this file does not either.
-        game_.HostLog(std::string("Приказ не отдан: ") + order.name + ": партия покинута");
+        // other device will never have it, so this file does not either. After the end of the
+        // match there is no step to take.
+        game_.HostLog(std::string("Приказ не отдан: ") + order.name +
+                      (game_.MatchOver() ? ": партия окончена" : ": партия покинута"));
         return;
     }
     MessageWriter out(id);

@@ -147,6 +147,8 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     SelectedToken = nullptr;
     UnderAttack = 0;
     HexUnderAttack = -1;
+    turn5Answered_ = false;
+    matchOver_ = false;
     Aggressor = ActiveSide;
     Defender = ActiveSide == Side::Germany ? Side::RKKA : Side::Germany;
 

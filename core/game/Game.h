@@ -116,6 +116,8 @@ class Game {
     void FullQuit(bool isRKKA);
     // Whether this device's player has quit.
     bool HasQuit() const { return hasQuit_; }
+    // Whether the match has ended (ShowFinalDialog has run): it takes no further order.
+    bool MatchOver() const { return matchOver_; }
     // The file stem of a match started at `dateTime` (a MatchDate) with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
@@ -289,9 +291,13 @@ class Game {
   private:
     // Resumes the stored phase of a loaded match.
     void ResumePhase();
+    // The Wehrmacht player has answered the turn-5 question; the answer goes out shortly.
+    void AnswerTurn5();
 
     GamePlatform platform_;
     bool hasQuit_ = false;
+    bool turn5Answered_ = false;                  // local: the turn-5 answer waits to go out
+    bool matchOver_ = false;                      // the end of this match has run
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };

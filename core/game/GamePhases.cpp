@@ -36,6 +36,10 @@ void Game::ButtonsOnOff() {
     c.fogSupport = Phase == Phases::PrepareDefender && !mine;
     c.fogRegen = Phase == Phases::Regen && !mine && ActiveSide != Side::None;
     c.map = Phase == Phases::Regen || Phase == Phases::Movement;
+    // The answer to the turn-5 question is given: nothing more to finish meanwhile.
+    if (turn5Answered_) c.regen = false;
+    // The match is over: no button of the match, the map shaded under the result.
+    if (matchOver_) c = Controls{.fog = true};
     View->ShowControls(c);
 }
 
@@ -72,6 +76,7 @@ void Game::ChangeStep() {
 }
 
 void Game::OnClickRegenDone() {
+    if (turn5Answered_ || matchOver_) return;
     CancelRegenSelect();
     const int weather = platform_.Rnd.Next(4);
     Exchange->RegenDone(Player_OnPC(), weather, false);
@@ -95,10 +100,15 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
     }
     if (Player_OnPC() == Side::Germany) {
         HostLog("5 ходов!");
+        // The answer is final: while it waits, the question cannot be asked again.
         View->OpenDialog(
             "Было пройдено 5 ходов. Желаете закончить?", true,
-            [this] { platform_.Frames.After(this, 500, [this] { Exchange->ShowFinalDialog(); }); },
+            [this] {
+                AnswerTurn5();
+                platform_.Frames.After(this, 500, [this] { Exchange->ShowFinalDialog(); });
+            },
             [this, weather] {
+                AnswerTurn5();
                 platform_.Frames.After(
                     this, 500, [this, weather] { Exchange->RegenDone(Side::RKKA, weather, true); });
             });
@@ -109,8 +119,14 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
     ButtonsOnOff();
 }
 
+void Game::AnswerTurn5() {
+    turn5Answered_ = true;
+    ButtonsOnOff();
+}
+
 void Game::NewTurn(int weather) {
     WehrmachtWeather.reset();
+    turn5Answered_ = false;
     Phase = Phases::Movement;
     Aggressor = ActiveSide = Side::RKKA;
     Defender = Side::Germany;

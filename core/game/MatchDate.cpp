@@ -30,7 +30,8 @@ std::optional<MatchDate::Parts> MatchDate::Read(const std::string& text, std::st
                       std::to_string(LAST_YEAR));
     }
     if (p.month < 1 || p.month > 12) return refuse("месяца с таким номером нет");
-    if (p.day < 1 || p.day > DaysInMonth(p.year, p.month)) return refuse("такого дня нет в календаре");
+    if (p.day < 1 || p.day > DaysInMonth(p.year, p.month))
+        return refuse("такого дня нет в календаре");
     if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
         p.second > 59) {
         return refuse("такого времени суток нет");
