@@ -233,6 +233,9 @@ class Exchange {
     // The client has taken a file from the host (or failed to): it counts afresh from it and
     // tells the host its digest.
     void AfterFileTaken(bool hadMatch);
+    // A repair is done (the client has taken the host's file; the host has its digest back):
+    // the player is told, and at which turn the match goes on.
+    void TellRepaired();
 
     Game& game_;
     INetworkLayer& net_;

@@ -319,6 +319,7 @@ void Exchange::RegisterOrders() {
             throw;
         }
         AfterFileTaken(hadMatch);
+        if (hadMatch && game_.Data) TellRepaired();
     };
 
     // Counted as an order of the match: both files hold the client's name once it is applied.

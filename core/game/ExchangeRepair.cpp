@@ -5,6 +5,7 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
+#include "core/game/GameView.h"
 #include "core/platform/INetworkLayer.h"
 
 namespace talver {
@@ -48,6 +49,7 @@ void Exchange::OnDigest(const MatchDigest::Point& theirs) {
         if (!differs) {
             repairAttempts_ = 0;
             game_.HostLog("Партии снова совпадают.");
+            TellRepaired();
         }
     }
     if (differs) OnSplit();
@@ -81,6 +83,13 @@ void Exchange::AfterFileTaken(bool hadMatch) {
                       std::to_string(repairs_) + ").");
     }
     SendDigest(point);
+}
+
+void Exchange::TellRepaired() {
+    const std::string text = "Устройства разошлись; партия восстановлена по файлу хоста (ход " +
+                             std::to_string(game_.Turn) + ").";
+    game_.HostLog(text);
+    if (game_.View) game_.View->Notice(text);
 }
 
 }  // namespace talver
