@@ -147,7 +147,7 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     SelectedToken = nullptr;
     UnderAttack = 0;
     HexUnderAttack = -1;
-    turn5Answered_ = false;
+    turn5_ = Turn5::None;
     matchOver_ = false;
     Aggressor = ActiveSide;
     Defender = ActiveSide == Side::Germany ? Side::RKKA : Side::Germany;

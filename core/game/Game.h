@@ -296,7 +296,9 @@ class Game {
 
     GamePlatform platform_;
     bool hasQuit_ = false;
-    bool turn5Answered_ = false;                  // local: the turn-5 answer waits to go out
+    // local: the turn-5 question on the Wehrmacht's device: not asked, asked (its window
+    // shown), or answered (the answer waits to go out).
+    enum class Turn5 { None, Asked, Answered } turn5_ = Turn5::None;
     bool matchOver_ = false;                      // the end of this match has run
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens

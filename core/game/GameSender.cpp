@@ -46,7 +46,7 @@ void Game::ShowFinalDialog(bool isShortGame) {
     // The end of a match runs once: one result, one mail from each device.
     if (matchOver_) return;
     matchOver_ = true;
-    turn5Answered_ = false;
+    turn5_ = Turn5::None;
     ButtonsOnOff();
     const std::string body = ResultReport(isShortGame);
     const int shownRKKA = ScoreRKKA + ScoreHexRKKA;

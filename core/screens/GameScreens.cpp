@@ -87,6 +87,10 @@ void GameScreens::Notice(const std::string& text) {
     s_.dialog.Tell(text);
 }
 
+bool GameScreens::IsDialogShown() const {
+    return s_.dialog.window.shown;
+}
+
 void GameScreens::ClearReport() {
     s_.result.Rezzet();
 }

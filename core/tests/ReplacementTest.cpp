@@ -205,9 +205,9 @@ TEST_F(ReplacementTest, TurnFiveQuestionYesEndsTheShortGame) {
     }
 }
 
-// The answer to the turn-5 question is final: while it waits its 500 ms the Wehrmacht
-// player's replacement-done button is gone, so the question does not open again; the end of
-// the match runs once and each device sends one result mail.
+// The answer to the turn-5 question is final: from the answer on (its window still fading out,
+// then its 500 ms) the Wehrmacht player's replacement-done button does nothing, so the question
+// does not open again; the end of the match runs once and each device sends one result mail.
 struct AnswerCase {
     const char* name;
     bool yes;
@@ -242,9 +242,14 @@ TEST_P(TurnFiveAnswerTest, TheAnswerIsFinal) {
     EndReplacement(0);
     PlayUntilTurn(5);
     PassBothPhases();
+    int asked = 0;
+    Germany().log.Subscribe(&asked, [&asked](LogLevel, std::string_view, const std::string& line) {
+        if (line == "5 ходов!") ++asked;
+    });
     EndReplacement(2);
     ASSERT_EQ(Germany().dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
     ASSERT_TRUE(PlayerInput::Answer(Germany(), c.yes));
+    PlayerInput::Press(Germany(), "btnRegen");  // at once, while the window fades out
     pair->Advance(200);
     EXPECT_FALSE(PlayerInput::Press(Germany(), "btnRegen"));
     pair->Advance(100);
@@ -258,6 +263,8 @@ TEST_P(TurnFiveAnswerTest, TheAnswerIsFinal) {
         EXPECT_NE(d->dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
         EXPECT_EQ(d->exchange.Refused(), 0u);
     }
+    EXPECT_EQ(asked, 1) << "the question was asked again";
+    Germany().log.Unsubscribe(&asked);
     ExpectInSync();
 }
 
