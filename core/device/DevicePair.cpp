@@ -51,9 +51,26 @@ void DevicePair::CopyContinueFile(std::string& dateText) {
             source.string());
     }
     // A log or a cut-off save's journal beside the file goes with it; the source is not written.
-    DbJournal::CopyClosedFile(source.string(), host_->folder.FullPath(stem + ".db"));
+    const std::string name = stem + ".db";
+    const std::string target = host_->folder.FullPath(name);
+    // Only a copy made here is removed again: never the file given, nor one already there.
+    std::error_code ec;
+    if (!fs::exists(target, ec)) continueCopy_ = name;
+    try {
+        DbJournal::CopyClosedFile(source.string(), target);
+    } catch (...) {
+        RemoveContinueCopy();
+        throw;
+    }
     options_.hostIsRKKA = stem.back() == '0';
     dateText = *date;
+}
+
+void DevicePair::RemoveContinueCopy() {
+    if (!continueCopy_) return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        host_->folder.Delete(*continueCopy_ + suffix);
+    continueCopy_.reset();
 }
 
 void DevicePair::Start() {
@@ -73,6 +90,8 @@ void DevicePair::Start() {
     client_->net.StartClient();
     const std::string hostName = isContinue ? "" : options_.hostName;
     host_->game.PrepareDB(true, isContinue, date, hostName);
+    // A saved match the host could not open leaves nothing of it behind.
+    if (!host_->game.Data) RemoveContinueCopy();
     client_->game.PrepareDB(false, isContinue, date, hostName);
     Settle();
 }

@@ -55,6 +55,8 @@ class DevicePair {
   private:
     void Frame();
     void CopyContinueFile(std::string& dateText);
+    // Removes the host's copy of the saved match, with what lies beside it: the host refused it.
+    void RemoveContinueCopy();
 
     PairOptions options_;
     Log hostLog_, clientLog_;
@@ -62,6 +64,7 @@ class DevicePair {
     std::unique_ptr<InMemoryLink> link_;
     std::unique_ptr<HeadlessPlatform> hostParts_, clientParts_;  // outlive the devices
     std::unique_ptr<Device> host_, client_;
+    std::optional<std::string> continueCopy_;  // the name of the host's copy of the saved match
 };
 
 // The date text of a match file stem ("yyyyMMddHHmmss" + side digit), nullopt when the stem is

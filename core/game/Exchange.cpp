@@ -73,6 +73,14 @@ uint32_t Exchange::IssuedLeg(const OrderInfo& info) const {
         game_.LogError(std::string("Приказ не отдан: ") + info.name + ": партия не открыта");
         return 0;
     }
+    if (info.counted && (LeftMatch() || game_.MatchOver())) {
+        // A step still pending when the match was left (a hand-over, a delayed answer): the
+        // other device will never have it, so this file does not either. After the end of the
+        // match there is no step to take.
+        game_.HostLog(std::string("Приказ не отдан: ") + info.name +
+                      (game_.MatchOver() ? ": партия окончена" : ": партия покинута"));
+        return 0;
+    }
     return id;
 }
 
@@ -194,6 +202,7 @@ void SendDB_1Message::Apply(Exchange& x, const Origin& from) const {
         throw;
     }
     x.AfterFileTaken(hadMatch);
+    if (hadMatch && x.game_.Data) x.TellRepaired();
 }
 
 void MatchTermsMessage::Apply(Exchange& x, const Origin&) const {

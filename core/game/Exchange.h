@@ -94,6 +94,10 @@ class Exchange {
 
     // A match file has been opened here: the digests count afresh from it.
     void MatchOpened();
+    // Whether this device has left the match it plays with the other device: its player has
+    // quit, or the connection has stopped (the other's quit heard, or the other gone). It then
+    // gives no further order of that match.
+    bool LeftMatch() const;
     // A saved match that could not be started on this device (SavedMatchTransfer::Refuse).
     void EndRefusedMatch(const std::string& reason) { transfer_.Refuse(reason); }
     // The reason of the last refused saved match; nullopt when none was refused.
@@ -169,6 +173,9 @@ class Exchange {
     // The client has taken a file from the host (or failed to): it counts afresh from it and
     // tells the host its digest.
     void AfterFileTaken(bool hadMatch);
+    // A repair is done (the client has taken the host's file; the host has its digest back):
+    // the player is told, and at which turn the match goes on.
+    void TellRepaired();
 
     Game& game_;
     INetworkLayer& net_;
@@ -176,6 +183,7 @@ class Exchange {
     std::vector<Order> orders_;
     std::map<uint32_t, LegOf> legs_;
     bool holding_ = false;
+    bool playsOnline_ = false;  // the open match was opened with the networking layer running
     std::deque<std::pair<uint64_t, std::vector<uint8_t>>> held_;  // sender, message
     uint64_t refused_ = 0;
     uint64_t refusedByRules_ = 0;

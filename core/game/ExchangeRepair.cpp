@@ -5,12 +5,18 @@
 
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
+#include "core/game/GameView.h"
 #include "core/platform/INetworkLayer.h"
 
 namespace talver {
 
 void Exchange::MatchOpened() {
+    playsOnline_ = net_.IsRunning();
     if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentDigest());
+}
+
+bool Exchange::LeftMatch() const {
+    return playsOnline_ && (!net_.IsRunning() || game_.HasQuit());
 }
 
 void Exchange::Settle(const Origin& origin) {
@@ -42,6 +48,7 @@ void Exchange::OnDigest(const MatchDigest::Point& theirs) {
         if (!differs) {
             repairAttempts_ = 0;
             game_.HostLog("Партии снова совпадают.");
+            TellRepaired();
         }
     }
     if (differs) OnSplit();
@@ -75,6 +82,13 @@ void Exchange::AfterFileTaken(bool hadMatch) {
                       std::to_string(repairs_) + ").");
     }
     SendDigest(point);
+}
+
+void Exchange::TellRepaired() {
+    const std::string text = "Устройства разошлись; партия восстановлена по файлу хоста (ход " +
+                             std::to_string(game_.Turn) + ").";
+    game_.HostLog(text);
+    if (game_.View) game_.View->Notice(text);
 }
 
 }  // namespace talver

@@ -7,6 +7,7 @@
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
+#include "core/game/MatchDate.h"
 #include "core/game/Token.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -56,19 +57,11 @@ void Game::Restart(bool isFast) {
 }
 
 std::optional<std::string> Game::DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost) {
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    char tail = 0;
-    if (std::sscanf(dateTime.c_str(), "%2d.%2d.%4d %2d:%2d:%2d%c", &day, &month, &year, &hour,
-                    &minute, &second, &tail) != 6) {
-        return std::nullopt;
-    }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59 || hour < 0 || minute < 0 || second < 0) {
-        return std::nullopt;
-    }
+    const auto date = MatchDate::Read(dateTime);
+    if (!date) return std::nullopt;
     char stem[96];
-    std::snprintf(stem, sizeof stem, "%d%02d%02d%02d%02d%02d%d", year, month, day, hour, minute,
-                  second, isRKKA_PlayerOnHost ? 0 : 1);
+    std::snprintf(stem, sizeof stem, "%d%02d%02d%02d%02d%02d%d", date->year, date->month, date->day,
+                  date->hour, date->minute, date->second, isRKKA_PlayerOnHost ? 0 : 1);
     return std::string(stem);
 }
 
@@ -78,7 +71,11 @@ void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
     IsRKKA_OnPC = (IsRKKA_PlayerOnHost && isHost) || (!IsRKKA_PlayerOnHost && !isHost);
     const auto dateStem = DbStem(dateTime, IsRKKA_PlayerOnHost);
     if (!dateStem) {
-        LogError("Неверная дата партии: " + dateTime);
+        std::string problem;
+        MatchDate::Read(dateTime, &problem);
+        const std::string shown = net::EscapeControls(net::CutUtf8(dateTime, 64));
+        LogError("Неверная дата партии: " + shown + " (" + problem + ")");
+        View->LobbyNotice("Партия не начата: неверная дата «" + shown + "»: " + problem + ".");
         return;
     }
     if (!isContinue) {
@@ -151,6 +148,8 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     SelectedToken = nullptr;
     UnderAttack = 0;
     HexUnderAttack = -1;
+    turn5_ = Turn5::None;
+    matchOver_ = false;
     Aggressor = ActiveSide;
     Defender = ActiveSide == Side::Germany ? Side::RKKA : Side::Germany;
 

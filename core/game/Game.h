@@ -109,7 +109,9 @@ class Game : public GameLocal {
     void FullQuit(bool isRKKA);
     // Whether this device's player has quit.
     bool HasQuit() const { return hasQuit_; }
-    // The file stem of a match started at `dateTime` ("yyyy-MM-dd HH:mm:ss") with the Red Army
+    // Whether the match has ended (ShowFinalDialog has run): it takes no further order.
+    bool MatchOver() const { return matchOver_; }
+    // The file stem of a match started at `dateTime` (a MatchDate) with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
 
@@ -282,9 +284,15 @@ class Game : public GameLocal {
   private:
     // Resumes the stored phase of a loaded match.
     void ResumePhase();
+    // The Wehrmacht player has answered the turn-5 question; the answer goes out shortly.
+    void AnswerTurn5();
 
     GamePlatform platform_;
     bool hasQuit_ = false;
+    // local: the turn-5 question on the Wehrmacht's device: not asked, asked (its window
+    // shown), or answered (the answer waits to go out).
+    enum class Turn5 { None, Asked, Answered } turn5_ = Turn5::None;
+    bool matchOver_ = false;                      // the end of this match has run
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };

@@ -36,6 +36,10 @@ void Game::ButtonsOnOff() {
     c.fogSupport = Phase == Phases::PrepareDefender && !mine;
     c.fogRegen = Phase == Phases::Regen && !mine && ActiveSide != Side::None;
     c.map = Phase == Phases::Regen || Phase == Phases::Movement;
+    // The answer to the turn-5 question is given: nothing more to finish meanwhile.
+    if (turn5_ == Turn5::Answered) c.regen = false;
+    // The match is over: no button of the match, the map shaded under the result.
+    if (matchOver_) c = Controls{.fog = true};
     View->ShowControls(c);
 }
 
@@ -72,6 +76,10 @@ void Game::ChangeStep() {
 }
 
 void Game::OnClickRegenDone() {
+    // Once the turn-5 question is answered, even while its window still fades out, the
+    // answer stands; a question replaced by another window unanswered is asked again.
+    if (matchOver_ || turn5_ == Turn5::Answered) return;
+    if (turn5_ == Turn5::Asked && View->IsDialogShown()) return;
     CancelRegenSelect();
     const int weather = platform_.Rnd.Next(4);
     Exchange.Issue(RegenDoneOrder{Player_OnPC(), weather, false});
@@ -95,13 +103,17 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
     }
     if (Player_OnPC() == Side::Germany) {
         HostLog("5 ходов!");
+        // The answer is final: while it waits, the question cannot be asked again.
+        turn5_ = Turn5::Asked;
         View->OpenDialog(
             "Было пройдено 5 ходов. Желаете закончить?", true,
             [this] {
+                AnswerTurn5();
                 platform_.Frames.After(this, 500,
                                        [this] { Exchange.Issue(ShowFinalDialogOrder{}); });
             },
             [this, weather] {
+                AnswerTurn5();
                 platform_.Frames.After(this, 500, [this, weather] {
                     Exchange.Issue(RegenDoneOrder{Side::RKKA, weather, true});
                 });
@@ -113,8 +125,14 @@ void Game::RegenDone(Side side, int weather, bool isContinueAfter5) {
     ButtonsOnOff();
 }
 
+void Game::AnswerTurn5() {
+    turn5_ = Turn5::Answered;
+    ButtonsOnOff();
+}
+
 void Game::NewTurn(int weather) {
     WehrmachtWeather.reset();
+    turn5_ = Turn5::None;
     Phase = Phases::Movement;
     Aggressor = ActiveSide = Side::RKKA;
     Defender = Side::Germany;

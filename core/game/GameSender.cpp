@@ -43,6 +43,11 @@ std::string Game::ResultReport(bool isShortGame) {
 }
 
 void Game::ShowFinalDialog(bool isShortGame) {
+    // The end of a match runs once: one result, one mail from each device.
+    if (matchOver_) return;
+    matchOver_ = true;
+    turn5_ = Turn5::None;
+    ButtonsOnOff();
     const std::string body = ResultReport(isShortGame);
     const int shownRKKA = ScoreRKKA + ScoreHexRKKA;
     const int shownGermany = isShortGame ? ScoreHexGermany : ScoreGermany + ScoreHexGermany;

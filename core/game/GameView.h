@@ -68,6 +68,11 @@ class GameView {
     // be empty. A later dialog replaces one still open.
     virtual void OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
                             std::function<void()> onNo) = 0;
+    // A message for the player that never cuts short a question waiting for its answer: it is
+    // shown once that has been answered.
+    virtual void Notice(const std::string& text) = 0;
+    // Whether the dialog window is shown (fading out after an answer included).
+    virtual bool IsDialogShown() const = 0;
 
     // ---- the battle report and the sounds ----
     // May throw when a part cannot be shown; the rules end the battle then.

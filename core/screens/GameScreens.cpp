@@ -83,6 +83,14 @@ void GameScreens::OpenDialog(const std::string& text, bool isQuestion, std::func
     s_.dialog.Open(text, isQuestion, std::move(onYes), std::move(onNo));
 }
 
+void GameScreens::Notice(const std::string& text) {
+    s_.dialog.Tell(text);
+}
+
+bool GameScreens::IsDialogShown() const {
+    return s_.dialog.window.shown;
+}
+
 void GameScreens::ClearReport() {
     s_.result.Rezzet();
 }

@@ -12,7 +12,12 @@ WindowDialog::WindowDialog(FrameLoop& frames, AudioManager& audio,
 
 void WindowDialog::Open(const std::string& text, bool isBtnNo, std::function<void()> yes,
                         std::function<void()> no) {
+    awaitsAnswer_ = isBtnNo || yes != nullptr;
     outputText.text = text;
+    if (!awaitsAnswer_ && !told_.empty()) {
+        outputText.text += "\n\n" + told_;
+        told_.clear();
+    }
     outputText.Show(true);
     functionYes = std::move(yes);
     functionNo = std::move(no);
@@ -28,12 +33,37 @@ void WindowDialog::Open(const std::string& text, bool isBtnNo, std::function<voi
 void WindowDialog::OnClickYes() {
     Disconnect();  // one answer per question
     audio_.PlaySoundEvent(SoundEvents::StopTotal);
-    FadeOut(functionYes);
+    FadeOut(ThenTold(functionYes));
 }
 
 void WindowDialog::OnClickNo() {
     Disconnect();
-    FadeOut(functionNo);
+    FadeOut(ThenTold(functionNo));
+}
+
+std::function<void()> WindowDialog::ThenTold(std::function<void()> action) {
+    if (!awaitsAnswer_) return action;
+    return [this, action = std::move(action)] {
+        awaitsAnswer_ = false;
+        if (action) action();
+        // The action asked something itself: that is answered first.
+        if (told_.empty() || AwaitsAnswer()) return;
+        std::string text = std::move(told_);
+        told_.clear();
+        Open(text, false, {}, {});
+    };
+}
+
+void WindowDialog::Tell(const std::string& text) {
+    if (AwaitsAnswer()) {
+        told_ = told_.empty() ? text : told_ + "\n\n" + text;
+        return;
+    }
+    if (window.shown && !IsFadingOut()) {
+        Open(outputText.text + "\n\n" + text, false, {}, {});
+        return;
+    }
+    Open(text, false, {}, {});
 }
 
 void WindowDialog::OnEnable() {

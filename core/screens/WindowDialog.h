@@ -32,6 +32,11 @@ class WindowDialog : public WindowFade {
     void OnClickYes();
     // "No": fades out; the no-action runs one frame later. The sounds go on.
     void OnClickNo();
+    // A message for the player that never cuts short what waits for an answer (a question, or
+    // a message whose button does something): shown at once when nothing is shown, added to a
+    // plain message that is, and otherwise once the answer's action has run (after the
+    // answer to a question that action asks in turn).
+    void Tell(const std::string& text);
 
   protected:
     void OnEnable() override;
@@ -40,9 +45,15 @@ class WindowDialog : public WindowFade {
   private:
     void Connect();
     void Disconnect();
+    // The answer's action, followed by what was told while it was awaited.
+    std::function<void()> ThenTold(std::function<void()> action);
+    // Whether what is shown waits for its answer and that answer's action.
+    bool AwaitsAnswer() const { return awaitsAnswer_ && window.shown; }
 
     AudioManager& audio_;
     std::function<bool()> isRKKA_OnPC_;
+    bool awaitsAnswer_ = false;  // a question or an action is shown, its action not yet run
+    std::string told_;           // told while an answer was awaited
 };
 
 }  // namespace talver

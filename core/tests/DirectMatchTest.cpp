@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/data/DbHash.h"
+#include "core/device/Bot.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
@@ -242,6 +244,79 @@ TEST_F(DirectMatchTest, AnOrderOnItsWayWhenTheOtherQuitsIsAppliedOnBoth) {
     EXPECT_EQ(host->lobby.txtMessage.text, "Игрок вермахта вышел из игры.");
     EXPECT_EQ(Hash(*host), Hash(*client));
 }
+
+// Bots play on both devices, each acting when its own device is still (as `talver-cli play`
+// lets them), and one player quits at a chosen moment of the match: a piece may be walking, an
+// attack waiting for its hand-over, an order of the other on its way. Once both connections
+// have closed, both files are equal. The quitter's device keeps running its timers: a closed
+// program must not change its file either.
+struct QuitMoment {
+    int index;
+    double atMs;       // when the player quits, after the match has started
+    bool hostQuits;    // the host's player quits, else the client's
+    bool hostIsRKKA;   // the host's player commands the Red Army
+    double latencyMs;  // one way, on both links
+};
+
+std::vector<QuitMoment> QuitMoments() {
+    std::vector<QuitMoment> moments;
+    for (int i = 0; i < 32; ++i) {
+        moments.push_back({i, 700.0 + 1350.0 * i + 37.0 * (i % 5), i % 2 == 0, i % 4 < 2,
+                           i % 3 == 0 ? 2.0 : 25.0});
+    }
+    return moments;
+}
+
+class QuitMomentTest : public DirectMatchTest, public ::testing::WithParamInterface<QuitMoment> {
+  protected:
+    // Whether the bot of this device may act now: nothing of its own under way.
+    static bool Still(const Device& d, const ChannelNetworkLayer& layer) {
+        if (d.frames.HasTimersOf(&d.game) || d.screenMain.AnyPieceWalks()) return false;
+        return !layer.IsRunning() || layer.Stats().bytes_in_flight == 0;
+    }
+};
+
+TEST_P(QuitMomentTest, BothFilesAreEqualOnceBothConnectionsHaveClosed) {
+    const QuitMoment& m = GetParam();
+    const auto latency = std::chrono::microseconds(static_cast<int64_t>(m.latencyMs * 1000));
+    Build({.latency = latency, .jitter = latency / 4}, 100 + m.index);
+    for (Device* d : {host.get(), client.get()}) {
+        d->netConnection.direct = {false, kDate, std::optional<std::string>("Хост")};
+    }
+    ASSERT_TRUE(host->netConnection.DirectStartHost(m.hostIsRKKA));
+    ASSERT_TRUE(client->netConnection.DirectStartClient(!m.hostIsRKKA));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(host->game.Data && client->game.Data);
+    Bot hostBot(*host, 7919u * m.index + 1), clientBot(*client, 7919u * m.index + 2);
+    int frame = 0;
+    pair->onFrame = [&] {
+        const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
+        host->Tick(dt);
+        client->Tick(dt);
+        if (++frame % 2 != 0) return;
+        if (Still(*host, pair->host)) hostBot.Act();
+        if (Still(*client, pair->client)) clientBot.Act();
+    };
+    pair->Advance(std::chrono::microseconds(static_cast<int64_t>(m.atMs * 1000)));
+    ASSERT_TRUE(host->screenMain.screen.shown && client->screenMain.screen.shown)
+        << "the match ended before the quit";
+    Device& quitter = m.hostQuits ? *host : *client;
+    Device& other = m.hostQuits ? *client : *host;
+    const int turn = quitter.game.Turn;
+    quitter.game.Quit();
+    ASSERT_TRUE(pair->RunUntil([this] { return Ended(); }, 30s));
+    pair->Advance(3s);  // the timers that were still pending have come due
+    EXPECT_TRUE(quitter.closed);
+    EXPECT_TRUE(other.lobby.screen.shown);
+    EXPECT_EQ(other.lobby.txtMessage.text, std::string("Игрок ") +
+                                               (quitter.game.IsRKKA_OnPC ? "РККА" : "вермахта") +
+                                               " вышел из игры.");
+    EXPECT_EQ(Hash(*host), Hash(*client))
+        << "quit in turn " << turn << ", phase " << Name(quitter.game.Phase);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, QuitMomentTest, ::testing::ValuesIn(QuitMoments()),
+                         [](const auto& info) { return "At" + std::to_string(info.param.index); });
 
 }  // namespace
 }  // namespace talver::testing

@@ -43,6 +43,14 @@ TEST_F(MatchRepairTest, ClientChangedBehindItsBackTakesTheHostsFile) {
     EXPECT_TRUE(Logged("Партии разошлись: хост отправляет свой файл партии (восстановление 1)."));
     EXPECT_TRUE(Logged("Партия восстановлена по файлу хоста (восстановление 1)."));
     EXPECT_TRUE(Logged("Партии снова совпадают."));
+    // Both players are told, at which turn the match was taken up again.
+    const std::string told = "Устройства разошлись; партия восстановлена по файлу хоста (ход 1).";
+    EXPECT_TRUE(Logged(told));
+    for (Device* d : {&host, &client}) {
+        EXPECT_TRUE(d->dialog.window.shown);
+        EXPECT_NE(d->dialog.outputText.text.find(told), std::string::npos)
+            << d->dialog.outputText.text;
+    }
     EXPECT_EQ(client.game.Data->GetTokenState(101), TokenState::Strong);
     for (Device* d : {&host, &client}) {
         EXPECT_EQ(d->game.Phase, Phases::Regen);
@@ -88,6 +96,7 @@ TEST_F(MatchRepairTest, EqualMatchesAreLeftAlone) {
     ExpectInSync();
     for (Device* d : {&pair->Host(), &pair->Client()}) EXPECT_EQ(d->exchange.Repairs(), 0u);
     EXPECT_FALSE(Logged("Партии разошлись"));
+    EXPECT_FALSE(Logged("Устройства разошлись"));
 }
 
 // While the host's file is on its way, orders the client gave on its old match are dropped by

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/game/MatchDate.h"
 #include "core/tests/PairFixture.h"
 
 namespace talver::testing {
@@ -65,9 +66,55 @@ TEST(DbStemTest, BuildsTheStemFromTheDate) {
     EXPECT_EQ(Game::DbStem("05.04.2023 09:03:07", true), "202304050903070");
     EXPECT_EQ(Game::DbStem("05.04.2023 09:03:07", false), "202304050903071");
     EXPECT_EQ(Game::DbStem("31.12.2026 23:59:59", true), "202612312359590");
+    EXPECT_EQ(Game::DbStem("29.02.2024 12:00:00", true), "202402291200000");
+    EXPECT_EQ(Game::DbStem("01.01.2000 00:00:00", true), "200001010000000");
+    EXPECT_EQ(Game::DbStem("31.12.2099 23:59:59", false), "209912312359591");
     for (const char* bad : {"", "05.04.2023", "32.01.2023 00:00:00", "05.13.2023 00:00:00",
                             "05.04.2023 24:00:00", "05.04.2023 09:03:07x", "garbage"}) {
         EXPECT_FALSE(Game::DbStem(bad, true)) << bad;
+    }
+}
+
+// A date that is no day of the calendar, or whose year would not give a stem of the same
+// fifteen digits that the saved-game list reads, names no match file; the reason says why.
+struct BadDate {
+    const char* text;
+    const char* problem;
+};
+
+TEST(DbStemTest, RefusesImpossibleDatesWithTheReason) {
+    for (const BadDate& c : std::initializer_list<BadDate>{
+             {"31.02.2023 10:00:00", "такого дня нет в календаре"},
+             {"29.02.2023 10:00:00", "такого дня нет в календаре"},
+             {"29.02.2100 10:00:00", "год должен быть от 2000 до 2099"},
+             {"31.04.2023 10:00:00", "такого дня нет в календаре"},
+             {"00.04.2023 10:00:00", "такого дня нет в календаре"},
+             {"01.01.0001 00:00:00", "год должен быть от 2000 до 2099"},
+             {"31.12.1999 23:59:59", "год должен быть от 2000 до 2099"},
+             {"01.01.2100 00:00:00", "год должен быть от 2000 до 2099"},
+             {"01.00.2023 00:00:00", "месяца с таким номером нет"},
+             {"05.04.2023 09:60:00", "такого времени суток нет"},
+             {"5 апреля 2023", "дата должна иметь вид дд.ММ.гггг чч:мм:сс"},
+         }) {
+        EXPECT_FALSE(Game::DbStem(c.text, true)) << c.text;
+        std::string problem;
+        EXPECT_FALSE(MatchDate::Read(c.text, &problem)) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
+}
+
+// Neither device starts a match on such a date; the lobby says why.
+TEST_F(MatchStartTest, AnImpossibleDateStartsNoMatchAndTheLobbySaysWhy) {
+    PairOptions options;
+    options.date = "31.02.2023 10:00:00";
+    StartPair(options);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->game.Data);
+        EXPECT_TRUE(d->lobby.screen.shown);
+        EXPECT_EQ(d->lobby.txtMessage.text,
+                  "Партия не начата: неверная дата «31.02.2023 10:00:00»: такого дня нет в "
+                  "календаре.");
+        EXPECT_TRUE(d->folder.List("*.db").empty());
     }
 }
 

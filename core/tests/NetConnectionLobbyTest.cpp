@@ -237,7 +237,8 @@ TEST_F(NetConnectionLobbyTest, ContinuedLobbyIsNamedByTheDateAndTheHostPreparesO
     client->Conn().JoinLobby(lobby.id);
     Run(5000);
     EXPECT_TRUE(Has(hostLines, "Продолжение? True"));
-    EXPECT_FALSE(Has(hostLines, "Неверная дата партии: " + lobby.name));
+    for (const std::string& line : hostLines)
+        EXPECT_EQ(line.find("Неверная дата партии"), std::string::npos) << line;
 }
 
 // The host starts its match as soon as it hears of the connection: its file of a continued

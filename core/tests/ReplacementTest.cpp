@@ -1,6 +1,10 @@
 // The replacement phase: the three ways of replacement, the turn-6 reinforcements, the turn-5
 // question and the end of a match.
+#include <cstdlib>
+#include <map>
+
 #include "core/game/Functions.h"
+#include "core/platform/IMailer.h"
 #include "core/tests/PairFixture.h"
 
 namespace talver::testing {
@@ -201,6 +205,73 @@ TEST_F(ReplacementTest, TurnFiveQuestionYesEndsTheShortGame) {
     }
 }
 
+// The answer to the turn-5 question is final: from the answer on (its window still fading out,
+// then its 500 ms) the Wehrmacht player's replacement-done button does nothing, so the question
+// does not open again; the end of the match runs once and each device sends one result mail.
+struct AnswerCase {
+    const char* name;
+    bool yes;
+};
+
+class TurnFiveAnswerTest : public ReplacementTest,
+                           public ::testing::WithParamInterface<AnswerCase> {
+  protected:
+    // Gives both devices a mail account, so that each sends its result mail.
+    void GiveMailAccounts() {
+        ::setenv("MAIL_PASS", "Ab3dE6gH9jK2mN5pQ8sT", 1);
+        OnBoth([](Device& d) {
+            d.settings.Set("MAIL_FROM", "talver@example.org");
+            d.settings.Set("MAIL_TO", "results@example.org");
+            d.settings.Set("MAIL_SMTP", "smtp.example.org");
+        });
+    }
+    static size_t MailsOf(Device& d) {
+        return dynamic_cast<RecordingMailer&>(d.mailer).sent.size();
+    }
+};
+
+TEST_P(TurnFiveAnswerTest, TheAnswerIsFinal) {
+    const AnswerCase& c = GetParam();
+    GiveMailAccounts();
+    std::map<Device*, int> ends;
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        d->exchange.OnApplied = [&ends, d](std::string_view op, bool) {
+            if (op == "ShowFinalDialog") ++ends[d];
+        };
+    }
+    EndReplacement(0);
+    PlayUntilTurn(5);
+    PassBothPhases();
+    int asked = 0;
+    Germany().log.Subscribe(&asked, [&asked](LogLevel, std::string_view, const std::string& line) {
+        if (line == "5 ходов!") ++asked;
+    });
+    EndReplacement(2);
+    ASSERT_EQ(Germany().dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
+    ASSERT_TRUE(PlayerInput::Answer(Germany(), c.yes));
+    PlayerInput::Press(Germany(), "btnRegen");  // at once, while the window fades out
+    pair->Advance(200);
+    EXPECT_FALSE(PlayerInput::Press(Germany(), "btnRegen"));
+    pair->Advance(100);
+    if (Germany().dialog.btnNo.shown) PlayerInput::Answer(Germany(), c.yes);  // asked again
+    pair->Advance(1000);
+    ASSERT_TRUE(pair->Settle());
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_EQ(ends[d], c.yes ? 1 : 0);
+        EXPECT_EQ(MailsOf(*d), c.yes ? 1u : 0u);
+        EXPECT_EQ(d->game.Turn, c.yes ? 5 : 6);
+        EXPECT_NE(d->dialog.outputText.text, "Было пройдено 5 ходов. Желаете закончить?");
+        EXPECT_EQ(d->exchange.Refused(), 0u);
+    }
+    EXPECT_EQ(asked, 1) << "the question was asked again";
+    Germany().log.Unsubscribe(&asked);
+    ExpectInSync();
+}
+
+INSTANTIATE_TEST_SUITE_P(TurnFive, TurnFiveAnswerTest,
+                         ::testing::Values(AnswerCase{"Yes", true}, AnswerCase{"No", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReplacementTest, TurnFiveQuestionNoGoesOnWithTheDrawnWeather) {
     EndReplacement(0);
     PlayUntilTurn(5);
@@ -227,6 +298,15 @@ TEST_F(ReplacementTest, MatchEndsAfterTheWehrmachtPhaseOfTurnTen) {
     EXPECT_EQ(Rkka().game.ResultReport(false),
               "Скрелин, онлайн турнир# 10 ходов# 202304050903070# Хост# РККА# 6# 0# 6\n"
               "Скрелин, онлайн турнир# 10 ходов# 202304050903070# Клиент# вермахт# 16# 9# 25");
+    // The match is over: the pass button is gone, and no second end can be given.
+    EXPECT_FALSE(PlayerInput::Press(Germany(), "btnPass"));
+    const size_t refused = Rkka().exchange.Refused() + Germany().exchange.Refused();
+    Germany().exchange.Issue(ChangeStepOrder{});
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_EQ(Rkka().exchange.Refused() + Germany().exchange.Refused(), refused);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_NE(d->dialog.outputText.text.find("Игра окончена!"), std::string::npos);
+    }
     // Closing the result: the Red Army device closes, the Wehrmacht one returns to the lobby.
     ASSERT_TRUE(PlayerInput::Answer(Germany(), true));
     pair->Advance(200);

@@ -139,5 +139,76 @@ TEST_F(WindowDialogTest, HiddenDialogDropsItsHandlers) {
     EXPECT_TRUE(calls.empty());
 }
 
+// A message told to the player never cuts short what waits for an answer: a question, or a
+// message with an action (the result of a match), until the answer's action has run. It is
+// shown at once over nothing or beside a plain message; a question that the action asks is
+// answered first.
+struct TellCase {
+    const char* name;
+    bool open;                // something is shown when the message is told
+    bool question;            // it is a question
+    bool action;              // its yes-action does something
+    bool answered;            // it has been answered already and fades out
+    const char* shownAtOnce;  // the text shown right after Tell
+};
+
+TEST_F(WindowDialogTest, ToldMessageWaitsForTheAnswer) {
+    const std::string told = "Сведения.";
+    for (const TellCase& c : std::initializer_list<TellCase>{
+             {"nothing shown", false, false, false, false, "Сведения."},
+             {"plain message", true, false, false, false, "Сообщение.\n\nСведения."},
+             {"message with an action", true, false, true, false, "Сообщение."},
+             {"question", true, true, false, false, "Сообщение."},
+             {"question with an action", true, true, true, false, "Сообщение."},
+             {"answered question", true, true, true, true, "Сообщение."},
+         }) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        if (c.open) {
+            std::function<void()> yes;
+            if (c.action) yes = [&] { calls.push_back("yes"); };
+            dialog.Open("Сообщение.", c.question, yes, {});
+            Frames(5);
+            if (c.answered) {
+                EXPECT_TRUE(dialog.btnYes.Press());
+            }
+        }
+        dialog.Tell(told);
+        EXPECT_TRUE(dialog.window.shown);
+        EXPECT_EQ(dialog.outputText.text, c.shownAtOnce);
+        if (dialog.outputText.text.find(told) == std::string::npos) {
+            if (!c.answered) {
+                EXPECT_TRUE(dialog.btnYes.Press());
+            }
+            frames.Tick(kFrame);
+            EXPECT_EQ(calls,
+                      c.action ? std::vector<std::string>{"yes"} : std::vector<std::string>{});
+            Frames(2);
+            EXPECT_TRUE(dialog.window.shown);
+            EXPECT_EQ(dialog.outputText.text, told);
+        }
+        EXPECT_FALSE(dialog.btnNo.shown);
+        EXPECT_TRUE(dialog.btnYes.Press());
+        Frames(12);
+        EXPECT_FALSE(dialog.window.shown);
+        Frames(12);
+        EXPECT_FALSE(dialog.window.shown) << "told once";
+        dialog.Hide();
+    }
+}
+
+TEST_F(WindowDialogTest, ToldMessageWaitsForAQuestionTheAnswerAsks) {
+    dialog.Open("Первый?", true, [&] { dialog.Open("Второй?", true, {}, {}); }, {});
+    Frames(5);
+    dialog.Tell("Сведения.");
+    dialog.btnYes.Press();
+    Frames(3);
+    EXPECT_EQ(dialog.outputText.text, "Второй?");
+    EXPECT_TRUE(dialog.btnNo.Press());
+    Frames(3);
+    EXPECT_EQ(dialog.outputText.text, "Сведения.");
+    EXPECT_FALSE(dialog.btnNo.shown);
+}
+
 }  // namespace
 }  // namespace talver

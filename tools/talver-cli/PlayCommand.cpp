@@ -5,7 +5,8 @@
 // at the end the database hash ("db_hash ..."), a summary line ("summary ...") and the counts
 // of refused datagrams by cause ("datagrams_refused ..."). SIGTERM and SIGINT quit the match as
 // the quit button does: the queued messages and the close go out, the summary is printed, and
-// the process exits with 128 plus the signal's number.
+// the process exits with 128 plus the signal's number. Running past --max-seconds leaves the
+// match the same way.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -22,8 +23,10 @@
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
 #include "core/device/HeadlessPlatform.h"
+#include "core/game/MatchDate.h"
 #include "core/game/Token.h"
 #include "mail/CurlMailer.h"
+#include "net/channel/LogLine.h"
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
@@ -116,9 +119,15 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     return o;
 }
 
+// Removes a match file of the data folder with what lies beside it.
+void RemoveMatchFile(const DataFolder& folder, const std::string& name) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) folder.Delete(name + suffix);
+}
+
 // The date and side of a saved match named by its stem; the host also copies the file into
-// its data folder. Throws UsageError when the name is not a match stem or contradicts --side.
-void UseSavedMatch(PlayOptions& o, Device& device) {
+// its data folder and returns the copy's name (nullopt when the file was there already). Throws
+// UsageError when the name is not a match stem or contradicts --side.
+std::optional<std::string> UseSavedMatch(PlayOptions& o, Device& device) {
     const fs::path source(*o.continueFile);
     const std::string stem = source.stem().string();
     const auto date = DateOfStem(stem);
@@ -136,9 +145,20 @@ void UseSavedMatch(PlayOptions& o, Device& device) {
     }
     o.isRKKA = isRKKA;
     o.date = date;
-    if (!o.host) return;  // the client gets the file from the host
+    if (!o.host) return std::nullopt;  // the client gets the file from the host
     // A log or a cut-off save's journal beside the file goes with it; the source is not written.
-    DbJournal::CopyClosedFile(source.string(), device.folder.FullPath(stem + ".db"));
+    const std::string name = stem + ".db";
+    const std::string target = device.folder.FullPath(name);
+    // Only a copy made here is removed again: never the file given, nor one already there.
+    std::error_code ec;
+    const bool made = !fs::exists(target, ec);
+    try {
+        DbJournal::CopyClosedFile(source.string(), target);
+    } catch (...) {
+        if (made) RemoveMatchFile(device.folder, name);
+        throw;
+    }
+    return made ? std::optional(name) : std::nullopt;
 }
 
 class PlaySession {
@@ -164,7 +184,16 @@ class PlaySession {
 
     // Starts the device and runs the event loop until the match ends; returns the exit code.
     int Run() {
-        if (o_.continueFile) UseSavedMatch(o_, device_);
+        // Both devices take the date as it is told: a date that names no match file is refused
+        // before either starts.
+        std::string problem;
+        if (o_.date && !MatchDate::Read(*o_.date, &problem)) {
+            std::cerr << "play: партия не началась: неверная дата «"
+                      << net::EscapeControls(net::CutUtf8(*o_.date, 64)) << "»: " << problem
+                      << "\n";
+            return 1;
+        }
+        if (o_.continueFile) continueCopy_ = UseSavedMatch(o_, device_);
         CopyMailSettingsFromEnvironment(device_.settings);
         if (o_.services) return RunLobby();
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
@@ -238,6 +267,13 @@ class PlaySession {
         signal_ = signal;
         if (end_ != End::None) return;
         end_ = End::Quit;
+        Leave();
+    }
+
+    // Leaves the match as the quit button does: the other device hears of it and closes the
+    // connection, what it sent before is still applied here, and both files stay equal. Before
+    // the match, or after its connection has gone, the network is shut down after its queue.
+    void Leave() {
         if (matchShown_ && device_.game.Data) {
             device_.game.Quit();
         } else {
@@ -260,7 +296,7 @@ class PlaySession {
         if (end_ == End::None) {
             if (now > qint64{o_.maxSeconds} * 1000) {
                 end_ = End::Timeout;
-                device_.netConnection.Reset();
+                Leave();
             } else if (bot_ && MayAct(now)) {
                 if (!bot_->Act().empty()) lastActMs_ = now;
             }
@@ -296,6 +332,9 @@ class PlaySession {
         if (end_ != End::None) return;
         if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
             std::cerr << "play: сохранённая партия отклонена: " << *refused << std::endl;
+            // A refused file leaves nothing of it behind.
+            if (continueCopy_ && !device_.game.Data)
+                RemoveMatchFile(device_.folder, *continueCopy_);
             end_ = End::Refused;
             device_.netConnection.Reset();
             return;
@@ -375,9 +414,10 @@ class PlaySession {
     QElapsedTimer clock_;
     qint64 lastFrameMs_ = 0, lastActMs_ = -1000, endMs_ = -1;
     bool matchShown_ = false, gameOver_ = false;
-    bool lobbyActed_ = false;  // the lobby route's create or join was made
-    qint64 joinMs_ = -1;       // when the client joined, on clock_
-    std::string notice_;       // the lobby's notice last printed
+    bool lobbyActed_ = false;                  // the lobby route's create or join was made
+    qint64 joinMs_ = -1;                       // when the client joined, on clock_
+    std::string notice_;                       // the lobby's notice last printed
+    std::optional<std::string> continueCopy_;  // the host's copy of the saved match, by name
     End end_ = End::None;
     int signal_ = 0;  // the termination signal received, 0 when none
     uint64_t issued_ = 0, received_ = 0;

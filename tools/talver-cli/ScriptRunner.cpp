@@ -5,6 +5,7 @@
 #include "core/device/PlayerInput.h"
 #include "core/game/Game.h"
 #include "core/screens/ScreenMain.h"
+#include "net/channel/LogLine.h"
 
 namespace talver::cli {
 
@@ -12,6 +13,14 @@ using nlohmann::json;
 
 ScriptRunner::ScriptRunner(DevicePair& pair, std::ostream& out)
     : pair_(pair), out_(out), hostLog_(pair.HostLog()), clientLog_(pair.ClientLog()) {}
+
+std::string ScriptRunner::Shown(std::string_view text, size_t maxBytes) {
+    std::string cut = net::CutUtf8(text, maxBytes);
+    const bool whole = cut.size() == text.size();
+    std::string shown = net::EscapeControls(cut);
+    if (!whole) shown += "…";
+    return shown;
+}
 
 json ScriptRunner::Dump() {
     return {{"host", DumpDevice(pair_.Host(), hostLog_)},
@@ -28,7 +37,7 @@ std::optional<Device*> ScriptRunner::Target(const json& line, std::string& error
     if (on == "client") return &pair_.Client();
     if (on == "rkka") return &pair_.BySide(Side::RKKA);
     if (on == "germany") return &pair_.BySide(Side::Germany);
-    error = "неизвестное устройство \"" + on + "\"";
+    error = "неизвестное устройство \"" + Shown(on) + "\"";
     return std::nullopt;
 }
 
@@ -102,7 +111,7 @@ std::optional<std::string> ScriptRunner::Run(const json& line) {
         const std::string button =
             line["press"].is_string() ? line["press"].get<std::string>() : "";
         if (!PlayerInput::IsKnownButton(button)) {
-            return "неизвестная кнопка \"" + button + "\"";
+            return "неизвестная кнопка \"" + Shown(button) + "\"";
         }
         PlayerInput::Press(d, button);
     } else if (line.contains("answer")) {

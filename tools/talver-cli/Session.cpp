@@ -31,16 +31,31 @@ int RunSession(const CliArgs& args) {
     }
     std::istream& in = script.empty() ? std::cin : file;
 
+    // The last error each device logs: why its match did not start, if its lobby does not say.
+    // (Declared before the pair, whose logs write into them.)
+    std::string hostError, clientError;
     DevicePair pair(pairOptions);
     ScriptRunner runner(pair, std::cout);
+    const auto keepErrors = [](std::string& last) {
+        return [&last](LogLevel level, std::string_view, const std::string& line) {
+            if (level == LogLevel::Error) last = line;
+        };
+    };
+    pair.HostLog().Subscribe(&hostError, keepErrors(hostError));
+    pair.ClientLog().Subscribe(&clientError, keepErrors(clientError));
     pair.Start();
+    pair.HostLog().Unsubscribe(&hostError);
+    pair.ClientLog().Unsubscribe(&clientError);
     for (Device* device : {&pair.Host(), &pair.Client()}) {
         if (const auto& refused = device->exchange.RefusedSavedMatch()) {
             std::cerr << "session: сохранённая партия отклонена: " << *refused << "\n";
             return 1;
         }
         if (!device->game.Data) {
-            std::cerr << "session: партия не началась: " << device->lobby.txtMessage.text << "\n";
+            std::string reason = device->lobby.txtMessage.text;
+            if (reason.empty()) reason = device == &pair.Host() ? hostError : clientError;
+            if (reason.empty()) reason = "устройство не открыло файл партии";
+            std::cerr << "session: партия не началась: " << reason << "\n";
             return 1;
         }
     }
@@ -49,11 +64,14 @@ int RunSession(const CliArgs& args) {
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
         nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
         if (line.is_discarded()) {
-            std::cerr << "session: line " << number << ": not JSON: " << text << "\n";
+            std::cerr << "session: line " << number
+                      << ": not JSON: " << ScriptRunner::Shown(text, ScriptRunner::LINE_BYTES)
+                      << "\n";
             return 1;
         }
         if (auto error = runner.Run(line)) {
-            std::cerr << "session: line " << number << ": " << *error << ": " << text << "\n";
+            std::cerr << "session: line " << number << ": " << *error << ": "
+                      << ScriptRunner::Shown(text, ScriptRunner::LINE_BYTES) << "\n";
             return 1;
         }
     }

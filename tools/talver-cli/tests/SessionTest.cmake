@@ -87,15 +87,22 @@ string(JSON clientRest REMOVE "${clientLines}" 0)
 expect("the rest of the report" "${hostRest}" "${clientRest}")
 
 # A saved match that is not one this program writes ends the session with an error, before the
-# script runs; so does one that is not a database at all.
+# script runs; so does one that is not a database at all, and another file through a link
+# named as a saved match. A refused file leaves nothing of it in the data folder.
 file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
 file(WRITE "${WORK_DIR}/202304050903070.db" "")
 file(WRITE "${WORK_DIR}/202304050903071.db" "This is not a database, only some text.\n")
-foreach(stem 202304050903070 202304050903071)
-  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${stem}.db"
+file(MAKE_DIRECTORY "${WORK_DIR}/link")
+file(CREATE_LINK /etc/passwd "${WORK_DIR}/link/202304050903070.db" SYMBOLIC)
+foreach(given 202304050903070.db 202304050903071.db link/202304050903070.db)
+  run(FALSE session --data-dir "${WORK_DIR}/refused" --continue "${WORK_DIR}/${given}"
       --script "${WORK_DIR}/script.jsonl")
-  if(NOT err MATCHES "сохранённая партия отклонена: .*${stem}.db" OR out MATCHES "db_hash")
-    message(FATAL_ERROR "session --continue of a refused file ${stem}: '${err}' '${out}'")
+  if(NOT err MATCHES "сохранённая партия отклонена: .*.db" OR out MATCHES "db_hash")
+    message(FATAL_ERROR "session --continue of a refused file ${given}: '${err}' '${out}'")
+  endif()
+  file(GLOB_RECURSE left RELATIVE "${WORK_DIR}/refused" "${WORK_DIR}/refused/*.db*")
+  if(left)
+    message(FATAL_ERROR "session --continue of a refused file ${given} left ${left}")
   endif()
 endforeach()
 
@@ -136,5 +143,50 @@ foreach(stem 202304050903070 202304050903071)
                   RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 20)
   if(rc EQUAL 0 OR NOT err MATCHES "${stem}.db» не является обычным файлом")
     message(FATAL_ERROR "session --continue of ${stem}: (${rc}) '${err}'")
+  endif()
+endforeach()
+
+# A name that the session does not know is shown escaped and cut, and so is the line it came
+# on: a forged log line, a raw escape character or a huge line give one short error line.
+string(ASCII 27 esc)
+string(REPEAT "Щ" 300000 long)
+set(echoed
+    "{\"on\":\"rkka\",\"press\":\"btnX\\u001bc\\nsession: line 9: forged\"}|btnX\\x1Bc\\nsession"
+    "{\"on\":\"\\u001bZred\\u0007\",\"press\":\"btnPass\"}|устройство \"\\x1BZred\\x07"
+    "{\"on\":\"rkka\",\"press\":\"${long}\"}|ЩЩЩ…"
+    "{\"on\":\"rkka\",\"press\":\"${esc}\"}|not JSON: {\"on\":\"rkka\",\"press\":\"\\x1B\"}"
+    "{\"on\":\"rkka\",\"press\":\"btnPass\"} ${long}|not JSON: ")
+foreach(entry IN LISTS echoed)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} line)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 expected)
+  session("{\"advance_ms\":1}\n${line}\n" FALSE)
+  string(LENGTH "${err}" length)
+  string(FIND "${err}" "${expected}" said)
+  string(FIND "${err}" "${esc}" raw)
+  string(REGEX MATCHALL "\n" breaks "${err}")
+  list(LENGTH breaks lines)
+  if(said EQUAL -1 OR NOT raw EQUAL -1 OR NOT lines EQUAL 1 OR length GREATER 2000)
+    string(SUBSTRING "${err}" 0 400 start)
+    message(FATAL_ERROR "expected one short line with '${expected}' (${length} bytes, ${lines} "
+                        "lines): ${start}")
+  endif()
+endforeach()
+
+# A date that is no day of the calendar, or outside the years 2000 to 2099, starts no match;
+# the session says why.
+file(WRITE "${WORK_DIR}/script.jsonl" "{\"dump\":true}\n")
+foreach(entry "31.02.2023 10:00:00|такого дня нет в календаре"
+              "01.01.0001 00:00:00|год должен быть от 2000 до 2099")
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} date)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${entry}" ${bar} -1 reason)
+  run(FALSE session --data-dir "${WORK_DIR}/dated" --date "${date}" --script "${WORK_DIR}/script.jsonl")
+  string(FIND "${err}" "партия не началась: Партия не начата: неверная дата «${date}»: ${reason}" said)
+  file(GLOB_RECURSE left RELATIVE "${WORK_DIR}/dated" "${WORK_DIR}/dated/*.db*")
+  if(said EQUAL -1 OR out MATCHES "db_hash" OR left)
+    message(FATAL_ERROR "session --date ${date}: '${err}' '${out}' ${left}")
   endif()
 endforeach()

@@ -15,11 +15,15 @@
   signal    SIGTERM to the host mid-match quits it as the quit button does: both devices print
             their summaries, the client hears of it at once and exits promptly (well before the
             10 s of silence);
+  quits     eight matches at once, each left at another moment by SIGTERM to one device or by
+            the client's --max-seconds: after every such quit both files are equal;
   refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
-            saved match that is not a game and a malformed command line are refused with a
-            message, before any match starts.
+            saved match that is not a game, a date that is no day of the calendar or outside
+            2000 to 2099 and a malformed command line are refused with a
+            message, before any match starts, and leave no match file behind.
 
-Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|refusals
+Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|quits|
+            refusals
 """
 
 import argparse
@@ -189,9 +193,68 @@ def signal_case(cli, work):
             fail(f"{player.role} logged errors:\n" + "\n".join(player.lines[-30:]))
     if not any("вышел из игры" in line for line in client.lines):
         fail("the client was not told that the other player quit")
-    # The files are not compared: a rule step still pending on the client when the quit arrives
-    # may yet write its file. An order on its way when the other player quits is applied on both
-    # devices (the quitter waits for the other's close), as core's DirectMatchTest shows.
+    if host.value("db_hash ") != client.value("db_hash "):
+        fail(f"db_hash differs after the quit: host {host.value('db_hash ')}, "
+             f"client {client.value('db_hash ')}")
+
+
+def quit_once(cli, work, index, results):
+    """One match at high speed, left by the client's --max-seconds or by SIGTERM to one device
+    after a chosen time; records the two hashes and what each device told."""
+    port = str(free_port())
+    run = os.path.join(work, f"quit{index}")
+    common = ["--bot", "--seed", "967587", "--speed", "16", "--date", DATE, "--port", port]
+    by_signal = index % 2 == 1
+    client_seconds = "60" if by_signal else str(5 + index // 2)
+    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(run, "host"),
+                                "--max-seconds", "60"] + common,
+                  os.path.join(run + ".host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        results[index] = f"the host did not start: {host.lines[-5:]}"
+        return
+    client = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
+                                    os.path.join(run, "client"), "--max-seconds",
+                                    client_seconds] + common,
+                    os.path.join(run + ".client.log"))
+    how = f"client --max-seconds {client_seconds}"
+    if by_signal:
+        quitter = (host, client)[index // 2 % 2]
+        seconds = 2.3 + 1.1 * index
+        how = f"SIGTERM to the {quitter.role} after {seconds:.1f} s"
+        if client.wait_for("match side=", 30):
+            time.sleep(seconds)
+            quitter.proc.send_signal(signal.SIGTERM)
+    host.finish()
+    client.finish()
+    hashes = (host.value("db_hash "), client.value("db_hash "))
+    summaries = [p.value("summary ") for p in (host, client)]
+    results[index] = (how, hashes, summaries)
+
+
+def quits_case(cli, work):
+    results = {}
+    threads = [threading.Thread(target=quit_once, args=(cli, work, i, results)) for i in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    differ = []
+    for index in sorted(results):
+        result = results[index]
+        if isinstance(result, str):
+            fail(f"quit {index}: {result}")
+        how, (host_hash, client_hash), summaries = result
+        print(f"quit {index}: {how}: host {host_hash}, client {client_hash}")
+        for summary in summaries:
+            if summary is None:
+                fail(f"quit {index}: a device printed no summary")
+            if " errors=0 " not in summary:
+                fail(f"quit {index}: errors were logged: {summary}")
+        if not host_hash or host_hash != client_hash:
+            differ.append(f"quit {index} ({how}): {summaries}")
+    if differ:
+        fail("the files differ after a clean quit:\n" + "\n".join(differ))
 
 
 def saved_match(cli, work):
@@ -333,6 +396,10 @@ def refusals_case(cli, work):
         (["--role", "host", "--continue", os.path.join(work, "match.db")], 2,
          "--continue names a saved match"),
         (["--role", "host", "--continue", saved], 1, "play: сохранённая партия отклонена"),
+        (["--role", "host", "--side", "rkka", "--date", "31.02.2023 10:00:00"], 1,
+         "play: партия не началась: неверная дата «31.02.2023 10:00:00»: такого дня нет"),
+        (["--role", "client", "--side", "rkka", "--date", "01.01.0001 00:00:00"], 1,
+         "play: партия не началась: неверная дата «01.01.0001 00:00:00»: год должен быть от 2000"),
         (["--role", "observer", "--side", "rkka"], 2, "--role is host or client"),
         (["--role", "host"], 2, "missing --side"),
         (["--role", "host", "--side", "rkka", "--loss", "1.5"], 2, "--loss takes a number"),
@@ -345,6 +412,10 @@ def refusals_case(cli, work):
             fail(f"{args}: exit {done.returncode}, expected {code} with '{text}':\n{out}")
         if "match side=" in out:
             fail(f"{args}: a match started")
+        left = [name for _, _, names in os.walk(os.path.join(work, "dev")) for name in names
+                if ".db" in name]
+        if left:
+            fail(f"{args}: a refused start left {left}")
     held.close()
     # A client continuing a match whose host never answers gives up after 10 s.
     started = time.time()
@@ -364,14 +435,15 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case",
-                        choices=["lossy", "continue", "cut_save", "terms", "signal", "refusals"],
+                        choices=["lossy", "continue", "cut_save", "terms", "signal", "quits",
+                                 "refusals"],
                         required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     started = time.time()
     cases = {"lossy": lossy_case, "continue": continue_case, "cut_save": cut_save_case,
-             "terms": terms_case, "signal": signal_case,
+             "terms": terms_case, "signal": signal_case, "quits": quits_case,
              "refusals": refusals_case}
     cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
