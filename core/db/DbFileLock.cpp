@@ -18,7 +18,8 @@ namespace {
 // Whether `fd` is still the file at `path`: a claim that held it may have replaced the file
 // between this one's open and its lock.
 bool StillNamed(int fd, const std::string& path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0) return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
