@@ -33,6 +33,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
     if (!isContinue && hostName.empty()) throw DataError("Пустое имя хоста");
 
     const std::string path = ctx_.DBPath + DBName + ".db";
+    DbConnection::CheckIsFile(path);  // a pipe, a device or a folder is neither opened nor claimed
     claim_ = std::make_unique<DbFileLock>(path, !isContinue);
     con_ = std::make_unique<DbConnection>(
         path, isContinue ? DbOpenMode::ReadWrite : DbOpenMode::ReadWriteCreate);

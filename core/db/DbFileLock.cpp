@@ -32,7 +32,9 @@ DataError OpenElsewhere(const std::string& path) {
 
 DbFileLock::DbFileLock(const std::string& dbPath, bool create) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const int fd = open(dbPath.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        // Never waits: a named pipe in the file's place is refused by the connection's checks.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+        const int fd = open(dbPath.c_str(), flags, 0644);
         if (fd < 0 && errno == ENOENT && !create) return;
         if (fd < 0) {
             throw DataError("Не удалось открыть файл БД «" + dbPath + "»: " + strerror(errno),

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,8 +31,8 @@ using test::CrashVfs;
 using test::TempDir;
 
 constexpr const char* STEM = "202304050903070";
-constexpr int CUT_EXIT = 0;      // the child ended by the power cut
-constexpr int PLAYED_EXIT = 3;   // the child played on to its end without the cut
+constexpr int CUT_EXIT = 0;     // the child ended by the power cut
+constexpr int PLAYED_EXIT = 3;  // the child played on to its end without the cut
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int POINTS_PER_RUN = 15;  // every point replays a match; sanitizers make that slow

@@ -295,7 +295,10 @@ class PlaySession {
             gameOver_ = true;
         if (end_ != End::None) return;
         if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
-            std::cerr << "play: сохранённая партия отклонена: " << *refused << std::endl;
+            // A new match is refused only when its file is open in another program.
+            std::cerr << (o_.continueFile ? "play: сохранённая партия отклонена: "
+                                          : "play: партия не открыта: ")
+                      << *refused << std::endl;
             end_ = End::Refused;
             device_.netConnection.Reset();
             return;
