@@ -25,10 +25,11 @@ class DbJournal {
     // by a killed process): opens it, takes its log in or rolls back the cut-off save, and
     // closes it. Nothing without either. DataError when the file cannot be opened for writing.
     static void JoinClosedFile(const std::string& path);
-    // Copies the closed file `source` to `target` together with what lies beside it (a "-wal",
-    // a hot "-journal"), then joins the copy (JoinClosedFile): the target is one sound file and
-    // the source is not written. When both name the same file it is joined in place. DataError
-    // when a copy fails.
+    // Copies the closed file `source` together with what lies beside it (a "-wal", a hot
+    // "-journal") to `target` + ".new", joins the copy (JoinClosedFile) and puts it in place of
+    // `target` (ReplaceClosedFile): the target is one sound file and the source is not written.
+    // When both name the same file it is joined in place. DataError when a step fails (nothing
+    // of the copy is left).
     static void CopyClosedFile(const std::string& source, const std::string& target);
 
     // Puts the closed file `source`, written in full and with nothing beside it, in place of the

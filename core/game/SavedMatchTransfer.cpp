@@ -80,7 +80,12 @@ void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vecto
         DbJournal::ReplaceClosedFile(part, path);
     } catch (const std::exception& e) {
         folder.Delete(RECEIVED_PART);
-        if (hadMatch) game_.PrepareState("second", path, true, "", "");
+        if (hadMatch) {
+            game_.PrepareState("second", path, true, "", "");
+        } else {
+            game_.View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+            Refuse(e.what());
+        }
         throw RulesError(std::string("полученный файл партии не сохранён: ") + e.what());
     }
     game_.PrepareState("second", path, true, "", "");

@@ -8,6 +8,7 @@
 
 #include "core/data/DbHash.h"
 #include "core/db/DbConnection.h"
+#include "core/db/DbFileLock.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
@@ -338,6 +339,28 @@ TEST_F(SavedMatchTest, ALogLeftByAKilledClientIsNotAppliedToTheReceivedFile) {
     ExpectSameMatch(*pair);
     EXPECT_EQ(pair->Host().exchange.Repairs(), 0);
     EXPECT_EQ(client.exchange.Repairs(), 0);
+    EXPECT_FALSE(fs::exists(clientDir + "second.db.part"));
+}
+
+// The client's "second.db" open in another program: the received file does not replace it; the
+// client is told so and leaves, and the other program's file is left as it was.
+TEST_F(SavedMatchTest, AClientFileOpenInAnotherProgramIsNotReplaced) {
+    const std::string saved = SavedAfter(RedArmyMovesAndPasses);
+    const std::string clientDir = dir.Path() + "second/client/";
+    fs::create_directories(clientDir);
+    WriteBytes(clientDir + "second.db", "the other program's match");
+    const DbFileLock other(clientDir + "second.db");
+    auto pair = MakePair("second", saved);
+    pair->Start();
+    pair->Settle();
+    Device& client = pair->Client();
+    EXPECT_FALSE(client.game.Data);
+    EXPECT_NE(client.lobby.txtMessage.text.find("уже открыта в другой программе"),
+              std::string::npos)
+        << client.lobby.txtMessage.text;
+    EXPECT_TRUE(client.exchange.RefusedSavedMatch());
+    EXPECT_FALSE(client.net.IsRunning());
+    EXPECT_EQ(ReadBytes(clientDir + "second.db"), "the other program's match");
     EXPECT_FALSE(fs::exists(clientDir + "second.db.part"));
 }
 
