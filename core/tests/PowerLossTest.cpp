@@ -146,6 +146,7 @@ const Match MATCHES[] = {
          auto pair = MakePair(folder, saved);
          pair->Start();
          observe(*pair);
+         EXPECT_TRUE(pair->Client().game.Data) << "the saved match did not cross";
          PlayBots(*pair, 120, observe);
      }},
     {"repair",
@@ -161,6 +162,7 @@ const Match MATCHES[] = {
                  observe(p);
              }
          });
+         EXPECT_GE(pair->Host().exchange.Repairs(), 1u) << "no repair in the repaired match";
      }},
 };
 
