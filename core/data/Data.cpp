@@ -6,6 +6,7 @@
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
 #include "core/db/DataError.h"
+#include "core/db/DbFileLock.h"
 #include "core/db/DbJournal.h"
 
 namespace talver {
@@ -32,6 +33,8 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
     if (!isContinue && hostName.empty()) throw DataError("Пустое имя хоста");
 
     const std::string path = ctx_.DBPath + DBName + ".db";
+    DbConnection::CheckIsFile(path);  // a pipe, a device or a folder is neither opened nor claimed
+    claim_ = std::make_unique<DbFileLock>(path, !isContinue);
     con_ = std::make_unique<DbConnection>(
         path, isContinue ? DbOpenMode::ReadWrite : DbOpenMode::ReadWriteCreate);
     WatchRollbacks();

@@ -27,6 +27,7 @@
 namespace talver {
 
 class ContentHasher;
+class DbFileLock;
 
 // Where the game files live and where Data reports.
 struct DataContext {
@@ -72,7 +73,9 @@ class Data {
     // DataError naming the file when it cannot be opened or is not a sound game database, or,
     // continued, holds anything this program does not write (GameFileCheck::CheckSavedGame;
     // the file is then left as it was), with "Пустое имя хоста" for a new game without a host
-    // name, and for a continued game whose file does not exist (no file is created).
+    // name, and for a continued game whose file does not exist (no file is created). The file
+    // is claimed (DbFileLock) while this Data lives: a file another program has open is
+    // refused with SQLITE_BUSY before anything opens or writes it.
     Data(const std::string& DBName, const std::string& DBHost, const std::string& hostName,
          bool isContinue, DataContext ctx);
     // Wraps a connection opened elsewhere (for example read-only by a tool) as is: nothing is
@@ -189,6 +192,7 @@ class Data {
     int64_t TotalChanges() const;
 
     DataContext ctx_;
+    std::unique_ptr<DbFileLock> claim_;  // held from before con_ opens until after it closes
     std::unique_ptr<DbConnection> con_;
     std::optional<std::pair<int, int>> hexScores_;  // the Red Army's and the Wehrmacht's
     int64_t hexScoresAt_ = 0;  // the connection's count of changed rows they are valid at

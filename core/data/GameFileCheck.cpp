@@ -7,6 +7,7 @@
 #include "core/data/GameLayout.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
+#include "core/db/DbJournal.h"
 
 namespace talver {
 
@@ -25,12 +26,15 @@ void GameFileCheck::CheckSound(DbConnection& con) {
         verdict = con.ReadText("PRAGMA quick_check(1)");
     } catch (const DataError& e) {
         const std::string reason = e.Code() ? sqlite3_errstr(e.Code()) : e.what();
-        throw DataError(
-            "Файл " + Quote(con.Path()) + " не является базой данных игры или повреждён: " + reason,
-            e.Code());
+        const std::string message =
+            "Файл " + Quote(con.Path()) + " не является базой данных игры или повреждён: " + reason;
+        // A file that is locked, or that the disk could not give, is not known to be broken.
+        if (!DataError::TellsOfContent(e.Code())) throw DataError(message, e.Code());
+        throw DataError::Broken(message, e.Code());
     }
     if (verdict != "ok") {
-        throw DataError("Файл БД " + Quote(con.Path()) + " повреждён: " + verdict.value_or(""));
+        throw DataError::Broken("Файл БД " + Quote(con.Path()) +
+                                " повреждён: " + verdict.value_or(""));
     }
 }
 
@@ -40,8 +44,9 @@ void GameFileCheck::CheckGameTables(DbConnection& con) {
             con.ReadInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
                         {std::string(table)});
         if (found == 0) {
-            throw DataError("Файл " + Quote(con.Path()) +
-                            " не является базой данных игры: нет таблицы " + std::string(table));
+            throw DataError::Broken("Файл " + Quote(con.Path()) +
+                                    " не является базой данных игры: нет таблицы " +
+                                    std::string(table));
         }
     }
 }
@@ -49,8 +54,8 @@ void GameFileCheck::CheckGameTables(DbConnection& con) {
 int GameFileCheck::CheckVersion(DbConnection& con) {
     const int version = con.UserVersion();
     if (version < 0 || version > Data::DB_VERSION) {
-        throw DataError("Неизвестная версия структуры БД " + std::to_string(version) + " в файле " +
-                        Quote(con.Path()));
+        throw DataError::Broken("Неизвестная версия структуры БД " + std::to_string(version) +
+                                " в файле " + Quote(con.Path()));
     }
     return version;
 }
@@ -68,11 +73,12 @@ void GameFileCheck::CheckSavedGame(DbConnection& con) {
         fault = GameLayout::Read(con).DifferenceFrom(GameLayout::Own());
         if (!fault) fault = GameContentCheck::Fault(con, version);
     } catch (const DataError& e) {
+        if (e.Code() != 0 && !DataError::TellsOfContent(e.Code())) throw;  // not the file's fault
         fault = e.what();  // a schema that SQLite cannot use as it stands
     }
     if (fault) {
-        throw DataError("Файл " + Quote(con.Path()) +
-                        " не является сохранённой партией этой программы: " + *fault);
+        throw DataError::Broken("Файл " + Quote(con.Path()) +
+                                " не является сохранённой партией этой программы: " + *fault);
     }
 }
 
@@ -81,7 +87,7 @@ void GameFileCheck::UseRollbackJournal(DbConnection& con) {
 }
 
 std::unique_ptr<DbConnection> GameFileCheck::OpenForReading(const std::string& path) {
-    auto con = std::make_unique<DbConnection>(path, DbOpenMode::ReadOnly);
+    auto con = DbJournal::ReadCopy(path);
     CheckSound(*con);
     CheckGameTables(*con);
     return con;

@@ -26,7 +26,9 @@ class GameFileCheck {
     // A file in write-ahead-log mode is switched back to the rollback journal, so that the
     // .db file alone is the whole saved game after every commit.
     static void UseRollbackJournal(DbConnection& con);
-    // Opens a game file read-only (for tools and reports) after CheckSound and CheckGameTables.
+    // Opens a game file for reading (tools and reports) after CheckSound and CheckGameTables:
+    // a private copy with its journal taken in (DbJournal::ReadCopy), so that nothing is written
+    // beside the file and a file on read-only media with a "-wal" reads whole.
     static std::unique_ptr<DbConnection> OpenForReading(const std::string& path);
 };
 

@@ -11,12 +11,21 @@ class DataError : public std::runtime_error {
   public:
     // `code` is SQLite's primary result code, or 0 when the error does not come from SQLite.
     explicit DataError(const std::string& message, int code = 0);
+    // A file that is no sound game database: it does not open as one or fails its checks. Never
+    // a file that could not be read or written now (locked, the disk full, an I/O error).
+    static DataError Broken(const std::string& message, int code = 0);
 
     // SQLite's primary result code (SQLITE_NOTADB, SQLITE_CORRUPT, ...); 0 for other errors.
     int Code() const noexcept { return code_; }
+    // Whether the file itself is at fault (see Broken): only such a file is ever set aside.
+    bool IsBroken() const noexcept { return broken_; }
+    // Whether SQLite's `code` tells of the file's content (not a database, corrupt, a bad
+    // format) rather than of the moment (locked, full, I/O, memory).
+    static bool TellsOfContent(int code) noexcept;
 
   private:
     int code_;
+    bool broken_ = false;
 };
 
 }  // namespace talver

@@ -45,13 +45,18 @@ void CheckWritable(SQLite::Database& db, const std::string& path) {
         throw DataError("Папка файла БД «" + path + "» недоступна для записи");
 }
 
-SQLite::Database Open(const std::string& path, DbOpenMode mode) {
+SQLite::Database Open(const std::string& path, const DbOpenOptions& options) {
     ConfigureOnce();
     DbConnection::CheckIsFile(path);
+    const std::string& shown = options.shownPath.empty() ? path : options.shownPath;
+    if (!options.vfs.empty() && !sqlite3_vfs_find(options.vfs.c_str())) {
+        throw DataError("Не удалось открыть файл БД «" + shown + "»: нет VFS " + options.vfs);
+    }
     try {
-        return SQLite::Database(path, OpenFlags(mode));
+        return SQLite::Database(path, OpenFlags(options.mode), 0, options.vfs);
     } catch (const SQLite::Exception& e) {
-        throw DataError("Не удалось открыть файл БД «" + path + "»: " + e.what(), e.getErrorCode());
+        throw DataError("Не удалось открыть файл БД «" + shown + "»: " + e.what(),
+                        e.getErrorCode());
     }
 }
 
@@ -96,8 +101,11 @@ void DbConnection::ReturnStatement(CachedStatement& cached) noexcept {
 }
 
 DbConnection::DbConnection(const std::string& path, DbOpenMode mode)
-    : path_(path), db_(Open(path, mode)) {
-    if (mode != DbOpenMode::ReadOnly && path != ":memory:") CheckWritable(db_, path);
+    : DbConnection(path, DbOpenOptions{mode, {}, {}}) {}
+
+DbConnection::DbConnection(const std::string& path, const DbOpenOptions& options)
+    : path_(options.shownPath.empty() ? path : options.shownPath), db_(Open(path, options)) {
+    if (options.mode != DbOpenMode::ReadOnly && path != ":memory:") CheckWritable(db_, path);
 }
 
 int DbConnection::Execute(std::string_view sql, const DbParams& params) {

@@ -23,6 +23,16 @@ enum class DbOpenMode {
     ReadWriteCreate,  // creates an empty database when the file does not exist
 };
 
+// How a connection opens its file.
+struct DbOpenOptions {
+    DbOpenMode mode = DbOpenMode::ReadWrite;
+    // The SQLite VFS registered under this name (a test's, simulating a power cut); the
+    // default one when empty.
+    std::string vfs;
+    // The path messages and Path() name, when the file opened is a private copy of it.
+    std::string shownPath;
+};
+
 // A prepared statement kept for reuse by a connection, and whether a query holds it now.
 struct CachedStatement {
     std::unique_ptr<SQLite::Statement> stmt;
@@ -39,6 +49,7 @@ class DbConnection {
     // regular file (a named pipe, a device, a folder), or, for writing, when the file or its
     // folder cannot be written.
     DbConnection(const std::string& path, DbOpenMode mode);
+    DbConnection(const std::string& path, const DbOpenOptions& options);
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 

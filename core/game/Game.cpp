@@ -1,5 +1,7 @@
 #include "core/game/Game.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 #include "core/db/DataError.h"
@@ -95,11 +97,13 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
             Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
         } catch (const DataError& e) {
             // A new match reuses the client's file name: a damaged file of that name is kept
-            // aside under ".broken" and the new match is created in its place.
+            // aside under ".broken" and the new match is created in its place. A file that is
+            // only locked or could not be read now is no damaged file.
             const std::string name = dbName + ".db";
-            if (isContinue || !platform_.Folder.Exists(name)) throw;
+            if (isContinue || !e.IsBroken() || !platform_.Folder.Exists(name)) throw;
             LogError(std::string(e.what()) + "; файл сохранён как " + name + ".broken");
-            platform_.Folder.Rename(name, name + ".broken");
+            const DataFolder& folder = platform_.Folder;
+            DbJournal::SetAside(folder.FullPath(name), folder.FullPath(name + ".broken"));
             Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
         }
     } catch (const std::exception& e) {
@@ -107,7 +111,11 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
         LogError(e.what());
         Restart(true);
         View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
-        if (isContinue) Exchange.EndRefusedMatch(e.what());
+        // A match open in another program cannot start here: the other device is not kept
+        // waiting for it.
+        const auto* data = dynamic_cast<const DataError*>(&e);
+        const bool elsewhere = data && data->Code() == SQLITE_BUSY;
+        if (isContinue || elsewhere) Exchange.EndRefusedMatch(e.what());
         return;
     }
     // The match file belongs to this program while it plays: holding the lock spares every

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/data/ReceivedGameFile.h"
+#include "core/db/DbFileLock.h"
 #include "core/db/DbJournal.h"
 #include "core/game/Game.h"
 #include "core/platform/DataFolder.h"
@@ -24,6 +25,7 @@ std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::st
         if (open) {
             DbJournal::ToOneFile(game_.Data->Con());
         } else {
+            const DbFileLock claim(path);  // a match another program plays is not sent
             DbJournal::JoinClosedFile(path);
             // What the client would refuse is not sent: the host's own start would fail too.
             if (auto problem = VerifyReceivedGameFile(path)) throw RulesError(*problem);
@@ -47,7 +49,10 @@ void SavedMatchTransfer::OpenSent(const std::string& name) {
 }
 
 void SavedMatchTransfer::ReceiveFirst(const std::vector<uint8_t>& bytes) {
-    game_.Platform().Folder.WriteAll(RECEIVED_PART, bytes);
+    DataFolder& folder = game_.Platform().Folder;
+    // A journal left beside an earlier part belongs to another file.
+    DbJournal::RemoveBeside(folder.FullPath(RECEIVED_PART));
+    folder.WriteAll(RECEIVED_PART, bytes);
 }
 
 void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -65,8 +70,25 @@ void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vecto
         Refuse(*problem);
         throw RulesError("полученный файл партии отклонён: " + *problem);
     }
-    folder.Rename(RECEIVED_PART, "second.db");
-    game_.PrepareState("second", folder.Path() + "second.db", true, "", "");
+    // The match played so far is closed first: the received file replaces it whole, and a
+    // journal of the old file is never applied to it. When the replacement fails the old file
+    // is still there, whole, and opens again.
+    const bool hadMatch = game_.Data != nullptr;
+    game_.Data.reset();
+    const std::string path = folder.FullPath("second.db");
+    try {
+        DbJournal::ReplaceClosedFile(part, path);
+    } catch (const std::exception& e) {
+        folder.Delete(RECEIVED_PART);
+        if (hadMatch) {
+            game_.PrepareState("second", path, true, "", "");
+        } else {
+            game_.View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+            Refuse(e.what());
+        }
+        throw RulesError(std::string("полученный файл партии не сохранён: ") + e.what());
+    }
+    game_.PrepareState("second", path, true, "", "");
 }
 
 void SavedMatchTransfer::Refuse(const std::string& reason) {

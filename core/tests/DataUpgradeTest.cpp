@@ -34,6 +34,7 @@ std::string UpgradeLine(int step) {
 
 TEST_F(DataUpgradeTest, OlderFilesGainThePlayerNames) {
     for (const int version : {10, 7, 0}) {
+        data.reset();  // one open of the file at a time
         data = NewGame();
         MakeOldFile(version);
         data = Continue();

@@ -6,6 +6,7 @@
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbTransaction.h"
+#include "core/tests/CrashVfs.h"
 #include "core/tests/WriteProtect.h"
 #include "core/testsupport/TempDir.h"
 
@@ -260,4 +261,26 @@ TEST(DbConnectionOpenTest, UnwritableFilesAreRefusedForWritingOnly) {
 }
 
 }  // namespace
+// A connection opens its file through the SQLite VFS named in its options (tests simulate power
+// cuts so); a name no VFS is registered under is refused, naming the file.
+TEST(DbConnectionOpenTest, OpensThroughTheNamedVfs) {
+    test::TempDir dir;
+    const std::string path = dir.File("vfs.db");
+    {
+        const test::CrashVfs vfs(false);
+        DbConnection con(path,
+                         DbOpenOptions{DbOpenMode::ReadWriteCreate, test::CrashVfs::NAME, {}});
+        con.Execute("CREATE TABLE t (a)");
+        con.Execute("INSERT INTO t VALUES (1)");
+        EXPECT_GT(vfs.Events(), 0u);
+    }
+    try {
+        DbConnection con(path, DbOpenOptions{DbOpenMode::ReadOnly, "no-such-vfs", {}});
+        ADD_FAILURE() << "opened through a missing VFS";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(DbConnection(path, DbOpenMode::ReadOnly).ReadInt("SELECT a FROM t"), 1);
+}
+
 }  // namespace talver

@@ -2,12 +2,16 @@
 // left by a killed process taken in on the next open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "core/data/GameFileCheck.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbJournal.h"
 #include "core/tests/GameFixture.h"
+#include "core/tests/WriteProtect.h"
 #include "core/testsupport/TempDir.h"
 
 namespace talver::test {
@@ -132,6 +136,46 @@ TEST_F(DbJournalTest, ACopyTakesTheLogWithIt) {
     EXPECT_FALSE(Exists(target + "-wal"));
     EXPECT_TRUE(Exists(killed + "-wal"));
     EXPECT_EQ(Content(target).substr(0, 3), "31 ");
+}
+
+// A tool that only reads a file with a log beside it sees every logged commit and writes
+// nothing beside the file: in a writable folder no "-shm" is left, and on read-only media the
+// file still reads (it is not reported damaged).
+TEST_F(DbJournalTest, AReaderOfALoggedFileWritesNothingBesideIt) {
+    DbJournal::HoldForPlay(data->Con());
+    data->SetTokenPosition(101, 31, false);  // committed to the log only
+    const std::string folder = dir.File("media/");
+    fs::create_directory(folder);
+    const std::string file = folder + "killed.db";
+    fs::copy_file(File(), file);
+    fs::copy_file(File() + "-wal", file + "-wal");
+    const std::string bytes = ReadBytes(file), log = ReadBytes(file + "-wal");
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    for (const bool readOnlyMedia : {false, true}) {
+        SCOPED_TRACE(readOnlyMedia ? "read-only media" : "writable folder");
+        std::vector<std::unique_ptr<test::WriteProtect>> protect;
+        if (readOnlyMedia) {
+            for (const std::string& p : {file, file + "-wal", folder})
+                protect.push_back(std::make_unique<test::WriteProtect>(p));
+            if (!protect.back()->Holds()) GTEST_SKIP() << "cannot write-protect " << folder;
+        }
+        {
+            auto con = GameFileCheck::OpenForReading(file);
+            EXPECT_EQ(con->Path(), file);
+            EXPECT_EQ(con->ReadInt("SELECT position FROM Tokens WHERE id = 101"), 31);
+            EXPECT_EQ(listing(), before) << "written beside the file while reading";
+        }
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_EQ(ReadBytes(file + "-wal"), log);
+    }
 }
 
 }  // namespace

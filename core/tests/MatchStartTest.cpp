@@ -1,7 +1,9 @@
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "core/db/DataError.h"
 #include "core/game/MatchDate.h"
 #include "core/tests/PairFixture.h"
 
@@ -60,6 +62,50 @@ TEST_F(MatchStartTest, DamagedClientFileIsKeptAsideAndTheNewMatchStarts) {
     EXPECT_TRUE(client.folder.Exists("second.db.broken"));
     EXPECT_EQ(client.folder.ReadAll("second.db.broken").size(), 19u);
     ExpectInSync();
+}
+
+// A second program started on the same data folder and date while the match plays: the live
+// file is not renamed, replaced or written, and the second program is told the match is open
+// elsewhere and leaves the connection. Each open holds its own claim, so two in one process
+// stand for two programs.
+TEST_F(MatchStartTest, AMatchOpenInAnotherProgramIsLeftAlone) {
+    StartPair();
+    pair->Host().game.Data->SetParam(GameParams::Turn, "4");
+    const std::string file = pair->Host().folder.FullPath("202304050903070.db");
+    const std::string before = Hash(pair->Host());
+
+    PairOptions options;
+    options.dataDir = pair->Options().dataDir;
+    DevicePair second(options);
+    second.Start();
+    Device& other = second.Host();
+    EXPECT_FALSE(other.game.Data);
+    EXPECT_NE(other.lobby.txtMessage.text.find("уже открыта в другой программе"), std::string::npos)
+        << other.lobby.txtMessage.text;
+    EXPECT_TRUE(other.exchange.RefusedSavedMatch());
+    EXPECT_FALSE(other.net.IsRunning());
+    EXPECT_FALSE(other.folder.Exists("202304050903070.db.broken"));
+    EXPECT_FALSE(second.Client().folder.Exists("second.db.broken"));
+
+    EXPECT_EQ(pair->Host().game.Data->GetParam(GameParams::Turn), "4");
+    EXPECT_EQ(Hash(pair->Host()), before);
+    pair->Host().game.Data->SetParam(GameParams::Turn, "5");  // the first match plays on
+    EXPECT_EQ(pair->Host().game.Data->Path(), file);
+}
+
+// Only a file that is no sound game database is set aside; one that is locked at the moment,
+// or cannot be read now, is not.
+TEST(DataErrorTest, OnlyAFileAtFaultIsBroken) {
+    struct Case {
+        int code;
+        bool content;
+    };
+    for (const Case c :
+         {Case{SQLITE_NOTADB, true}, Case{SQLITE_CORRUPT, true}, Case{SQLITE_BUSY, false},
+          Case{SQLITE_LOCKED, false}, Case{SQLITE_FULL, false}, Case{SQLITE_IOERR, false},
+          Case{SQLITE_IOERR_SHORT_READ, false}, Case{0, false}}) {
+        EXPECT_EQ(DataError::TellsOfContent(c.code), c.content) << c.code;
+    }
 }
 
 TEST(DbStemTest, BuildsTheStemFromTheDate) {

@@ -8,6 +8,7 @@
 
 #include "core/data/DbHash.h"
 #include "core/db/DbConnection.h"
+#include "core/db/DbFileLock.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Hex.h"
@@ -295,6 +296,72 @@ TEST_F(SavedMatchTest, AHostRefusesToSendABrokenSavedMatch) {
         EXPECT_FALSE(d->game.Data);
         EXPECT_FALSE(d->screenMain.screen.shown);
     }
+}
+
+// A client killed in an earlier match leaves its log beside "second.db". The file the host sends
+// replaces the old one whole: the old log is not applied to it, even where the host's file has
+// another page layout (VACUUMed), so both devices start on equal files and need no repair.
+TEST_F(SavedMatchTest, ALogLeftByAKilledClientIsNotAppliedToTheReceivedFile) {
+    const std::string saved = SavedAfter(RedArmyMovesAndPasses);
+    {
+        DbConnection con(saved, DbOpenMode::ReadWrite);
+        con.Execute("CREATE TABLE pad(x)");
+        con.Execute("INSERT INTO pad VALUES (zeroblob(20000))");
+        con.Execute("DROP TABLE pad");
+        con.Execute("UPDATE Tokens SET info = info WHERE id % 2 = 0");
+        con.Execute("VACUUM");
+    }
+    // The client's file of the first match, written in its log and copied as a kill leaves it.
+    const std::string clientDir = dir.Path() + "second/client/";
+    fs::create_directories(clientDir);
+    {
+        const std::string old = dir.Path() + "first/client/second.db";
+        DbConnection con(old, DbOpenMode::ReadWrite);
+        con.ReadText("PRAGMA locking_mode = EXCLUSIVE");
+        ASSERT_EQ(con.ReadText("PRAGMA journal_mode = WAL"), "wal");
+        con.Execute("PRAGMA wal_autocheckpoint = 0");
+        for (int round = 0; round < 4; ++round) {
+            con.Execute("UPDATE Tokens SET info = 'старая партия', position = NULL");
+            con.Execute("UPDATE Hexes SET owner = 'RKKA'");
+            con.Execute("INSERT INTO Game (key, value) VALUES ('Old' || ?1, zeroblob(3000))",
+                        {std::to_string(round)});
+        }
+        fs::copy_file(old, clientDir + "second.db");
+        fs::copy_file(old + "-wal", clientDir + "second.db-wal");
+    }
+    auto pair = MakePair("second", saved);
+    pair->Start();
+    ASSERT_TRUE(pair->Settle());
+    Device& client = pair->Client();
+    ASSERT_TRUE(client.game.Data) << client.lobby.txtMessage.text;
+    EXPECT_EQ(client.game.Data->Con().ReadText("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(client.game.Data->GetTokenPosition(101), 31);
+    ExpectSameMatch(*pair);
+    EXPECT_EQ(pair->Host().exchange.Repairs(), 0);
+    EXPECT_EQ(client.exchange.Repairs(), 0);
+    EXPECT_FALSE(fs::exists(clientDir + "second.db.part"));
+}
+
+// The client's "second.db" open in another program: the received file does not replace it; the
+// client is told so and leaves, and the other program's file is left as it was.
+TEST_F(SavedMatchTest, AClientFileOpenInAnotherProgramIsNotReplaced) {
+    const std::string saved = SavedAfter(RedArmyMovesAndPasses);
+    const std::string clientDir = dir.Path() + "second/client/";
+    fs::create_directories(clientDir);
+    WriteBytes(clientDir + "second.db", "the other program's match");
+    const DbFileLock other(clientDir + "second.db");
+    auto pair = MakePair("second", saved);
+    pair->Start();
+    pair->Settle();
+    Device& client = pair->Client();
+    EXPECT_FALSE(client.game.Data);
+    EXPECT_NE(client.lobby.txtMessage.text.find("уже открыта в другой программе"),
+              std::string::npos)
+        << client.lobby.txtMessage.text;
+    EXPECT_TRUE(client.exchange.RefusedSavedMatch());
+    EXPECT_FALSE(client.net.IsRunning());
+    EXPECT_EQ(ReadBytes(clientDir + "second.db"), "the other program's match");
+    EXPECT_FALSE(fs::exists(clientDir + "second.db.part"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -331,7 +331,10 @@ class PlaySession {
             gameOver_ = true;
         if (end_ != End::None) return;
         if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
-            std::cerr << "play: сохранённая партия отклонена: " << *refused << std::endl;
+            // A new match is refused only when its file is open in another program.
+            std::cerr << (o_.continueFile ? "play: сохранённая партия отклонена: "
+                                          : "play: партия не открыта: ")
+                      << *refused << std::endl;
             // A refused file leaves nothing of it behind.
             if (continueCopy_ && !device_.game.Data)
                 RemoveMatchFile(device_.folder, *continueCopy_);

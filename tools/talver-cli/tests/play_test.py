@@ -430,13 +430,62 @@ def refusals_case(cli, work):
         fail("a client without a host: no notice of the disconnection:\n" + done.stdout)
 
 
+def two_programs_case(cli, work):
+    """A second host on the same data folder and date while the match plays there: it is told
+    the match is open elsewhere and exits non-zero; the live file is neither set aside nor
+    written, and the first match ends with equal files."""
+    common = ["--bot", "--seed", "7", "--date", DATE, "--speed", "4", "--max-seconds", "110"]
+    port = str(free_port())
+    host = Player(cli, "host", ["--port", port, "--data-dir", os.path.join(work, "host"),
+                                "--side", "rkka"] + common, os.path.join(work, "host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        fail("the host did not start: " + "\n".join(host.lines[-20:]))
+    client = Player(cli, "client", ["--port", port, "--data-dir", os.path.join(work, "client"),
+                                    "--side", "germany"] + common,
+                    os.path.join(work, "client.log"))
+    if not host.wait_for("match side=", 30):
+        fail("the first match did not start: " + "\n".join(host.lines[-20:]))
+    other_port = str(free_port())
+    second = Player(cli, "host", ["--port", other_port, "--data-dir", os.path.join(work, "host"),
+                                  "--side", "rkka", "--max-seconds", "30"] + common[:-2],
+                    os.path.join(work, "second-host.log"))
+    if not second.wait_for("Хост ждёт клиента", 30):
+        second.proc.kill()
+        fail("the second host did not start: " + "\n".join(second.lines[-20:]))
+    joiner = Player(cli, "client", ["--port", other_port, "--data-dir",
+                                    os.path.join(work, "joiner"), "--side", "germany",
+                                    "--max-seconds", "30"] + common[:-2],
+                    os.path.join(work, "joiner.log"))
+    second_code, joiner_code = second.finish(), joiner.finish()
+    told = [line for line in second.lines if "уже открыта в другой программе" in line]
+    if second_code == 0 or not told:
+        fail(f"the second host exited {second_code} without being told the match is open "
+             "elsewhere:\n" + "\n".join(second.lines[-20:]))
+    if any("match side=" in line for line in second.lines):
+        fail("the second host started a match")
+    if joiner_code == 0:
+        fail("the second host's client ended normally")
+    print(f"second host: exit {second_code}; {told[0]}")
+    codes = (host.finish(), client.finish())
+    for player, code in zip((host, client), codes):
+        if code != 0 or player.fields("summary").get("result") != "ended":
+            fail(f"{player.role} of the first match exited {code}:\n"
+                 + "\n".join(player.lines[-30:]))
+    if host.value("db_hash ") != client.value("db_hash "):
+        fail("the first match ended on different files")
+    broken = [name for name in os.listdir(os.path.join(work, "host")) if ".broken" in name]
+    if broken:
+        fail(f"files set aside: {broken}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case",
                         choices=["lossy", "continue", "cut_save", "terms", "signal", "quits",
-                                 "refusals"],
+                                 "refusals", "two_programs"],
                         required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
@@ -444,7 +493,7 @@ def main():
     started = time.time()
     cases = {"lossy": lossy_case, "continue": continue_case, "cut_save": cut_save_case,
              "terms": terms_case, "signal": signal_case, "quits": quits_case,
-             "refusals": refusals_case}
+             "refusals": refusals_case, "two_programs": two_programs_case}
     cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
 
