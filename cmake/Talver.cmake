@@ -48,3 +48,27 @@ function(talver_add_bench name dir)
   add_executable(${name} ${found})
   target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark_main)
 endfunction()
+
+# talver_program_runner(OUT TARGET): what a test script (CMake or Python) runs TARGET by: its
+# file, or in a cross build a script of the same name under emulated/ that runs it through the
+# emulator (ctest prepends the emulator only to a test whose command is the target itself).
+function(talver_program_runner out target)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+    return()
+  endif()
+  set(runner "${PROJECT_BINARY_DIR}/emulated/${target}")
+  get_property(made GLOBAL PROPERTY "talver_runner_${target}")
+  if(NOT made)
+    set(command "exec")
+    foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+      string(APPEND command " '${word}'")
+    endforeach()
+    file(GENERATE OUTPUT "${runner}"
+         CONTENT "#!/bin/sh\n${command} '$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+    set_property(GLOBAL PROPERTY "talver_runner_${target}" TRUE)
+  endif()
+  set(${out} "${runner}" PARENT_SCOPE)
+endfunction()
