@@ -34,8 +34,9 @@ constexpr const char* STEM = "202304050903070";
 constexpr int CUT_EXIT = 0;     // the child ended by the power cut
 constexpr int PLAYED_EXIT = 3;  // the child played on to its end without the cut
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int POINTS_PER_RUN = 15;  // every point replays a match; sanitizers make that slow
+#if defined(__SANITIZE_ADDRESS__) || defined(TALVER_EMULATED_TESTS)
+// Every point replays a match; the sanitizers and a processor's emulator make that slow.
+constexpr int POINTS_PER_RUN = 15;
 #else
 constexpr int POINTS_PER_RUN = 57;  // 3 matches x 3 cut devices x 57 = 513 points
 #endif
