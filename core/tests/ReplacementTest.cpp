@@ -117,6 +117,67 @@ TEST_F(ReplacementTest, DonorMustFitTheDamagedPiece) {
     EXPECT_TRUE(Rkka().dialog.window.shown);
 }
 
+// The four texts of the score panel a device shows.
+std::vector<std::string> ShownScores(Device& d) {
+    std::vector<std::string> texts;
+    for (const Label* label : d.screenMain.ScoreLabels(d.game.IsRKKA_OnPC))
+        texts.push_back(label->text);
+    return texts;
+}
+
+// The points a side spends on replacement, from the panel for a damaged piece or onto a free
+// reinforcement hex, are shown at once on both devices, the other player's included.
+TEST_F(ReplacementTest, BothDevicesShowThePointsSpent) {
+    enum class Way { Panel, Hex };
+    const struct {
+        Side side;
+        Way way;
+    } cases[] = {{Side::Germany, Way::Panel},
+                 {Side::Germany, Way::Hex},
+                 {Side::RKKA, Way::Panel},
+                 {Side::RKKA, Way::Hex}};
+    OnBoth([](Device& d) {
+        d.game.ScoreRKKA = d.game.ScoreGermany = 9;
+        d.game.Data->SetParam(GameParams::ScoreRKKA, "9");
+        d.game.Data->SetParam(GameParams::ScoreGermany, "9");
+    });
+    for (const auto& c : cases) {
+        Device& acting = pair->BySide(c.side);
+        const int before = c.side == Side::RKKA ? acting.game.ScoreRKKA : acting.game.ScoreGermany;
+        bool offered = false;
+        if (c.way == Way::Panel) {
+            for (auto& [id, token] : acting.game.Tokens) {
+                if (token->Side() != c.side || token->IsAvia || acting.game.HexOf(*token) < 0 ||
+                    acting.game.Data->GetTokenState(id) != TokenState::Strong)
+                    continue;
+                Damage(id);
+                PlayerInput::TapToken(acting, id);
+                offered = !ChipIds(acting).empty() && acting.screenMain.panRegen.shown;
+                if (offered) break;
+                acting.game.CancelRegenSelect();
+            }
+        } else {
+            for (int h = 0; h < Game::HEX_MAX && !offered; ++h) {
+                if (!HexAt(acting, h).IsRegenEnable || HexAt(acting, h).Token != 0) continue;
+                PlayerInput::TapHex(acting, h);
+                offered = !ChipIds(acting).empty() && acting.screenMain.panRegen.shown;
+            }
+        }
+        ASSERT_TRUE(offered) << static_cast<int>(c.way);
+        ASSERT_TRUE(PlayerInput::TapRegenChip(acting, 0));
+        ASSERT_TRUE(pair->Settle());
+        const int after = c.side == Side::RKKA ? acting.game.ScoreRKKA : acting.game.ScoreGermany;
+        EXPECT_LT(after, before);
+        EXPECT_EQ(ShownScores(Rkka()), ShownScores(Germany())) << static_cast<int>(c.way);
+        const Game& g = Rkka().game;
+        EXPECT_EQ(ShownScores(Germany()),
+                  (std::vector<std::string>{
+                      std::to_string(g.ScoreRKKA), std::to_string(g.ScoreHexRKKA),
+                      std::to_string(g.ScoreGermany), std::to_string(g.ScoreHexGermany)}));
+    }
+    ExpectInSync();
+}
+
 TEST_F(ReplacementTest, TurnSixBringsTheReinforcements) {
     EndReplacement(0);
     PlayUntilTurn(6);
