@@ -131,7 +131,7 @@ Item {
         spacing: 24 * s.u
         Repeater {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
-                    ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
+                    ["btnRegen", "Закончить пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
             Btn {
                 objectName: modelData[0]
                 u: s.u
@@ -203,7 +203,7 @@ Item {
             id: regenRow
             anchors.centerIn: parent
             spacing: 14 * s.u
-            Text { text: "Пополнение"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "Резерв"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
             Repeater {
                 model: s.hud.regen
                 PieceChip {
