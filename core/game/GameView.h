@@ -83,6 +83,9 @@ class GameView {
                              bool isEscape, const std::string& text) = 0;
     // The grid of the attacking pieces.
     virtual void ReportGrid(const std::vector<TokensInfo>& tokens) = 0;
+    // The report is closed, as its button closes it, and `action` runs once it is out of sight
+    // (at once when none is shown): what ends the match never stands over a report.
+    virtual void AfterReport(std::function<void()> action) = 0;
     virtual void PlaySound(SoundEvents event) = 0;
 
     // ---- pieces and cells ----

@@ -1,5 +1,7 @@
 #include "core/screens/GameScreens.h"
 
+#include <utility>
+
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 #include "core/screens/AudioManager.h"
@@ -106,6 +108,10 @@ void GameScreens::ReportPiece(int token, TokenState stateBefore, TokenState stat
 
 void GameScreens::ReportGrid(const std::vector<TokensInfo>& tokens) {
     s_.result.AppendGrid(tokens);
+}
+
+void GameScreens::AfterReport(std::function<void()> action) {
+    s_.result.CloseThen(std::move(action));
 }
 
 void GameScreens::PlaySound(SoundEvents event) {

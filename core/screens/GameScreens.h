@@ -55,6 +55,7 @@ class GameScreens : public GameView {
     void ReportPiece(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                      const std::string& text) override;
     void ReportGrid(const std::vector<TokensInfo>& tokens) override;
+    void AfterReport(std::function<void()> action) override;
     void PlaySound(SoundEvents event) override;
 
     void PiecesRemoved() override;

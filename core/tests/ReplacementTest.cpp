@@ -417,5 +417,38 @@ TEST_F(CrossedPressesTest, InTurnOrderTheWehrmachtsDrawnWeatherHolds) {
     EXPECT_EQ(Rkka().game.Weather, Weather::Cold);
 }
 
+// A battle report still typing at the end of the match is closed before the result opens: the
+// two never stand one over the other, and the result opens all the same.
+TEST_F(ReplacementTest, TheResultOpensOnceTheReportIsOutOfSight) {
+    EndReplacement(0);
+    PlayUntilTurn(10);
+    for (Device* d : {&pair->Host(), &pair->Client()}) PlayerInput::Answer(*d, true);
+    pair->Advance(500);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        ASSERT_FALSE(d->dialog.window.shown);
+        d->game.View->ClearReport();
+        d->game.View->ReportLine(std::string(400, 'x'));
+        ASSERT_TRUE(d->result.window.shown);
+    }
+    auto neverStacked = [this] {
+        for (Device* d : {&pair->Host(), &pair->Client()})
+            EXPECT_FALSE(d->dialog.window.shown && d->result.window.shown);
+    };
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnPass"));
+    ASSERT_TRUE(pair->Settle());
+    neverStacked();
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnPass"));
+    ASSERT_TRUE(pair->Settle());
+    for (int frame = 0; frame < 30; ++frame) {
+        neverStacked();
+        pair->Advance(1000.0 / 60);
+    }
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->result.window.shown);
+        ASSERT_TRUE(d->dialog.window.shown);
+        EXPECT_NE(d->dialog.outputText.text.find("Игра окончена!"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace talver::testing
