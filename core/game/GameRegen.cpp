@@ -49,10 +49,10 @@ void Game::SelectForRegen(Token& token) {
     if (!typeFits) return;
     if (Data->GetTokenStar(token.Id) < Data->GetTokenStar(selected.Id)) return;
     const int oldId = selected.Id, donorId = token.Id;
-    View->OpenDialog(
+    View->AskAboutPieces(
         "Пополнить фишку " + std::to_string(oldId) + " за счёт фишки " + std::to_string(donorId) +
             "?",
-        true,
+        {oldId, donorId},
         [this, oldId, donorId] {
             HostLog("Пополняется фишка " + std::to_string(oldId) + " за счёт фишки " +
                     std::to_string(donorId) + ".");

@@ -68,6 +68,9 @@ class GameView {
     // be empty. A later dialog replaces one still open.
     virtual void OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
                             std::function<void()> onNo) = 0;
+    // A yes/no question about pieces of the map: they are marked there while it is asked.
+    virtual void AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                                std::function<void()> onYes, std::function<void()> onNo) = 0;
     // A message for the player that never cuts short a question waiting for its answer: it is
     // shown once that has been answered.
     virtual void Notice(const std::string& text) = 0;

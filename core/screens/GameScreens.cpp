@@ -85,6 +85,11 @@ void GameScreens::OpenDialog(const std::string& text, bool isQuestion, std::func
     s_.dialog.Open(text, isQuestion, std::move(onYes), std::move(onNo));
 }
 
+void GameScreens::AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                                 std::function<void()> onYes, std::function<void()> onNo) {
+    s_.dialog.Open(question, true, std::move(onYes), std::move(onNo), pieces);
+}
+
 void GameScreens::Notice(const std::string& text) {
     s_.dialog.Tell(text);
 }

@@ -47,6 +47,8 @@ class GameScreens : public GameView {
 
     void OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
                     std::function<void()> onNo) override;
+    void AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                        std::function<void()> onYes, std::function<void()> onNo) override;
     void Notice(const std::string& text) override;
     bool IsDialogShown() const override;
 

@@ -94,7 +94,10 @@ void ScreenMain::OnEnable() {
     btnGo.onClick = [&g] { g.PrepareBattle(); };
     btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
     btnResetAvia.onClick = [&g] { g.Exchange.Issue(ResetAviaOrder{g.ActiveSide}); };
-    btnQuit.onClick = [&g] { g.Quit(); };
+    btnQuit.onClick = [this, &g] {
+        if (!askBeforeQuit) return g.Quit();
+        g.View->OpenDialog(QUIT_QUESTION, true, [&g] { g.Quit(); }, {});
+    };
     flagUSSR.onClick = [&g] { g.SendSMTPAsync(); };
     flagReich.onClick = [&g] { g.SendSMTPAsync(); };
     Set(btnQuit.shown, true);

@@ -167,5 +167,27 @@ TEST_F(MatchFlowTest, QuittingClosesTheQuitterAndReturnsTheOtherToTheLobby) {
     EXPECT_FALSE(Germany().screenMain.screen.shown);
 }
 
+// A player asked before leaving answers through the dialog as every question is answered: "no"
+// plays on, "yes" leaves as the quit button alone does.
+TEST_F(MatchFlowTest, QuittingAfterTheQuestionLeavesOnYesOnly) {
+    Rkka().screenMain.askBeforeQuit = true;
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnQuit"));
+    ASSERT_TRUE(Rkka().dialog.window.shown);
+    EXPECT_EQ(Rkka().dialog.outputText.text, ScreenMain::QUIT_QUESTION);
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), false));
+    pair->Advance(500);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_FALSE(Rkka().closed);
+    EXPECT_TRUE(Germany().screenMain.screen.shown);
+
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnQuit"));
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+    pair->Advance(500);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_TRUE(Rkka().closed);
+    EXPECT_TRUE(Germany().lobby.screen.shown);
+    EXPECT_EQ(Germany().lobby.txtMessage.text, "Игрок РККА вышел из игры.");
+}
+
 }  // namespace
 }  // namespace talver::testing

@@ -86,6 +86,7 @@ TEST_F(ReplacementTest, FromTheMapWeakensOrDestroysTheDonor) {
     ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 102));
     ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 103));
     EXPECT_EQ(Rkka().dialog.outputText.text, "Пополнить фишку 102 за счёт фишки 103?");
+    EXPECT_EQ(Rkka().dialog.pieces, (std::vector<int>{102, 103}));
     ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
     ExpectInSync();
     EXPECT_EQ(Germany().game.Data->GetTokenState(102), TokenState::Strong);
