@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "core/data/Scenario.h"
 #include "core/game/Token.h"
@@ -191,6 +192,17 @@ void CounterPainter::PaintOrientir(QPainter& p, QPointF at) {
     p.setPen(QPen(QColor("#f0d000"), 14));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(at, 60, 60);
+}
+
+void CounterPainter::PaintNamed(QPainter& p, QPointF at) {
+    const qreal half = SIZE / 2 + 24;
+    const QRectF frame(at.x() - half, at.y() - half, 2 * half, 2 * half);
+    p.setBrush(Qt::NoBrush);
+    for (const auto& [colour, width] :
+         {std::pair{QColor("#1d2329"), 30.0}, {QColor("#ffd75e"), 16.0}}) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRoundedRect(frame, 18, 18);
+    }
 }
 
 }  // namespace talver

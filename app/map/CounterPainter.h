@@ -19,6 +19,7 @@ class CounterPainter {
     static constexpr qreal SIZE = 210;     // the counter's side in map units
     static constexpr qreal MARGIN = 56;    // room around the counter for its shadow and check mark
     static constexpr qreal ORIENTIR = 70;  // half the side of the orientation marker's square
+    static constexpr qreal NAMED = SIZE / 2 + 44;  // half the side of the named piece's mark
 
     // The counter of a piece with its centre at `centre`.
     static void PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre);
@@ -27,6 +28,9 @@ class CounterPainter {
     static void PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced);
     // The orientation marker centred at `at`.
     static void PaintOrientir(QPainter& p, QPointF at);
+    // The mark around the counter centred at `at` that the open question is about: a frame with
+    // corner brackets, light on dark so that it stands out on snow and on the counters alike.
+    static void PaintNamed(QPainter& p, QPointF at);
     // The counter's square for a piece standing at `position`.
     static QRectF Bounds(Vector3 position);
     // A number that differs whenever the counter of the piece looks different (below 2^48).

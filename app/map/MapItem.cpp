@@ -56,6 +56,10 @@ QTransform MapItem::MapToItem() const {
     return QTransform(k, 0, 0, -k, dx, dy);
 }
 
+std::vector<int> MapItem::NamedPieces(const Device& d) {
+    return d.dialog.window.shown ? d.dialog.pieces : std::vector<int>{};
+}
+
 uint64_t MapItem::DrawnRevision() const {
     const Device* d = GetDevice();
     if (!d) return 0;
@@ -64,6 +68,7 @@ uint64_t MapItem::DrawnRevision() const {
                    static_cast<uint64_t>(height()) * 13;
     for (const HexPicture& cell : s.cells) sum += cell.Revision();
     for (const auto& [id, piece] : s.pieces) sum += piece->Revision();
+    for (const int id : NamedPieces(*d)) sum += static_cast<uint64_t>(id) * 7919u + 1;
     return sum + static_cast<uint64_t>(s.pieces.size()) * 1000003u;
 }
 
@@ -106,7 +111,7 @@ QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const auto& view = d->screenMain.map;
     const bool zooming = std::fabs(view.content.scale - view.CurrentZoom) > 0.001f;
     RenderBudget budget(budgetMs_, zooming && budgetMs_ >= 0);
-    coarse_ = !node->Update(d->screenMain, MapToItem(), size(), MapSize(), budget);
+    coarse_ = !node->Update(d->screenMain, NamedPieces(*d), MapToItem(), size(), MapSize(), budget);
     return node;
 }
 

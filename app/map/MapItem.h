@@ -13,6 +13,7 @@
 #include <QTransform>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/game/Geometry.h"
 
@@ -82,6 +83,8 @@ class MapItem : public QQuickItem {
     void Move(QPointF p);
     void Release(QPointF p);
     uint64_t DrawnRevision() const;
+    // The pieces the open question is about (none while no dialog is shown).
+    static std::vector<int> NamedPieces(const Device& d);
 
     DeviceModel* model_ = nullptr;
     uint64_t drawn_ = UINT64_MAX;      // the revision sum last painted

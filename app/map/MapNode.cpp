@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGRectangleNode>
+#include <algorithm>
 #include <cmath>
 
 #include "app/map/CounterPainter.h"
@@ -16,7 +17,8 @@ namespace talver {
 namespace {
 
 constexpr qint64 kPictureBytes = 48ll << 20;
-constexpr uint64_t kOverlay = 1ull << 52, kCounter = 2ull << 52, kOrientir = 3ull << 52;
+constexpr uint64_t kOverlay = 1ull << 52, kCounter = 2ull << 52, kOrientir = 3ull << 52,
+                   kNamed = 4ull << 52;
 constexpr qreal kOverlayHalf = Functions::HexHeight / 2.0 + 12;
 
 uint64_t ColourKey(Color c) {
@@ -103,8 +105,8 @@ void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, Rend
     overlays_.End();
 }
 
-void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
-                         bool& exact) {
+void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named,
+                         const QRectF& visible, RenderBudget& budget, bool& exact) {
     constexpr qreal half = CounterPainter::SIZE / 2 + CounterPainter::MARGIN;
     pieces_.Begin();
     bool walking = false;
@@ -121,6 +123,14 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
             },
             budget, exact);
         pieces_.Add(texture, Around(bounds.center(), half), QSGTexture::Linear);
+        if (std::find(named.begin(), named.end(), id) == named.end()) continue;
+        QSGTexture* mark = Picture(
+            kNamed, CounterPainter::NAMED,
+            [](QPainter& p) {
+                CounterPainter::PaintNamed(p, {0, 0});
+            },
+            budget, exact);
+        pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED), QSGTexture::Linear);
     }
     if (walking) {
         QSGTexture* texture = Picture(
@@ -136,8 +146,9 @@ void MapNode::DrawPieces(const ScreenMain& screen, const QRectF& visible, Render
     pieces_.End();
 }
 
-bool MapNode::Update(const ScreenMain& screen, const QTransform& mapToItem, QSizeF itemSize,
-                     QSizeF mapSize, RenderBudget& budget) {
+bool MapNode::Update(const ScreenMain& screen, const std::vector<int>& named,
+                     const QTransform& mapToItem, QSizeF itemSize, QSizeF mapSize,
+                     RenderBudget& budget) {
     mapToItem_ = mapToItem;
     const float k = static_cast<float>(mapToItem.m11());
     if (budget.moving) {
@@ -157,7 +168,7 @@ bool MapNode::Update(const ScreenMain& screen, const QTransform& mapToItem, QSiz
     bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, scale_, budget);
     ground_.End();
     DrawOverlays(screen, visible, budget, exact);
-    DrawPieces(screen, visible, budget, exact);
+    DrawPieces(screen, named, visible, budget, exact);
     pictures_.Trim();
     if (!budget.moving) lastStill_ = scale_;
     return exact;

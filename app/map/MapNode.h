@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QTransform>
 #include <functional>
+#include <vector>
 
 #include "app/map/ImageLayer.h"
 #include "app/map/TerrainTiles.h"
@@ -27,8 +28,9 @@ class MapNode : public QSGNode {
 
     // Draws the screen's map under the placement `mapToItem` (map units to item pixels). False
     // when something was drawn from a coarser level and the next frame should draw it again.
-    bool Update(const ScreenMain& screen, const QTransform& mapToItem, QSizeF itemSize,
-                QSizeF mapSize, RenderBudget& budget);
+    // `named`: the pieces the open question is about, marked.
+    bool Update(const ScreenMain& screen, const std::vector<int>& named,
+                const QTransform& mapToItem, QSizeF itemSize, QSizeF mapSize, RenderBudget& budget);
 
   private:
     // The cached picture of a look at the present drawing scale, drawn by `paint` around (0, 0)
@@ -40,8 +42,8 @@ class MapNode : public QSGNode {
     QRectF Around(QPointF mapPoint, qreal half) const;
     void DrawOverlays(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
                       bool& exact);
-    void DrawPieces(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
-                    bool& exact);
+    void DrawPieces(const ScreenMain& screen, const std::vector<int>& named, const QRectF& visible,
+                    RenderBudget& budget, bool& exact);
 
     QSGRectangleNode* background_;
     QSGNode groundNode_, overlayNode_, pieceNode_;

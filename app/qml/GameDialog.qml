@@ -6,12 +6,16 @@ Item {
     id: s
     property real u: 1
     readonly property var d: device.dialog
+    // A question about a piece stands on the other half of the view, the piece's mark in sight.
+    readonly property real pieceX: d.pieceX !== undefined ? d.pieceX : -1
+    readonly property bool aside: pieceX >= 0
     visible: d.shown === true
     opacity: d.opacity !== undefined ? d.opacity : 0
-    Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.5; MouseArea { anchors.fill: parent } }
+    Rectangle { anchors.fill: parent; color: "#000000"; opacity: s.aside ? 0.15 : 0.5; MouseArea { anchors.fill: parent } }
     Rectangle {
-        anchors.centerIn: parent
-        width: 1500 * s.u
+        anchors.verticalCenter: parent.verticalCenter
+        x: s.aside ? (s.pieceX < 0.5 ? 0.75 : 0.25) * parent.width - width / 2 : (parent.width - width) / 2
+        width: s.aside ? Math.min(1500 * s.u, parent.width / 2 - 60 * s.u) : 1500 * s.u
         height: Math.max(540 * s.u, text.implicitHeight + 300 * s.u)
         radius: 22 * s.u
         color: "#efe6d2"

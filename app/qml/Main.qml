@@ -6,7 +6,7 @@ Window {
     id: win
     visible: true
     color: "#1d2329"
-    title: "Талвер"
+    title: "Тальвер"
     // Layout unit: one pixel of the 2340x1080 phone layout.
     readonly property real u: Math.min(width / 2340, height / 1080) * uiScale.value
     // Set once the first frame is out: the screens and dialogs the name screen does not need are

@@ -131,7 +131,7 @@ Item {
         spacing: 24 * s.u
         Repeater {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
-                    ["btnRegen", "Пополнение"], ["btnPass", "Пас"], ["btnQuit", "Выход"]]
+                    ["btnRegen", "Завершить ход"], ["btnPass", "Пас"]]
             Btn {
                 objectName: modelData[0]
                 u: s.u
@@ -143,6 +143,24 @@ Item {
                 onClicked: device.press(modelData[0])
             }
         }
+    }
+
+    // Leaving the match, away from the buttons of the turn: at the top of the right strip, under
+    // the top bar, and quieter than they are. The window asks before it leaves.
+    Btn {
+        objectName: "btnQuit"
+        u: s.u
+        anchors.right: parent.right
+        anchors.top: top.bottom
+        anchors.margins: 30 * s.u
+        width: 260 * s.u
+        height: 96 * s.u
+        quiet: true
+        readonly property var state_: s.hud.buttons ? s.hud.buttons.btnQuit : undefined
+        visible: state_ !== undefined && state_.shown
+        enabled_: state_ !== undefined && state_.enabled
+        text: "Выход"
+        onClicked: device.press("btnQuit")
     }
 
     // The aviation panel: chips dragged onto the battle area.
@@ -203,7 +221,7 @@ Item {
             id: regenRow
             anchors.centerIn: parent
             spacing: 14 * s.u
-            Text { text: "Пополнение"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "Резерв"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
             Repeater {
                 model: s.hud.regen
                 PieceChip {

@@ -6,6 +6,9 @@ Rectangle {
     id: s
     property real u: 1
     color: "#2b3440"
+    // The name is typed at once, and Enter goes on as the button does.
+    onVisibleChanged: if (visible) input.forceActiveFocus()
+    Component.onCompleted: if (visible) input.forceActiveFocus()
     // The two generals face each other across the name.
     ArtItem {
         anchors.right: column.left; anchors.rightMargin: 140 * s.u
@@ -35,7 +38,7 @@ Rectangle {
                 name: "emblem-rkka"
             }
             Text {
-                text: "Талвер"
+                text: "Тальвер"
                 color: "#f1e6cc"
                 font.pixelSize: 150 * s.u
                 font.bold: true
@@ -63,6 +66,8 @@ Rectangle {
             border.width: 4 * s.u
             TextInput {
                 id: input
+                objectName: "nameInput"
+                focus: true
                 anchors.fill: parent
                 anchors.margins: 24 * s.u
                 verticalAlignment: TextInput.AlignVCenter

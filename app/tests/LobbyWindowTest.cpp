@@ -366,5 +366,32 @@ TEST(LobbyViewCells, CaptionsAreCutAtTheirTabsIntoLinesOfEqualLength) {
     }
 }
 
+// The name screen before the lobby: the name field has the keys at once and Enter goes on, as
+// the button does.
+TEST(NameWindowTest, TheNameFieldHasTheKeysAndEnterGoesOn) {
+    test::TempDir dir;
+    ScriptedLobby lobby(dir.Path() + "device", "Игрок", {});
+    AppWindow window(QSize(2340, 1080), 1.0, false);
+    ASSERT_TRUE(window.Ok());
+    window.Model().SetDevice(&lobby.Dev());
+    window.Window().show();
+    window.Window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.Window()));
+    window.Driver().SyncNow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(lobby.Dev().screenName.screen.shown);
+    QQuickItem* focused = window.Window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), "nameInput");
+    QTest::keyClick(&window.Window(), Qt::Key_A);
+    window.Driver().SyncNow();
+    EXPECT_EQ(lobby.Dev().screenName.inputField.text, "Игрокa");
+    QTest::keyClick(&window.Window(), Qt::Key_Return);
+    lobby.Advance(100);
+    EXPECT_FALSE(lobby.Dev().screenName.screen.shown);
+    EXPECT_TRUE(lobby.Dev().lobby.screen.shown);
+    window.Model().SetDevice(nullptr);
+}
+
 }  // namespace
 }  // namespace talver

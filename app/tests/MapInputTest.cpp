@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
 #include "app/map/MapItem.h"
@@ -158,8 +159,47 @@ TEST_F(MapInputTest, DialogAnswersAndButtonsGoThroughTheModel) {
     EXPECT_FALSE(model_.Dialog().value("shown").toBool());
 
     EXPECT_FALSE(model_.press("btnNoSuchButton"));
-    EXPECT_TRUE(model_.press("btnQuit"));
-    EXPECT_TRUE(device_->closed);
+    // The window asks before the match is left: "no" stays, "yes" leaves as before.
+    for (const bool yes : {false, true}) {
+        EXPECT_TRUE(model_.press("btnQuit"));
+        model_.Sync();
+        EXPECT_TRUE(model_.Dialog().value("hasNo").toBool());
+        EXPECT_EQ(model_.Dialog().value("text").toString(),
+                  QString::fromUtf8(ScreenMain::QUIT_QUESTION));
+        EXPECT_FALSE(device_->closed);
+        EXPECT_TRUE(model_.answer(yes));
+        pair_->Advance(500);
+        EXPECT_EQ(device_->closed, yes);
+    }
+}
+
+// A question about a piece tells where across the view the piece stands, as the map draws it,
+// so that the dialog stands on the other half; a question about none tells nothing.
+TEST_F(MapInputTest, AQuestionAboutAPieceTellsWhereItStands) {
+    // The piece nearest the middle of the map, so that the view can be scrolled to either side.
+    Token* piece = nullptr;
+    const float middle = static_cast<float>(MapItem::MapSize().width() / 2);
+    for (auto& [id, token] : device_->game.Tokens) {
+        if (token->IsAvia || token->HexId < 0) continue;
+        const auto distance = [&](Token* t) {
+            return std::abs(Functions::HexToPixel(t->HexId).x - middle);
+        };
+        if (!piece || distance(token) < distance(piece)) piece = token;
+    }
+    ASSERT_NE(piece, nullptr);
+    const Vector2 at = Functions::HexToPixel(piece->HexId);
+    for (const float offset : {-300.0f, 300.0f}) {
+        CentreOn({at.x - offset, at.y});
+        device_->dialog.Open("Вопрос о фишке?", true, {}, {}, {piece->Id});
+        pair_->Advance(500);
+        model_.Sync();
+        const double x = model_.Dialog().value("pieceX").toDouble();
+        EXPECT_NEAR(x * map_.width(), PixelOf(at).x(), 2.0) << offset;
+        EXPECT_EQ(x > 0.5, offset > 0) << offset;
+    }
+    device_->dialog.Open("Вопрос?", true, {}, {}, {});
+    model_.Sync();
+    EXPECT_EQ(model_.Dialog().value("pieceX").toDouble(), -1);
 }
 
 }  // namespace

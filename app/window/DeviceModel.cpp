@@ -1,5 +1,7 @@
 #include "app/window/DeviceModel.h"
 
+#include <algorithm>
+
 #include "app/window/LobbyView.h"
 #include "app/window/Markup.h"
 #include "core/device/Device.h"
@@ -25,10 +27,23 @@ uint64_t ChipRevisions(const ScreenMain& s) {
     return sum;
 }
 
+// Where across the map view the first piece the dialog names stands, from 0 (left edge) to 1
+// (right edge); -1 when it names none: the dialog stands on the other half.
+double NamedPieceX(const Device& d) {
+    const auto& named = d.dialog.pieces;
+    const TokenPicture* piece = named.empty() ? nullptr : d.screenMain.Piece(named.front());
+    const auto& map = d.screenMain.map;
+    if (!piece || !piece->active || map.viewportSize.x <= 0) return -1;
+    const float x = map.MapToView(ToVector2(piece->position)).x / map.viewportSize.x + 0.5f;
+    return std::clamp(static_cast<double>(x), 0.0, 1.0);
+}
+
 }  // namespace
 
 void DeviceModel::SetDevice(Device* device) {
     device_ = device;
+    // A player at the window is asked before the match is left.
+    if (device_) device_->screenMain.askBeforeQuit = true;
     forced_ = true;
     Sync();
 }
@@ -137,7 +152,8 @@ void DeviceModel::ReadDialog() {
                {"opacity", w.opacity},
                {"text", MarkupToHtml(w.outputText.text)},
                {"hasNo", w.btnNo.shown},
-               {"rkka", w.generalRKKA.shown}};
+               {"rkka", w.generalRKKA.shown},
+               {"pieceX", NamedPieceX(*device_)}};
     emit dialogChanged();
 }
 

@@ -64,8 +64,8 @@ void Game::PrepareToAttackAsync(Vector2 pixelPoint, int token, int hex) {
 
 void Game::SelectForBattle(Token& token) {
     if (token.Id == UnderAttack && Player_OnPC() == Aggressor) {
-        View->OpenDialog("<align=center>Отменить бой?</align>", true,
-                         [this] { CancelBattleOnAggressor(); }, {});
+        View->AskAboutPieces("<align=center>Отменить бой?</align>", {token.Id},
+                             [this] { CancelBattleOnAggressor(); }, {});
         return;
     }
     if (token.Side() == Player_OnPC() && token.IsVisibleCheck()) {

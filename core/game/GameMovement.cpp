@@ -26,13 +26,13 @@ void Game::SelectForMovement(Token& token, bool isMoved) {
     // An attack declared a moment ago is being handed over: no second one meanwhile.
     if (!IsUnderAttackToken(token) || UnderAttack != 0) return;
     const int id = token.Id;
-    View->OpenDialog("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", true,
-                     [this, id] {
-                         auto it = Tokens.find(id);
-                         if (it == Tokens.end()) return;
-                         PrepareToAttackAsync(PixelOf(*it->second), id, HexOf(*it->second));
-                     },
-                     {});
+    View->AskAboutPieces("<align=center>Атаковать фишку " + std::to_string(id) + "?</align>", {id},
+                         [this, id] {
+                             auto it = Tokens.find(id);
+                             if (it == Tokens.end()) return;
+                             PrepareToAttackAsync(PixelOf(*it->second), id, HexOf(*it->second));
+                         },
+                         {});
 }
 
 void Game::SpotGenerate(Token& go) {

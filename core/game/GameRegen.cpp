@@ -49,10 +49,10 @@ void Game::SelectForRegen(Token& token) {
     if (!typeFits) return;
     if (Data->GetTokenStar(token.Id) < Data->GetTokenStar(selected.Id)) return;
     const int oldId = selected.Id, donorId = token.Id;
-    View->OpenDialog(
+    View->AskAboutPieces(
         "Пополнить фишку " + std::to_string(oldId) + " за счёт фишки " + std::to_string(donorId) +
             "?",
-        true,
+        {oldId, donorId},
         [this, oldId, donorId] {
             HostLog("Пополняется фишка " + std::to_string(oldId) + " за счёт фишки " +
                     std::to_string(donorId) + ".");
@@ -93,6 +93,8 @@ void Game::DoRegenFromPanel(Side side, int oldTokenId, int newTokenId, int score
     if (auto it = Tokens.find(oldTokenId); it != Tokens.end()) {
         it->second->SetVisualState(TokenState::Strong);
     }
+    // Both devices show the points spent, not only the one that spent them.
+    ShowScores();
 }
 
 void Game::DoRegenFromHex(Side side, int newTokenId, int score, int hex) {
@@ -107,6 +109,7 @@ void Game::DoRegenFromHex(Side side, int newTokenId, int score, int hex) {
         cell.Token = newTokenId;
         cell.Show(HexTypes::Off, true);
     }
+    ShowScores();
 }
 
 void Game::DoRegenFromMap(int oldTokenId, int newTokenId) {

@@ -58,7 +58,8 @@ void Game::ShowFinalDialog(bool isShortGame) {
         "Игрок вермахта набрал <color=red>" + std::to_string(shownGermany) + "</color> " +
         Functions::LanguageScore(shownGermany) + ".";
     auto openDialog = [this, text] {
-        View->OpenDialog(text, false, [this] { FullQuit(true); }, {});
+        View->AfterReport(
+            [this, text] { View->OpenDialog(text, false, [this] { FullQuit(true); }, {}); });
     };
 
     std::string problem;

@@ -68,6 +68,9 @@ class GameView {
     // be empty. A later dialog replaces one still open.
     virtual void OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
                             std::function<void()> onNo) = 0;
+    // A yes/no question about pieces of the map: they are marked there while it is asked.
+    virtual void AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                                std::function<void()> onYes, std::function<void()> onNo) = 0;
     // A message for the player that never cuts short a question waiting for its answer: it is
     // shown once that has been answered.
     virtual void Notice(const std::string& text) = 0;
@@ -83,6 +86,9 @@ class GameView {
                              bool isEscape, const std::string& text) = 0;
     // The grid of the attacking pieces.
     virtual void ReportGrid(const std::vector<TokensInfo>& tokens) = 0;
+    // The report is closed, as its button closes it, and `action` runs once it is out of sight
+    // (at once when none is shown): what ends the match never stands over a report.
+    virtual void AfterReport(std::function<void()> action) = 0;
     virtual void PlaySound(SoundEvents event) = 0;
 
     // ---- pieces and cells ----

@@ -1,5 +1,7 @@
 #include "core/screens/GameScreens.h"
 
+#include <utility>
+
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 #include "core/screens/AudioManager.h"
@@ -83,6 +85,11 @@ void GameScreens::OpenDialog(const std::string& text, bool isQuestion, std::func
     s_.dialog.Open(text, isQuestion, std::move(onYes), std::move(onNo));
 }
 
+void GameScreens::AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                                 std::function<void()> onYes, std::function<void()> onNo) {
+    s_.dialog.Open(question, true, std::move(onYes), std::move(onNo), pieces);
+}
+
 void GameScreens::Notice(const std::string& text) {
     s_.dialog.Tell(text);
 }
@@ -106,6 +113,10 @@ void GameScreens::ReportPiece(int token, TokenState stateBefore, TokenState stat
 
 void GameScreens::ReportGrid(const std::vector<TokensInfo>& tokens) {
     s_.result.AppendGrid(tokens);
+}
+
+void GameScreens::AfterReport(std::function<void()> action) {
+    s_.result.CloseThen(std::move(action));
 }
 
 void GameScreens::PlaySound(SoundEvents event) {

@@ -47,6 +47,8 @@ class GameScreens : public GameView {
 
     void OpenDialog(const std::string& text, bool isQuestion, std::function<void()> onYes,
                     std::function<void()> onNo) override;
+    void AskAboutPieces(const std::string& question, const std::vector<int>& pieces,
+                        std::function<void()> onYes, std::function<void()> onNo) override;
     void Notice(const std::string& text) override;
     bool IsDialogShown() const override;
 
@@ -55,6 +57,7 @@ class GameScreens : public GameView {
     void ReportPiece(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                      const std::string& text) override;
     void ReportGrid(const std::vector<TokensInfo>& tokens) override;
+    void AfterReport(std::function<void()> action) override;
     void PlaySound(SoundEvents event) override;
 
     void PiecesRemoved() override;

@@ -229,4 +229,10 @@ PinchableScrollRect::Placement PinchableScrollRect::CurrentPlacement() const {
     return {content.AnchoredPosition(), low, low + scaled, viewportSize};
 }
 
+Vector2 PinchableScrollRect::MapToView(Vector2 m) const {
+    const float k = content.scale;
+    return {content.localPosition.x + k * (m.x - content.pivot.x * content.size.x),
+            content.localPosition.y + k * (m.y + (1 - content.pivot.y) * content.size.y)};
+}
+
 }  // namespace talver

@@ -115,6 +115,8 @@ class PinchableScrollRect {
     float Distance(Vector2 a, Vector2 b) const;
     // A screen point in content coordinates (before scale, relative to the pivot).
     Vector2 ScreenToContent(Vector2 screenPoint) const;
+    // A map point in view coordinates under the content's present placement.
+    Vector2 MapToView(Vector2 mapPoint) const;
 
     // Starts centring on a map point at the attack zoom.
     void CenteringMap(Vector2 point);

@@ -94,11 +94,14 @@ void ScreenMain::OnEnable() {
     btnGo.onClick = [&g] { g.PrepareBattle(); };
     btnRegen.onClick = [&g] { g.OnClickRegenDone(); };
     btnResetAvia.onClick = [&g] { g.Exchange.Issue(ResetAviaOrder{g.ActiveSide}); };
-    btnQuit.onClick = [&g] { g.Quit(); };
+    btnQuit.onClick = [this, &g] {
+        if (!askBeforeQuit) return g.Quit();
+        g.View->OpenDialog(QUIT_QUESTION, true, [&g] { g.Quit(); }, {});
+    };
     flagUSSR.onClick = [&g] { g.SendSMTPAsync(); };
     flagReich.onClick = [&g] { g.SendSMTPAsync(); };
     Set(btnQuit.shown, true);
-    Set(btnResetAvia.shown, true);
+    Set(btnResetAvia.shown, false);
 
     Set(flagUSSR.shown, g.IsRKKA_OnPC);
     Set(panStatRKKA.shown, g.IsRKKA_OnPC);
@@ -173,6 +176,8 @@ void ScreenMain::SetInterfaceOnOff(bool isPass, bool isReady, bool isGo, bool is
     Set(fog.shown, isFog);
     Set(fogSupport.shown, isFogSupport);
     Set(fogRegen.shown, isFogRegen);
+    // The reset acts on the aircraft of the player who places them, on their aviation panel.
+    Set(btnResetAvia.shown, isAvia && !isFog && !isFogSupport && !isFogRegen);
     Set(map.horizontal, isMap);
     Set(map.vertical, isMap);
 }

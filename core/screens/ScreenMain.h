@@ -52,6 +52,11 @@ class ScreenMain : public Revisioned {
     std::array<Panel, 4> panWeather;
     Button flagUSSR, flagReich;
     Button btnPass, btnReady, btnGo, btnRegen, btnResetAvia, btnQuit;
+    // The quit button asks first (QUIT_QUESTION) and leaves on "yes"; off, it leaves at once,
+    // as scripts and bots press it. A player at the program's window is asked.
+    bool askBeforeQuit = false;
+    static constexpr const char* QUIT_QUESTION =
+        "Выйти из партии? Её можно будет продолжить из сохранённых игр.";
     std::vector<std::unique_ptr<Drag>> drags;                // aviation chips, display order
     std::vector<std::unique_ptr<RegenButton>> regenButtons;  // replacement chips, display order
 

@@ -11,8 +11,9 @@ WindowDialog::WindowDialog(FrameLoop& frames, AudioManager& audio,
 }
 
 void WindowDialog::Open(const std::string& text, bool isBtnNo, std::function<void()> yes,
-                        std::function<void()> no) {
+                        std::function<void()> no, std::vector<int> named) {
     awaitsAnswer_ = isBtnNo || yes != nullptr;
+    pieces = std::move(named);
     outputText.text = text;
     if (!awaitsAnswer_ && !told_.empty()) {
         outputText.text += "\n\n" + told_;

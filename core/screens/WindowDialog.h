@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/screens/AudioManager.h"
 #include "core/screens/WindowFade.h"
@@ -22,11 +23,13 @@ class WindowDialog : public WindowFade {
     Button btnNo;                       // shown for questions only
     std::function<void()> functionYes;  // run when "yes" is pressed; may be empty
     std::function<void()> functionNo;   // run when "no" is pressed; may be empty
+    std::vector<int> pieces;            // the pieces the text names, marked on the map
 
     // Shows the text with the buttons and fades in. Opening it again while it is shown replaces
     // the text and the actions and restarts the fade-in: only the last question is answered.
+    // `named`: the pieces of the map the text is about.
     void Open(const std::string& text, bool isBtnNo, std::function<void()> functionYes,
-              std::function<void()> functionNo);
+              std::function<void()> functionNo, std::vector<int> named = {});
     // "Yes": stops both effect sources and fades out; the yes-action runs one frame later.
     // A question is answered once: both buttons are inert from then until the next Open.
     void OnClickYes();

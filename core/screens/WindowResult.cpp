@@ -41,6 +41,10 @@ WindowResult::WindowResult(FrameLoop& frames, AudioManager& audio,
     reportOrder.push_back({ReportEntry::Kind::Grid, 0});
 }
 
+WindowResult::~WindowResult() {
+    Frames().CancelAll(&afterClose_);
+}
+
 void WindowResult::OnEnable() {
     btnOk.onClick = [this] { OnClickClose(); };
 }
@@ -261,6 +265,20 @@ void WindowResult::OnClickClose() {
     Touch();
     audio_.PlaySoundEvent(SoundEvents::StopTotal);
     PureFadeOut();
+}
+
+void WindowResult::CloseThen(std::function<void()> action) {
+    Frames().CancelAll(&afterClose_);
+    if (!window.shown) {
+        if (action) action();
+        return;
+    }
+    if (!IsFadingOut()) OnClickClose();
+    StartSteps(Frames(), &afterClose_, [this, action = std::move(action)] {
+        if (window.shown) return true;
+        if (action) action();
+        return false;
+    });
 }
 
 std::vector<std::string> WindowResult::TypedLines() const {

@@ -61,6 +61,7 @@ class WindowResult : public WindowFade {
     // the errors of report parts shown from the queue (errors of a call go to its caller).
     WindowResult(FrameLoop& frames, AudioManager& audio, std::function<bool()> isRKKA_OnPC,
                  LogLine hostLog, LogLine logError = {}, ReportPools pools = {});
+    ~WindowResult() override;
 
     // Pools, sized at construction (never resized: the report refers to their elements).
     std::vector<Label> outputLines;           // a line is free while its text is empty
@@ -109,6 +110,9 @@ class WindowResult : public WindowFade {
     // The player closes the window: typing stops, appends are ignored until Rezzet, both
     // effect sources stop, the window fades out. Queued tasks stay until Rezzet.
     void OnClickClose();
+    // Closes the window as its button does and runs `action` once it is out of sight, at once
+    // when it is not shown: what comes after a report never stands over it.
+    void CloseThen(std::function<void()> action);
 
     // The texts typed so far, top to bottom, markup included.
     std::vector<std::string> TypedLines() const;
@@ -138,6 +142,7 @@ class WindowResult : public WindowFade {
     std::size_t typingPos_ = 0;  // next byte of typingText_
     bool typingIsTag_ = false;   // inside a markup tag
     FrameLoop::TimerId typingId_ = 0;
+    char afterClose_ = 0;  // its address owns the wait of CloseThen
 };
 
 }  // namespace talver

@@ -54,6 +54,33 @@ TEST_F(AttackSelectionTest, TargetNextToTwoPiecesIsListedTwiceAndAttackedOnce) {
     }
 }
 
+// The questions about a piece name it, so that the map can mark it while it is asked: the
+// attack on it, then calling the battle off; a message names none.
+TEST_F(AttackSelectionTest, QuestionsAboutAPieceNameIt) {
+    Place(TARGET, 90);
+    Place(101, 91);
+    Refresh();
+    Device& rkka = Rkka();
+    ASSERT_TRUE(PlayerInput::TapToken(rkka, TARGET));
+    ASSERT_TRUE(rkka.dialog.window.shown);
+    EXPECT_EQ(rkka.dialog.pieces, std::vector<int>{TARGET});
+    ASSERT_TRUE(PlayerInput::Answer(rkka, true));
+    pair->Advance(1100);
+    ASSERT_TRUE(pair->Settle());
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnReady"));
+    ASSERT_TRUE(pair->Settle());
+    ASSERT_EQ(rkka.game.Phase, Phases::PrepareAggressor);
+    ASSERT_TRUE(PlayerInput::TapToken(rkka, TARGET));
+    ASSERT_TRUE(rkka.dialog.window.shown);
+    EXPECT_EQ(rkka.dialog.outputText.text, "<align=center>Отменить бой?</align>");
+    EXPECT_EQ(rkka.dialog.pieces, std::vector<int>{TARGET});
+    rkka.dialog.Tell("Сообщение.");
+    ASSERT_TRUE(PlayerInput::Answer(rkka, false));
+    pair->Advance(500);
+    ASSERT_TRUE(rkka.dialog.window.shown);
+    EXPECT_TRUE(rkka.dialog.pieces.empty());
+}
+
 struct FlagCase {
     const char* name;
     bool attackerAttacked;

@@ -202,6 +202,33 @@ TEST_F(AviationTest, StayingOverOneHexDoesNotTestAgain) {
     EXPECT_TRUE(AllPiecesTappable(germany));
 }
 
+// The reset button is there only for the player whose aviation panel is open: not while the
+// other one places aircraft, not in movement, and not in snow, where no aircraft flies.
+TEST_F(AviationTest, ResetButtonOnlyWhereItActs) {
+    auto shown = [](Device& d) { return d.screenMain.btnResetAvia.shown; };
+    EXPECT_FALSE(shown(Rkka()));
+    EXPECT_FALSE(shown(Germany()));
+    DeclareOn(90, 91);  // the defender places its aircraft first
+    EXPECT_FALSE(shown(Rkka()));
+    EXPECT_TRUE(shown(Germany()));
+    HandOver();
+    EXPECT_TRUE(shown(Rkka()));
+    EXPECT_FALSE(shown(Germany()));
+    EXPECT_FALSE(PlayerInput::Press(Germany(), "btnResetAvia"));
+}
+
+TEST_F(AviationTest, NoResetButtonInSnow) {
+    SetWeather(Weather::Snow);
+    Place(ATTACKED, 90);
+    Place(101, 91);
+    Refresh();
+    Declare(Rkka(), ATTACKED);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->screenMain.panAvia.shown);
+        EXPECT_FALSE(d->screenMain.btnResetAvia.shown);
+    }
+}
+
 TEST_F(AviationTest, AggressorsResetTakesBackOnlyItsOwnAircraft) {
     DeclareOn(90, 91);
     ASSERT_TRUE(PlayerInput::DragAvia(Germany(), GERMAN_FIGHTER, 89));

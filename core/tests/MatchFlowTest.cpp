@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/db/DbConnection.h"
+#include "core/device/Bot.h"
 #include "core/device/PlayerInput.h"
 #include "core/tests/PairFixture.h"
 
@@ -165,6 +166,58 @@ TEST_F(MatchFlowTest, QuittingClosesTheQuitterAndReturnsTheOtherToTheLobby) {
     EXPECT_TRUE(Germany().lobby.screen.shown);
     EXPECT_EQ(Germany().lobby.txtMessage.text, "Игрок РККА вышел из игры.");
     EXPECT_FALSE(Germany().screenMain.screen.shown);
+}
+
+// A player asked before leaving answers through the dialog as every question is answered: "no"
+// plays on, "yes" leaves as the quit button alone does.
+TEST_F(MatchFlowTest, QuittingAfterTheQuestionLeavesOnYesOnly) {
+    Rkka().screenMain.askBeforeQuit = true;
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnQuit"));
+    ASSERT_TRUE(Rkka().dialog.window.shown);
+    EXPECT_EQ(Rkka().dialog.outputText.text, ScreenMain::QUIT_QUESTION);
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), false));
+    pair->Advance(500);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_FALSE(Rkka().closed);
+    EXPECT_TRUE(Germany().screenMain.screen.shown);
+
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnQuit"));
+    ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
+    pair->Advance(500);
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_TRUE(Rkka().closed);
+    EXPECT_TRUE(Germany().lobby.screen.shown);
+    EXPECT_EQ(Germany().lobby.txtMessage.text, "Игрок РККА вышел из игры.");
+}
+
+// Through a whole match played by the bots, whatever changed the score (moves, battles,
+// retreats, replacement, the turn's point), both devices show the same four figures, the match's
+// own, once each action has arrived.
+TEST_F(MatchFlowTest, BothDevicesShowTheSameScoreThroughAWholeMatch) {
+    auto shown = [](Device& d) {
+        std::vector<std::string> texts;
+        for (const Label* label : d.screenMain.ScoreLabels(d.game.IsRKKA_OnPC))
+            texts.push_back(label->text);
+        return texts;
+    };
+    Bot host(pair->Host(), 31), client(pair->Client(), 32);
+    int lastTurn = 0;
+    for (int step = 0; step < 20000; ++step) {
+        if (!pair->Host().screenMain.screen.shown || !pair->Client().screenMain.screen.shown) break;
+        if (host.Act().empty() && client.Act().empty()) {
+            pair->Advance(100);
+            continue;
+        }
+        ASSERT_TRUE(pair->Settle());
+        const Game& g = pair->Host().game;
+        const std::vector<std::string> match = {
+            std::to_string(g.ScoreRKKA), std::to_string(g.ScoreHexRKKA),
+            std::to_string(g.ScoreGermany), std::to_string(g.ScoreHexGermany)};
+        ASSERT_EQ(shown(pair->Host()), match) << "turn " << g.Turn << " step " << step;
+        ASSERT_EQ(shown(pair->Client()), match) << "turn " << g.Turn << " step " << step;
+        lastTurn = g.Turn;
+    }
+    EXPECT_GE(lastTurn, 5) << "the match ended early";
 }
 
 }  // namespace

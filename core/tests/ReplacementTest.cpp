@@ -86,6 +86,7 @@ TEST_F(ReplacementTest, FromTheMapWeakensOrDestroysTheDonor) {
     ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 102));
     ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 103));
     EXPECT_EQ(Rkka().dialog.outputText.text, "Пополнить фишку 102 за счёт фишки 103?");
+    EXPECT_EQ(Rkka().dialog.pieces, (std::vector<int>{102, 103}));
     ASSERT_TRUE(PlayerInput::Answer(Rkka(), true));
     ExpectInSync();
     EXPECT_EQ(Germany().game.Data->GetTokenState(102), TokenState::Strong);
@@ -115,6 +116,67 @@ TEST_F(ReplacementTest, DonorMustFitTheDamagedPiece) {
     EXPECT_FALSE(Rkka().dialog.window.shown);
     PlayerInput::TapToken(Rkka(), 125);  // artillery of two stars may
     EXPECT_TRUE(Rkka().dialog.window.shown);
+}
+
+// The four texts of the score panel a device shows.
+std::vector<std::string> ShownScores(Device& d) {
+    std::vector<std::string> texts;
+    for (const Label* label : d.screenMain.ScoreLabels(d.game.IsRKKA_OnPC))
+        texts.push_back(label->text);
+    return texts;
+}
+
+// The points a side spends on replacement, from the panel for a damaged piece or onto a free
+// reinforcement hex, are shown at once on both devices, the other player's included.
+TEST_F(ReplacementTest, BothDevicesShowThePointsSpent) {
+    enum class Way { Panel, Hex };
+    const struct {
+        Side side;
+        Way way;
+    } cases[] = {{Side::Germany, Way::Panel},
+                 {Side::Germany, Way::Hex},
+                 {Side::RKKA, Way::Panel},
+                 {Side::RKKA, Way::Hex}};
+    OnBoth([](Device& d) {
+        d.game.ScoreRKKA = d.game.ScoreGermany = 9;
+        d.game.Data->SetParam(GameParams::ScoreRKKA, "9");
+        d.game.Data->SetParam(GameParams::ScoreGermany, "9");
+    });
+    for (const auto& c : cases) {
+        Device& acting = pair->BySide(c.side);
+        const int before = c.side == Side::RKKA ? acting.game.ScoreRKKA : acting.game.ScoreGermany;
+        bool offered = false;
+        if (c.way == Way::Panel) {
+            for (auto& [id, token] : acting.game.Tokens) {
+                if (token->Side() != c.side || token->IsAvia || acting.game.HexOf(*token) < 0 ||
+                    acting.game.Data->GetTokenState(id) != TokenState::Strong)
+                    continue;
+                Damage(id);
+                PlayerInput::TapToken(acting, id);
+                offered = !ChipIds(acting).empty() && acting.screenMain.panRegen.shown;
+                if (offered) break;
+                acting.game.CancelRegenSelect();
+            }
+        } else {
+            for (int h = 0; h < Game::HEX_MAX && !offered; ++h) {
+                if (!HexAt(acting, h).IsRegenEnable || HexAt(acting, h).Token != 0) continue;
+                PlayerInput::TapHex(acting, h);
+                offered = !ChipIds(acting).empty() && acting.screenMain.panRegen.shown;
+            }
+        }
+        ASSERT_TRUE(offered) << static_cast<int>(c.way);
+        ASSERT_TRUE(PlayerInput::TapRegenChip(acting, 0));
+        ASSERT_TRUE(pair->Settle());
+        const int after = c.side == Side::RKKA ? acting.game.ScoreRKKA : acting.game.ScoreGermany;
+        EXPECT_LT(after, before);
+        EXPECT_EQ(ShownScores(Rkka()), ShownScores(Germany())) << static_cast<int>(c.way);
+        const Game& g = Rkka().game;
+        EXPECT_EQ(ShownScores(Germany()),
+                  (std::vector<std::string>{
+                      std::to_string(g.ScoreRKKA), std::to_string(g.ScoreHexRKKA),
+                      std::to_string(g.ScoreGermany), std::to_string(g.ScoreHexGermany)}));
+    }
+    ExpectInSync();
 }
 
 TEST_F(ReplacementTest, TurnSixBringsTheReinforcements) {
@@ -354,6 +416,39 @@ TEST_F(CrossedPressesTest, InTurnOrderTheWehrmachtsDrawnWeatherHolds) {
     Germany().exchange.Issue(RegenDoneOrder{Side::Germany, static_cast<int>(Weather::Cold), false});
     ExpectInSync();
     EXPECT_EQ(Rkka().game.Weather, Weather::Cold);
+}
+
+// A battle report still typing at the end of the match is closed before the result opens: the
+// two never stand one over the other, and the result opens all the same.
+TEST_F(ReplacementTest, TheResultOpensOnceTheReportIsOutOfSight) {
+    EndReplacement(0);
+    PlayUntilTurn(10);
+    for (Device* d : {&pair->Host(), &pair->Client()}) PlayerInput::Answer(*d, true);
+    pair->Advance(500);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        ASSERT_FALSE(d->dialog.window.shown);
+        d->game.View->ClearReport();
+        d->game.View->ReportLine(std::string(400, 'x'));
+        ASSERT_TRUE(d->result.window.shown);
+    }
+    auto neverStacked = [this] {
+        for (Device* d : {&pair->Host(), &pair->Client()})
+            EXPECT_FALSE(d->dialog.window.shown && d->result.window.shown);
+    };
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnPass"));
+    ASSERT_TRUE(pair->Settle());
+    neverStacked();
+    ASSERT_TRUE(PlayerInput::Press(Germany(), "btnPass"));
+    ASSERT_TRUE(pair->Settle());
+    for (int frame = 0; frame < 30; ++frame) {
+        neverStacked();
+        pair->Advance(1000.0 / 60);
+    }
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_FALSE(d->result.window.shown);
+        ASSERT_TRUE(d->dialog.window.shown);
+        EXPECT_NE(d->dialog.outputText.text.find("Игра окончена!"), std::string::npos);
+    }
 }
 
 }  // namespace
