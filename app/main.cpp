@@ -202,7 +202,9 @@ void DeclareOptions(QCommandLineParser& parser) {
                       "window, the peak memory of a scripted match."});
     parser.addOption(
         {"startup-figure", "Print the time to the first frame of the name screen and quit."});
-    parser.addOption({"bare", "With --startup-figure: a bare Qt Quick window instead."});
+    parser.addOption({"bare",
+                      "With --startup-figure: a bare Qt Quick window instead. Alone: a bare Qt "
+                      "Quick window that stays open (the yardstick of the idle CPU)."});
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
@@ -227,15 +229,16 @@ void DeclareOptions(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
-// The start-up figure of a bare Qt Quick window: the time from the start of main to its first
-// frame, printed, and then the end.
-int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
+// A bare Qt Quick window, the yardstick of the figures. With `sinceStart`: the time from the
+// start of main to its first frame, printed, and then the end; else it stays until closed.
+int BareWindow(QSize size, const QElapsedTimer* sinceStart) {
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 1;
     window->resize(size);
-    PrintStartupFigure(*window, sinceStart);
+    if (sinceStart) PrintStartupFigure(*window, *sinceStart);
+    talver::TerminationSignals termination([](int) { QGuiApplication::quit(); });
     return QGuiApplication::exec();
 }
 
@@ -311,8 +314,8 @@ int main(int argc, char** argv) {
     // Only Qt's own options reach the application object and its platform.
     talver::QtArguments qt(qtArguments);
     QGuiApplication app(qt.Argc(), qt.Argv());
-    if (parser.isSet("startup-figure") && parser.isSet("bare"))
-        return BareWindowFigure(*size, sinceStart);
+    if (parser.isSet("bare"))
+        return BareWindow(*size, parser.isSet("startup-figure") ? &sinceStart : nullptr);
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots") || parser.isSet("bench-frames");
     talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);

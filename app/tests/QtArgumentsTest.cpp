@@ -11,9 +11,9 @@ namespace talver {
 namespace {
 
 struct Case {
-    QStringList line;     // after the program's path
-    QString name;         // the program's --name as read
-    QStringList forQt;    // what the application object is given, after the program's path
+    QStringList line;   // after the program's path
+    QString name;       // the program's --name as read
+    QStringList forQt;  // what the application object is given, after the program's path
 };
 
 TEST(QtArgumentsTest, TheProgramsOptionsStayAndQtsAreHandedOn) {
@@ -22,8 +22,12 @@ TEST(QtArgumentsTest, TheProgramsOptionsStayAndQtsAreHandedOn) {
         {{"-name", "Тест"}, "Тест", {}},
         {{"--name=Тест", "--bot"}, "Тест", {}},
         {{"--name", "Тест", "-platform", "offscreen"}, "Тест", {"-platform", "offscreen"}},
-        {{"--platform", "xcb", "-display", ":3", "-reverse"}, "", {"-platform", "xcb", "-display", ":3", "-reverse"}},
-        {{"-qwindowgeometry", "640x480+0+0", "--name", "A"}, "A", {"-qwindowgeometry", "640x480+0+0"}},
+        {{"--platform", "xcb", "-display", ":3", "-reverse"},
+         "",
+         {"-platform", "xcb", "-display", ":3", "-reverse"}},
+        {{"-qwindowgeometry", "640x480+0+0", "--name", "A"},
+         "A",
+         {"-qwindowgeometry", "640x480+0+0"}},
     };
     for (const Case& c : cases) {
         QCommandLineParser parser;

@@ -6,10 +6,10 @@ namespace {
 
 // Qt's options that take a value: the application object's and the platform plugins'.
 const QStringList& ValueOptions() {
-    static const QStringList names = {"platform",   "platformpluginpath", "platformtheme",
-                                      "plugin",     "qwindowgeometry",    "qwindowtitle",
-                                      "qwindowicon", "display",           "session",
-                                      "visual",     "qmljsdebugger"};
+    static const QStringList names = {
+        "platform",     "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+        "qwindowtitle", "qwindowicon",        "display",       "session", "visual",
+        "qmljsdebugger"};
     return names;
 }
 
