@@ -134,7 +134,13 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             if (direct.device.closed) QGuiApplication::quit();
         });
         std::optional<talver::ProgramSound> sound;
-        if (o.sound) sound.emplace(direct.device.audio);
+        if (o.sound) {
+            sound.emplace(direct.device.audio);
+        } else {
+            // Without sound the switch tells the truth: the music is off, its waves still.
+            direct.device.audio.SoundActive(false);
+            direct.device.music.ChangeState();
+        }
         direct.device.game.StartUp();
         log.Write("mail", settings.DescribeMail());
         mailPassword.Load(settings);
