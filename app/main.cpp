@@ -9,6 +9,7 @@
 // app/harness/: the options that drive the window without a person (--screenshots,
 // --bench-frames, --bot, --create, --join-first) choose it here.
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include "app/sound/ProgramSound.h"
 #include "app/window/AppWindow.h"
 #include "app/window/MailSetup.h"
+#include "app/window/QtArguments.h"
 #include "app/window/ScaleSetting.h"
 #include "app/window/ServicesRoute.h"
 #include "app/window/WindowScreenshot.h"
@@ -132,7 +134,13 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             if (direct.device.closed) QGuiApplication::quit();
         });
         std::optional<talver::ProgramSound> sound;
-        if (o.sound) sound.emplace(direct.device.audio);
+        if (o.sound) {
+            sound.emplace(direct.device.audio);
+        } else {
+            // Without sound the switch tells the truth: the music is off, its waves still.
+            direct.device.audio.SoundActive(false);
+            direct.device.music.ChangeState();
+        }
         direct.device.game.StartUp();
         log.Write("mail", settings.DescribeMail());
         mailPassword.Load(settings);
@@ -176,33 +184,8 @@ std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParse
 
 }  // namespace
 
-// The start-up figure of a bare Qt Quick window: the time from the start of main to its first
-// frame, printed, and then the end.
-int BareWindowFigure(QSize size, const QElapsedTimer& sinceStart) {
-    QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    if (!window) return 1;
-    window->resize(size);
-    PrintStartupFigure(*window, sinceStart);
-    return QGuiApplication::exec();
-}
-
-int main(int argc, char** argv) {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    // The version needs no display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--version") {
-            std::printf("talver %s\n", talver::ProgramVersion());
-            return 0;
-        }
-    }
-    talver::ProgramSound::ChooseMediaBackend();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("talver");
-    QGuiApplication::setApplicationVersion(talver::ProgramVersion());
-    QCommandLineParser parser;
+// The program's options, and Qt's own hidden from the help.
+void DeclareOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription("Талвер: игра для двух игроков");
     parser.addHelpOption();
     parser.addVersionOption();
@@ -225,7 +208,9 @@ int main(int argc, char** argv) {
                       "window, the peak memory of a scripted match."});
     parser.addOption(
         {"startup-figure", "Print the time to the first frame of the name screen and quit."});
-    parser.addOption({"bare", "With --startup-figure: a bare Qt Quick window instead."});
+    parser.addOption({"bare",
+                      "With --startup-figure: a bare Qt Quick window instead. Alone: a bare Qt "
+                      "Quick window that stays open (the yardstick of the idle CPU)."});
     parser.addOption(
         {"join", "With --name: join the direct match on 127.0.0.1 as the Wehrmacht at once."});
     parser.addOption({"host", "With --name: create the direct match as the Red Army at once."});
@@ -245,16 +230,55 @@ int main(int argc, char** argv) {
         {"set-mail-pass", "Store the mail password read from standard input in the keychain."});
     parser.addOption(
         {"mail-setting", "Store a mail setting (MAIL_SMTP, MAIL_FROM, ...).", "KEY=VALUE"});
-    parser.process(app);
+    talver::QtArguments::Declare(parser);
+    // Qt's options are words after one dash: -platform offscreen.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
 
-    if (parser.isSet("set-mail-pass")) {
-        talver::Log log;
-        talver::KeychainSecretStore keychain;
-        return talver::MailSetup::SetPassword(std::cin, keychain, log);
+// A bare Qt Quick window, the yardstick of the figures. With `sinceStart`: the time from the
+// start of main to its first frame, printed, and then the end; else it stays until closed.
+int BareWindow(QSize size, const QElapsedTimer* sinceStart) {
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window) return 1;
+    window->resize(size);
+    if (sinceStart) PrintStartupFigure(*window, *sinceStart);
+    talver::TerminationSignals termination([](int) { QGuiApplication::quit(); });
+    return QGuiApplication::exec();
+}
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("talver %s\n", talver::ProgramVersion());
+            return 0;
+        }
     }
-    if (parser.isSet("mail-setting")) {
-        talver::QtSettings stored(SettingsFile(parser.value("data-dir")));
-        return talver::MailSetup::SetSettings(parser.values("mail-setting"), stored);
+    talver::ProgramSound::ChooseMediaBackend();
+    QCoreApplication::setApplicationName("talver");
+    QCoreApplication::setApplicationVersion(talver::ProgramVersion());
+    QCommandLineParser parser;
+    DeclareOptions(parser);
+    QStringList qtArguments;
+    {
+        // The options are read, and the help and the mail settings served, before anything
+        // opens the display.
+        QCoreApplication core(argc, argv);
+        parser.process(core);
+        if (parser.isSet("set-mail-pass")) {
+            talver::Log log;
+            talver::KeychainSecretStore keychain;
+            return talver::MailSetup::SetPassword(std::cin, keychain, log);
+        }
+        if (parser.isSet("mail-setting")) {
+            talver::QtSettings stored(SettingsFile(parser.value("data-dir")));
+            return talver::MailSetup::SetSettings(parser.values("mail-setting"), stored);
+        }
+        qtArguments = talver::QtArguments::Of(parser, QCoreApplication::arguments().value(0));
     }
 
     const auto size = ParseSize(parser.value("size"));
@@ -277,11 +301,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talver: --seed is a whole number\n");
         return 2;
     }
-    if (parser.isSet("startup-figure") && parser.isSet("bare"))
-        return BareWindowFigure(*size, sinceStart);
+    const auto lobbyStart = LobbyStartOf(parser);
+    if (!lobbyStart) {
+        std::fprintf(stderr, "talver: --create is rkka or germany; --join-first goes without it\n");
+        return 2;
+    }
+    const bool bot = parser.isSet("bot");
+    std::optional<talver::BotMatchOptions> botOptions;
+    if (bot) {
+        const QString turns = parser.value("turns");
+        const int maxSeconds = parser.value("max-seconds").toInt(&ok);
+        if ((turns != "5" && turns != "10") || !ok || maxSeconds < 1) {
+            std::fprintf(stderr, "talver: --turns is 5 or 10, --max-seconds a positive number\n");
+            return 2;
+        }
+        botOptions = talver::BotMatchOptions{seed, maxSeconds, turns == "5"};
+    }
+    // Only Qt's own options reach the application object and its platform.
+    talver::QtArguments qt(qtArguments);
+    QGuiApplication app(qt.Argc(), qt.Argv());
+    if (parser.isSet("bare"))
+        return BareWindow(*size, parser.isSet("startup-figure") ? &sinceStart : nullptr);
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots") || parser.isSet("bench-frames");
-    const bool bot = parser.isSet("bot");
     talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
@@ -302,22 +344,9 @@ int main(int argc, char** argv) {
     play.sound = !parser.isSet("no-sound");
     if (parser.isSet("services")) play.services = parser.value("services").toStdString();
     if (parser.isSet("ca-file")) play.caFile = parser.value("ca-file").toStdString();
-    const auto lobbyStart = LobbyStartOf(parser);
-    if (!lobbyStart) {
-        std::fprintf(stderr, "talver: --create is rkka or germany; --join-first goes without it\n");
-        return 2;
-    }
     play.lobbyStart = *lobbyStart;
     // The start-up figure goes the whole way a player's start goes, to the name screen.
     if (parser.isSet("startup-figure")) play.startupFigure = &sinceStart;
-    if (bot) {
-        const QString turns = parser.value("turns");
-        const int maxSeconds = parser.value("max-seconds").toInt(&ok);
-        if ((turns != "5" && turns != "10") || !ok || maxSeconds < 1) {
-            std::fprintf(stderr, "talver: --turns is 5 or 10, --max-seconds a positive number\n");
-            return 2;
-        }
-        play.bot = talver::BotMatchOptions{seed, maxSeconds, turns == "5"};
-    }
+    play.bot = botOptions;
     return Play(window, play);
 }

@@ -297,7 +297,7 @@ TEST_F(WindowInputTest, ScaleKeysChangeTheLayoutUnitAndKeepTheScale) {
 }  // namespace talver
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     talver::AppWindow::UseBundledFont();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Two `talver` windows, offscreen, play a whole match against each other through a real
+"""Two `talver` windows, offscreen or on an X display, play a whole match against each other through a real
 talver-services on 127.0.0.1: the first creates a lobby as the Red Army, the second joins the
 oldest listed one, both by clicking the lobby's items in the window, and the self-play bot of
 each window plays through the window's input (clicks on its buttons, dialog answers and chips,
@@ -7,6 +7,7 @@ taps and drags on the map). Both end normally with the same db_hash, and the lob
 the bots' moves, attacks, presses and answers all went through the windows.
 
 Usage: bot_pair_test.py --talver PATH --services PATH --work-dir DIR [--size WxH]
+                        [--platform offscreen|xcb]
 Every process the test starts is stopped before it ends, also when a check fails.
 """
 
@@ -47,11 +48,13 @@ def main():
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--size", default="2340x1080")
+    parser.add_argument("--platform", default="offscreen",
+                        help="the Qt platform of the windows: offscreen, or xcb on DISPLAY")
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     certs = os.path.join(args.work_dir, "certs")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env = dict(os.environ, QT_QPA_PLATFORM=args.platform)
     started = []
     try:
         services = local_services.Services(args.services, certs=certs)

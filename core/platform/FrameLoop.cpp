@@ -1,5 +1,6 @@
 #include "core/platform/FrameLoop.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -62,6 +63,15 @@ void FrameLoop::Cancel(TimerId id) {
 
 void FrameLoop::CancelAll(TimerOwner owner) {
     std::erase_if(entries_, [owner](const auto& kv) { return kv.second.owner == owner; });
+}
+
+double FrameLoop::NextDueMs() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& [id, e] : entries_) {
+        if (e.kind == Kind::Frame) continue;
+        due = std::min(due, e.minFrame > frames_ ? nowMs_ : std::max(e.dueMs, nowMs_));
+    }
+    return due;
 }
 
 void FrameLoop::Tick(float dtSeconds) {

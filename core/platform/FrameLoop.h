@@ -50,6 +50,11 @@ class FrameLoop {
         return false;
     }
 
+    // The time at which the earliest timer is due, NowMs() for one that waits for the next
+    // frame; infinity when no timer is pending. Frame callbacks do not count: they run at every
+    // Tick, whenever it comes. A caller that sleeps while nothing changes wakes by then.
+    double NextDueMs() const;
+
     // Advances time by dtSeconds and runs one frame: first every timer that is due, in due-time
     // order (timers started meanwhile whose time has come run too), then the frame callbacks.
     void Tick(float dtSeconds);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "core/platform/FrameLoop.h"
@@ -78,6 +80,44 @@ TEST(FrameLoopTest, CallbackCancelledByAnEarlierOneDoesNotRun) {
     victim = loop.OnFrame(nullptr, [&](float) { ++second; });
     loop.Tick(FRAME);
     EXPECT_EQ(second, 0);
+}
+
+TEST(FrameLoopTest, NextDueIsTheEarliestTimer) {
+    struct Case {
+        const char* what;
+        std::function<void(FrameLoop&)> start;
+        double due;  // after one 100 ms frame
+    };
+    const double none = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"nothing", [](FrameLoop&) {}, none},
+        {"a frame callback only", [](FrameLoop& l) { l.OnFrame(nullptr, [](float) {}); }, none},
+        {"a one-shot", [](FrameLoop& l) { l.After(nullptr, 500, [] {}); }, 500},
+        {"the earlier of two",
+         [](FrameLoop& l) {
+             l.After(nullptr, 900, [] {});
+             l.Every(nullptr, 300, [] {});
+         },
+         300},
+        {"a periodic one after its first run",
+         [](FrameLoop& l) {
+             l.Every(
+                 nullptr, 40, [] {}, true);
+         },
+         120},
+        {"one for the next frame, started in this one",
+         [](FrameLoop& l) { l.After(nullptr, 0, [&l] { l.NextFrame(nullptr, [] {}); }); }, 100},
+    };
+    for (const Case& c : cases) {
+        FrameLoop loop;
+        c.start(loop);
+        loop.Tick(0.1f);
+        if (c.due == none) {
+            EXPECT_EQ(loop.NextDueMs(), none) << c.what;
+        } else {
+            EXPECT_NEAR(loop.NextDueMs(), c.due, 1e-3) << c.what;
+        }
+    }
 }
 
 }  // namespace
