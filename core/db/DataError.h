@@ -14,6 +14,11 @@ class DataError : public std::runtime_error {
 
     // SQLite's primary result code (SQLITE_NOTADB, SQLITE_CORRUPT, ...); 0 for other errors.
     int Code() const noexcept { return code_; }
+    // The device cannot write the file: no room left (SQLITE_FULL), a failed write
+    // (SQLITE_IOERR), or read-only media (SQLITE_READONLY).
+    bool CannotWrite() const noexcept { return code_ == 13 || code_ == 10 || code_ == 8; }
+    // Of those, no room left.
+    bool NoRoom() const noexcept { return code_ == 13; }
 
   private:
     int code_;

@@ -18,6 +18,7 @@
 #include "core/data/ComonTypes.h"
 #include "core/data/Data.h"
 #include "core/game/GameLocal.h"
+#include "core/game/ReportHold.h"
 #include "core/game/GameView.h"
 #include "core/game/Geometry.h"
 #include "core/platform/MailSettings.h"
@@ -67,6 +68,9 @@ class Game : public GameLocal {
     // ---- the screens and the message object, from the constructor ----
     GameView* View;  // never null; a test may put another view in place for a while
     talver::Exchange& Exchange;
+    // The battle report and sounds of this device's orders that the other device has not yet
+    // confirmed storing (Exchange holds and releases it).
+    ReportHold HeldReport;
 
     GamePlatform& Platform() { return platform_; }
 
@@ -109,6 +113,12 @@ class Game : public GameLocal {
     void FullQuit(bool isRKKA);
     // Whether this device's player has quit.
     bool HasQuit() const { return hasQuit_; }
+    // A device cannot store the match: the match stops here at the last order both files hold,
+    // the connection is shut down and the lobby tells the player `notice`. The saved match is
+    // continued later as any other.
+    void PauseMatch(const std::string& notice);
+    // Whether the match was paused so (until the next match starts).
+    bool IsPaused() const { return paused_; }
     // The file stem of a match started at `dateTime` ("yyyy-MM-dd HH:mm:ss") with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
@@ -282,9 +292,15 @@ class Game : public GameLocal {
   private:
     // Resumes the stored phase of a loaded match.
     void ResumePhase();
+    // The match file could not be opened: back to the lobby with the reason; a saved match
+    // is refused.
+    void NotOpened(const std::exception& e, bool isContinue);
+    // Deletes a match file this device began, with its journals.
+    void RemoveMatchFile(const std::string& name);
 
     GamePlatform platform_;
     bool hasQuit_ = false;
+    bool paused_ = false;
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };
