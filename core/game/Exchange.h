@@ -232,9 +232,9 @@ class Exchange {
         MatchDigest::Point point;  // this device's point after the order
         OrderUndo undo;
     };
-    std::deque<UnconfirmedOrder> unconfirmed_;   // oldest first
-    std::optional<OrderUndo> pendingUndo_;       // of the order being settled
-    bool paused_ = false;                        // a device could not store: no more orders
+    std::deque<UnconfirmedOrder> unconfirmed_;  // oldest first
+    std::optional<OrderUndo> pendingUndo_;      // of the order being settled
+    bool paused_ = false;                       // a device could not store: no more orders
 };
 
 template <class O>

@@ -81,20 +81,24 @@ void Exchange::OnSplit() {
 void Exchange::FileNotTaken(uint32_t id, bool hadMatch, const std::exception& e) {
     const auto* data = dynamic_cast<const DataError*>(&e);
     const bool cannotWrite = data != nullptr && data->CannotWrite();
-    if (!hadMatch && !cannotWrite) return;  // a saved match refused: SavedMatchTransfer::Refuse
-    if (hadMatch) game_.LogError(std::string("Партия не восстановлена по файлу хоста: ") + e.what());
+    // A file refused as broken leaves the match as it was (SavedMatchTransfer::Refuse); the
+    // host tries again.
+    if (!cannotWrite) return;
+    if (hadMatch)
+        game_.LogError(std::string("Партия не восстановлена по файлу хоста: ") + e.what());
     std::string notice;
     if (hadMatch) {
-        notice = cannotWrite && data->NoRoom()
-                     ? "Не удалось восстановить партию по файлу хоста: на этом устройстве нет места "
-                       "для сохранения партии. Партия приостановлена."
-                     : "Не удалось восстановить партию по файлу хоста. Партия приостановлена.";
+        notice =
+            cannotWrite && data->NoRoom()
+                ? "Не удалось восстановить партию по файлу хоста: на этом устройстве нет места "
+                  "для сохранения партии. Партия приостановлена."
+                : "Не удалось восстановить партию по файлу хоста. Партия приостановлена.";
     } else if (!data->NoRoom()) {
         notice = "Сохранённая партия не получена: её не удалось записать на этом устройстве.";
     } else {
         notice = "Сохранённая партия не получена: на этом устройстве нет места для её сохранения.";
     }
-    CannotStore(id, cannotWrite ? *data : DataError(e.what()), notice);
+    CannotStore(id, *data, notice);
 }
 
 void Exchange::AfterFileTaken(bool hadMatch) {

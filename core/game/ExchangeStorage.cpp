@@ -75,9 +75,10 @@ void Exchange::UndoUnconfirmed() {
 void Exchange::OnOtherCannotStore(const StoreFailedMessage& message) {
     if (game_.IsPaused()) return;
     const auto it = legs_.find(static_cast<uint32_t>(message.id));
-    const std::string name = it != legs_.end() ? orders_[it->second.order].name
-                                               : std::to_string(message.id);
-    game_.LogError("Другое устройство не смогло сохранить " + name + ": " + net::EscapeControls(message.why));
+    const std::string name =
+        it != legs_.end() ? orders_[it->second.order].name : std::to_string(message.id);
+    game_.LogError("Другое устройство не смогло сохранить " + name + ": " +
+                   net::EscapeControls(message.why));
     UndoUnconfirmed();
     paused_ = true;
     game_.PauseMatch(message.noRoom ? NO_ROOM_THERE : CANNOT_WRITE_THERE);

@@ -18,9 +18,9 @@
 #include "core/data/ComonTypes.h"
 #include "core/data/Data.h"
 #include "core/game/GameLocal.h"
-#include "core/game/ReportHold.h"
 #include "core/game/GameView.h"
 #include "core/game/Geometry.h"
+#include "core/game/ReportHold.h"
 #include "core/platform/MailSettings.h"
 
 namespace talver {

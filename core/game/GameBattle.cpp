@@ -169,7 +169,8 @@ void Game::Report(const std::string& text) {
 
 void Game::Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                   const std::string& text) {
-    HeldReport.Show([=, this] { View->ReportPiece(token, stateBefore, stateAfter, isEscape, text); });
+    HeldReport.Show(
+        [=, this] { View->ReportPiece(token, stateBefore, stateAfter, isEscape, text); });
 }
 
 void Game::ReportGrid(const std::vector<TokensInfo>& tokens) {

@@ -7,8 +7,8 @@
 // A scope opened while another order's scope is open on the same game joins it: it neither
 // commits nor restores, and the outer scope decides for the whole order. Not copyable.
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "core/game/SavedMatchTransfer.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-
-#include <sqlite3.h>
 
 #include "core/data/ReceivedGameFile.h"
 #include "core/db/DataError.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr const char* RECEIVED_PART = "second.db.part";
 // Free bytes below which a failed write is taken for a full device (blocks, the folder entry).
 constexpr size_t NO_ROOM_MARGIN = 64 * 1024;
-}
+}  // namespace
 
 std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::string& name) {
     std::vector<uint8_t> file;
