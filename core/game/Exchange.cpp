@@ -119,6 +119,7 @@ bool Exchange::RunInScope(const OrderInfo& info, std::vector<uint8_t>* issued,
                           const std::function<void()>& apply) {
     // Only the other device's digest tells that it stored an order given here.
     const bool confirmed = issued && info.counted && net_.IsRunning() && game_.Data;
+    // What this order shows waits for that digest.
     if (confirmed) game_.HeldReport.Hold();
     const size_t shown = game_.HeldReport.Kept();
     pendingUndo_.reset();
@@ -142,6 +143,7 @@ bool Exchange::RunInScope(const OrderInfo& info, std::vector<uint8_t>* issued,
     } catch (const std::exception& e) {
         game_.LogError(std::string(info.name) + ": " + e.what());
     }
+    if (confirmed) game_.HeldReport.EndHold();
     // Nothing of an order that was not stored is shown.
     if (!stored) game_.HeldReport.DropFrom(shown);
     return stored;

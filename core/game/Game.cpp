@@ -266,6 +266,12 @@ void Game::SendNameToHost(const std::string& clientName) {
 void Game::PauseMatch(const std::string& notice) {
     paused_ = true;
     HeldReport.Drop();
+    // Nothing of an order that did not reach both files stays in the report.
+    try {
+        View->ClearReport();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+    }
     HostLog(notice);
     platform_.Net.Shutdown();
     Restart(true);

@@ -13,7 +13,6 @@ void ReportHold::Show(std::function<void()> show) {
 }
 
 void ReportHold::Release() {
-    holding_ = false;
     std::vector<std::function<void()>> kept;
     kept.swap(kept_);
     // A part that cannot be shown is logged; the rest is shown all the same.
@@ -31,7 +30,6 @@ void ReportHold::DropFrom(size_t n) {
 }
 
 void ReportHold::Drop() {
-    holding_ = false;
     kept_.clear();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The battle report and the sounds of orders this device gave, kept back until the other
 // device has stored those orders: a report is shown only for a battle that both files hold.
-// While it holds, what would be shown is kept, in order; Release() shows it, Drop() forgets
-// it (the orders were undone). While it does not hold, everything is shown at once.
+// While it holds (during the application of such an order) what would be shown is kept, in
+// order; Release() shows what was kept, Drop() forgets it (the orders were undone). Outside
+// that, everything is shown at once.
 
 #include <cstddef>
 #include <functional>
@@ -18,16 +19,19 @@ class ReportHold {
     // `logError` receives the errors of what is shown from Release().
     explicit ReportHold(LogLine logError) : logError_(std::move(logError)) {}
 
+    // Keeps what is shown from now until EndHold().
     void Hold() { holding_ = true; }
-    bool Holding() const { return holding_; }
+    void EndHold() { holding_ = false; }
+    // Whether anything is kept or being kept.
+    bool Holding() const { return holding_ || !kept_.empty(); }
     // Runs `show` now, or keeps it while holding.
     void Show(std::function<void()> show);
-    // Stops holding and shows what was kept, in order.
+    // Shows what was kept, in order.
     void Release();
-    // Stops holding and forgets what was kept.
+    // Forgets what was kept.
     void Drop();
     // How many parts are kept; DropFrom(n) forgets those kept after the first n (an order that
-    // failed), still holding.
+    // failed).
     size_t Kept() const { return kept_.size(); }
     void DropFrom(size_t n);
 

@@ -103,10 +103,8 @@ TEST_F(StorageFullTest, AnOrderIsConfirmedByTheOthersDigest) {
     ASSERT_TRUE(pair->Settle());
     host.exchange.Issue(ChangeStepOrder{});
     EXPECT_EQ(host.exchange.Unconfirmed(), 1u);
-    EXPECT_TRUE(host.game.HeldReport.Holding());
     ASSERT_TRUE(pair->Settle());
     EXPECT_EQ(host.exchange.Unconfirmed(), 0u);
-    EXPECT_FALSE(host.game.HeldReport.Holding());
     ExpectInSync();
 }
 
