@@ -3,10 +3,14 @@
 // pauses on both devices at the last order both files hold, each player told why in the lobby.
 // A repair or a new match file that cannot be written says so and leaves nothing behind. The
 // full disk is SQLite's file system refusing writes under one device's folder (FullDisk).
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/tests/ExchangeFixture.h"
 #include "core/tests/FullDisk.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver::testing {
 namespace {
@@ -151,6 +155,64 @@ TEST_F(StorageFullTest, NewMatchWithoutRoomFailsOnBothAndLeavesNoFile) {
     EXPECT_TRUE(StartsWith(Notice(host), NO_ROOM_THERE)) << Notice(host);
     for (const char* name : {"second.db", "second.db.broken", "second.db-journal"}) {
         EXPECT_FALSE(fs::exists(client.game.DBPath + name)) << name;
+    }
+}
+
+// A real device with little room: the client's folder is a small file system of its own
+// (needs root to mount; skipped otherwise). A saved match that does not fit is refused at once
+// on both devices and leaves no partial file.
+class SmallFolderTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        pair.reset();
+        if (mounted_) umount2(mounted_->c_str(), MNT_DETACH);
+    }
+    bool Mount(const std::string& folder, const char* size) {
+        fs::create_directories(folder);
+        const std::string options = std::string("size=") + size;
+        if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return false;
+        }
+        mounted_ = folder;
+        return true;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<DevicePair> pair;
+
+  private:
+    std::optional<std::string> mounted_;
+};
+
+TEST_F(SmallFolderTest, SavedMatchThatDoesNotFitIsRefusedOnBothAndLeavesNoPart) {
+    std::string saved;
+    {
+        PairOptions first;
+        first.dataDir = dir.Path() + "first";
+        DevicePair play(first);
+        play.Start();
+        ASSERT_TRUE(PlayerInput::Press(play.Host(), "btnPass"));
+        ASSERT_TRUE(play.Settle());
+        saved = play.Host().game.FullDBName;
+    }
+    PairOptions options;
+    options.dataDir = dir.Path() + "second";
+    options.continueFile = saved;
+    pair = std::make_unique<DevicePair>(options);
+    const std::string clientFolder = options.dataDir + "/client";
+    if (!Mount(clientFolder, "32k")) GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    pair->Start();
+    pair->Settle();
+
+    Device& host = pair->Host();
+    Device& client = pair->Client();
+    EXPECT_EQ(client.game.Data, nullptr);
+    EXPECT_EQ(client.lobby.txtError.text,
+              "Сохранённая партия не получена: на этом устройстве нет места для её сохранения.");
+    EXPECT_TRUE(host.game.IsPaused());
+    EXPECT_EQ(host.lobby.txtError.text.rfind(NO_ROOM_THERE, 0), 0u) << host.lobby.txtError.text;
+    for (const char* name : {"second.db", "second.db.part", "second.db.broken"}) {
+        EXPECT_FALSE(fs::exists(clientFolder + "/" + name)) << name;
     }
 }
 
