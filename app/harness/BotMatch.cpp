@@ -46,6 +46,8 @@ bool BotMatch::MayAct() const {
     // A dialog fading out still covers the screen.
     if (device_.dialog.window.shown && device_.dialog.IsFadingOut()) return false;
     if (device_.result.window.shown && device_.result.IsFadingOut()) return false;
+    // The report of its own battle is on its way: it shows once the other device stored it.
+    if (device_.game.HeldReport.Holding()) return false;
     return !net_.IsRunning() || net_.Stats().bytes_in_flight == 0;
 }
 

@@ -22,6 +22,11 @@ class DataError : public std::runtime_error {
     // Whether SQLite's `code` tells of the file's content (not a database, corrupt, a bad
     // format) rather than of the moment (locked, full, I/O, memory).
     static bool TellsOfContent(int code) noexcept;
+    // The device cannot write the file: no room left (SQLITE_FULL), a failed write
+    // (SQLITE_IOERR), or read-only media (SQLITE_READONLY).
+    bool CannotWrite() const noexcept { return code_ == 13 || code_ == 10 || code_ == 8; }
+    // Of those, no room left.
+    bool NoRoom() const noexcept { return code_ == 13; }
 
   private:
     int code_;

@@ -1,5 +1,6 @@
 #include "core/game/Exchange.h"
 
+#include "core/db/DataError.h"
 #include "core/game/Game.h"
 #include "core/game/OrderScope.h"
 #include "core/platform/INetworkLayer.h"
@@ -88,29 +89,72 @@ void Exchange::NotIssued(const OrderInfo& info, const net::DecodeError& e) const
     game_.LogError(std::string("Приказ не отдан: ") + info.name + ": " + e.what());
 }
 
-bool Exchange::SendIssued(const OrderInfo& info, std::vector<uint8_t> bytes) {
+bool Exchange::AppliesIssued(const OrderInfo& info) const {
     const bool host = net_.IsRunning() && net_.IsServer();
-    SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(bytes));
     return info.issuerApplies == IssuerApplies::Always ||
            (info.issuerApplies == IssuerApplies::HostOnly && host);
 }
 
-void Exchange::Run(const OrderInfo& info, const Origin& origin,
+void Exchange::SendIssued(std::vector<uint8_t> bytes) {
+    const bool host = net_.IsRunning() && net_.IsServer();
+    SendLeg(host ? Leg::ToAll : Leg::ToHost, std::move(bytes));
+}
+
+void Exchange::Run(const OrderInfo& info, const Origin& origin, std::vector<uint8_t>* issued,
                    const std::function<void()>& apply) {
-    try {
-        if (info.replacesMatch) {
+    if (info.replacesMatch) {
+        if (issued) SendIssued(std::move(*issued));
+        try {
             apply();
-        } else {
-            // One order, one scope: a failure part-way leaves the file and the memory as before.
-            OrderScope scope(game_);
-            apply();
-            scope.Commit();
+        } catch (const std::exception& e) {
+            game_.LogError(std::string(info.name) + ": " + e.what());
         }
+    } else if (!RunInScope(info, issued, apply)) {
+        // Not stored here: an order given here never happened, one received is settled as
+        // failed - unless the device cannot write and the match has stopped.
+        if (issued || paused_) return;
+    }
+    if (OnApplied && info.observed) OnApplied(info.name, origin.remote);
+    if (!info.counted) return;
+    const auto point = Settle(origin);
+    // The other device confirms storing it with its digest of the point reached.
+    if (issued && point && pendingUndo_) KeepUnconfirmed(*point, std::move(*pendingUndo_));
+    pendingUndo_.reset();
+    if (unconfirmed_.empty()) game_.HeldReport.Release();
+}
+
+bool Exchange::RunInScope(const OrderInfo& info, std::vector<uint8_t>* issued,
+                          const std::function<void()>& apply) {
+    // Only the other device's digest tells that it stored an order given here.
+    const bool confirmed = issued && info.counted && net_.IsRunning() && game_.Data;
+    // What this order shows waits for that digest.
+    if (confirmed) game_.HeldReport.Hold();
+    const size_t shown = game_.HeldReport.Kept();
+    pendingUndo_.reset();
+    bool stored = false;
+    try {
+        // One order, one scope: a failure part-way leaves the file and the memory as before.
+        OrderScope scope(game_, confirmed ? OrderScope::KeepUndo::Yes : OrderScope::KeepUndo::No);
+        apply();
+        scope.Commit();
+        stored = !scope.Owns() || scope.Committed();
+        if (stored && confirmed) {
+            if (auto undo = scope.Undo()) pendingUndo_.emplace(std::move(*undo));
+        }
+        if (stored && issued) SendIssued(std::move(*issued));
+    } catch (const DataError& e) {
+        game_.LogError(std::string(info.name) + ": " + e.what());
+        // The message that was not stored: this device's leg of an order given here, the
+        // other's of one received.
+        const bool toAll = net_.IsRunning() && net_.IsServer() == (issued != nullptr);
+        if (e.CannotWrite()) CannotStore(toAll ? info.toAllId : info.toHostId, e);
     } catch (const std::exception& e) {
         game_.LogError(std::string(info.name) + ": " + e.what());
     }
-    if (OnApplied && info.observed) OnApplied(info.name, origin.remote);
-    if (info.counted) Settle(origin);
+    if (confirmed) game_.HeldReport.EndHold();
+    // Nothing of an order that was not stored is shown.
+    if (!stored) game_.HeldReport.DropFrom(shown);
+    return stored;
 }
 
 void Exchange::Refuse(const std::string& why) {
@@ -188,7 +232,13 @@ void Exchange::SendDB(const std::string& name) {
 // ---- the exchange's own messages ----
 
 void SendDB_0Message::Apply(Exchange& x, const Origin&) const {
-    x.transfer_.ReceiveFirst(part);
+    const bool hadMatch = x.game_.Data != nullptr;
+    try {
+        x.transfer_.ReceiveFirst(part);
+    } catch (const std::exception& e) {
+        x.FileNotTaken(SendDB_0_ClientRpc, hadMatch, e);
+        throw;
+    }
 }
 
 void SendDB_1Message::Apply(Exchange& x, const Origin& from) const {
@@ -197,9 +247,14 @@ void SendDB_1Message::Apply(Exchange& x, const Origin& from) const {
     ++x.epoch_;
     try {
         x.transfer_.ReceiveSecond(name, rest);
-    } catch (...) {
-        x.AfterFileTaken(hadMatch);
+    } catch (const std::exception& e) {
+        x.FileNotTaken(SendDB_1_ClientRpc, hadMatch, e);
         throw;
+    }
+    // The match could not be opened from the file (the start has told why).
+    if (!x.game_.Data) {
+        return x.FileNotTaken(SendDB_1_ClientRpc, hadMatch,
+                              RulesError("партия по полученному файлу не открыта"));
     }
     x.AfterFileTaken(hadMatch);
     if (hadMatch && x.game_.Data) x.TellRepaired();
@@ -219,6 +274,10 @@ void OrderRefusedMessage::Apply(Exchange& x, const Origin&) const {
 
 void MatchDigestMessage::Apply(Exchange& x, const Origin&) const {
     x.OnDigest(point);
+}
+
+void StoreFailedMessage::Apply(Exchange& x, const Origin&) const {
+    x.OnOtherCannotStore(*this);
 }
 
 }  // namespace talver

@@ -14,6 +14,13 @@
 // After every settled order both devices send the digest of their match (MatchDigest); where
 // the two differ, the host sends its file as it sends a saved match and the client takes it
 // (ExchangeRepair.cpp).
+//
+// An order issued here is stored here first and sent only once its commit has succeeded; the
+// other device confirms storing it with its digest of the point the order reached. Until then
+// this device keeps what undoes the order and holds back its battle report (Game::HeldReport).
+// A device that cannot store an order or a match file tells the other (StoreFailed); the other
+// undoes its orders not yet confirmed, and the match pauses on both devices at the last order
+// both files hold (ExchangeStorage.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -28,6 +35,7 @@
 #include "core/data/ComonTypes.h"
 #include "core/game/MatchDigest.h"
 #include "core/game/MatchTerms.h"
+#include "core/game/OrderScope.h"
 #include "core/game/OrderWire.h"
 #include "core/game/Orders.h"
 #include "core/game/SavedMatchTransfer.h"
@@ -36,6 +44,7 @@
 
 namespace talver {
 
+class DataError;
 class Game;
 class INetworkLayer;
 
@@ -91,6 +100,13 @@ class Exchange {
     uint64_t RefusedByOther() const { return refusedByOther_; }
     // Split matches repaired with the host's file: sent by the host, taken by the client.
     uint64_t Repairs() const { return repairs_; }
+    // Orders of this device that the other has not yet confirmed storing.
+    size_t Unconfirmed() const { return unconfirmed_.size(); }
+
+    // This device cannot store the message `id` (0: a match file it creates): the other device
+    // is told and the match pauses here with the player's `notice`, or with the notice of a
+    // device without room when `notice` is empty.
+    void CannotStore(uint32_t id, const DataError& e, const std::string& notice = {});
 
     // A match file has been opened here: the digests count afresh from it.
     void MatchOpened();
@@ -122,6 +138,7 @@ class Exchange {
     friend struct MatchTermsMessage;
     friend struct OrderRefusedMessage;
     friend struct MatchDigestMessage;
+    friend struct StoreFailedMessage;
 
     // Adds the orders of the table to the receive table.
     template <class... O>
@@ -137,9 +154,10 @@ class Exchange {
         if constexpr (requires { order.Check(game_, from); }) order.Check(game_, from);
     }
     // Applies the order on this device (see Run).
+    // With `issued`, the order was given here: its bytes are sent once it is stored.
     template <class O>
-    void Apply(const O& order, const Origin& from) {
-        Run(O::Info, from, [&] {
+    void Apply(const O& order, const Origin& from, std::vector<uint8_t>* issued = nullptr) {
+        Run(O::Info, from, issued, [&] {
             if constexpr (requires { order.Apply(game_); }) {
                 order.Apply(game_);
             } else {
@@ -148,14 +166,22 @@ class Exchange {
         });
     }
     // Runs an order's application in its order scope, reporting a rules error to the log
-    // instead of letting it escape; then reports and settles it.
-    void Run(const OrderInfo& info, const Origin& origin, const std::function<void()>& apply);
+    // instead of letting it escape; then reports and settles it. An order given here
+    // (`issued`) is sent once stored, and is neither sent nor settled when it is not.
+    void Run(const OrderInfo& info, const Origin& origin, std::vector<uint8_t>* issued,
+             const std::function<void()>& apply);
+    // Applies an order in its scope; whether it was stored. A device that cannot write is
+    // paused (CannotStore).
+    bool RunInScope(const OrderInfo& info, std::vector<uint8_t>* issued,
+                    const std::function<void()>& apply);
     // The leg this device sends an order on; 0 when it does not give it now (logged when the
     // order needs a match and none is open).
     uint32_t IssuedLeg(const OrderInfo& info) const;
     void NotIssued(const OrderInfo& info, const net::DecodeError& e) const;
-    // Sends an issued order and tells whether this device applies it too.
-    bool SendIssued(const OrderInfo& info, std::vector<uint8_t> bytes);
+    // Whether this device applies an order it issues.
+    bool AppliesIssued(const OrderInfo& info) const;
+    // Sends an issued order on this device's leg.
+    void SendIssued(std::vector<uint8_t> bytes);
     // Sends one leg (if the layer runs and this device may send that leg).
     void SendLeg(Leg leg, std::vector<uint8_t> bytes);
     void Refuse(const std::string& why);
@@ -163,8 +189,9 @@ class Exchange {
     void RefuseOrder(const OrderInfo& info, uint32_t id, const net::DecodeError& e);
     // The side of this device's player, or of the other device's.
     Side SideOf(bool remote) const;
-    // One order of the match settled here: counted, and this device's digest sent.
-    void Settle(const Origin& origin);
+    // One order of the match settled here: counted, and this device's digest sent; the point
+    // reached, nullopt when nothing was counted.
+    std::optional<MatchDigest::Point> Settle(const Origin& origin);
     void SendDigest(const MatchDigest::Point& point);
     // The other device's digest (ExchangeRepair.cpp).
     void OnDigest(const MatchDigest::Point& theirs);
@@ -176,6 +203,19 @@ class Exchange {
     // A repair is done (the client has taken the host's file; the host has its digest back):
     // the player is told, and at which turn the match goes on.
     void TellRepaired();
+    // The client could not take the file of message `id`: a repair says so and is not done;
+    // a device that cannot write pauses the match on both.
+    void FileNotTaken(uint32_t id, bool hadMatch, const std::exception& e);
+
+    // ---- storing (ExchangeStorage.cpp) ----
+    // An order given here and stored at `point`: kept until the other confirms it.
+    void KeepUnconfirmed(const MatchDigest::Point& point, OrderUndo undo);
+    // The other device's digest at `theirs`: the orders it covers are confirmed; with none
+    // left, the held report is shown.
+    void Confirm(const MatchDigest::Point& theirs);
+    // The other device could not store: the orders it has not confirmed are undone here.
+    void UndoUnconfirmed();
+    void OnOtherCannotStore(const StoreFailedMessage& message);
 
     Game& game_;
     INetworkLayer& net_;
@@ -195,10 +235,19 @@ class Exchange {
     bool awaitingRepair_ = false;  // host: its file is on its way; the client's orders wait
     int repairAttempts_ = 0;
     uint64_t repairs_ = 0;
+    // Storing.
+    struct UnconfirmedOrder {
+        MatchDigest::Point point;  // this device's point after the order
+        OrderUndo undo;
+    };
+    std::deque<UnconfirmedOrder> unconfirmed_;  // oldest first
+    std::optional<OrderUndo> pendingUndo_;      // of the order being settled
+    bool paused_ = false;                       // a device could not store: no more orders
 };
 
 template <class O>
 void Exchange::Issue(const O& order) {
+    if (paused_ && O::Info.counted) return;  // the match has stopped at what both files hold
     const uint32_t id = IssuedLeg(O::Info);
     if (id == 0) return;
     std::vector<uint8_t> bytes = EncodeOrder(order, id);
@@ -212,11 +261,12 @@ void Exchange::Issue(const O& order) {
     } catch (const net::DecodeError& e) {
         return NotIssued(O::Info, e);
     }
-    if (SendIssued(O::Info, std::move(bytes))) {
-        Apply(sent, origin);
-    } else if (O::Info.counted) {
-        Settle(origin);
+    if (AppliesIssued(O::Info)) {
+        Apply(sent, origin, &bytes);
+        return;
     }
+    SendIssued(std::move(bytes));
+    if (O::Info.counted) Settle(origin);
 }
 
 }  // namespace talver

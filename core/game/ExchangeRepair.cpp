@@ -3,6 +3,7 @@
 // saved match, the client checks it and takes it, and both resume at the stored phase.
 #include <filesystem>
 
+#include "core/db/DataError.h"
 #include "core/game/Exchange.h"
 #include "core/game/Game.h"
 #include "core/game/GameView.h"
@@ -12,6 +13,14 @@ namespace talver {
 
 void Exchange::MatchOpened() {
     playsOnline_ = net_.IsRunning();
+    paused_ = false;
+    // The orders of the file before are the host's to keep; a client's gave way to its file.
+    unconfirmed_.clear();
+    if (net_.IsRunning() && net_.IsServer()) {
+        game_.HeldReport.Release();
+    } else {
+        game_.HeldReport.Drop();
+    }
     if (game_.Data) digest_.Begin(epoch_, game_.Data->ContentDigest());
 }
 
@@ -19,17 +28,19 @@ bool Exchange::LeftMatch() const {
     return playsOnline_ && (!net_.IsRunning() || game_.HasQuit());
 }
 
-void Exchange::Settle(const Origin& origin) {
-    if (!net_.IsRunning() || !game_.Data) return;
+std::optional<MatchDigest::Point> Exchange::Settle(const Origin& origin) {
+    if (!net_.IsRunning() || !game_.Data) return std::nullopt;
     const bool host = net_.IsServer();
     const bool byHost = origin.remote ? !host : host;
     try {
         const MatchDigest::Point point = digest_.Settled(byHost, game_.Data->ContentDigest());
         SendDigest(point);
         if (digest_.Differed()) OnSplit();
+        return point;
     } catch (const std::exception& e) {
         game_.LogError(std::string("Сверка партий: ") + e.what());
     }
+    return std::nullopt;
 }
 
 void Exchange::SendDigest(const MatchDigest::Point& point) {
@@ -38,6 +49,7 @@ void Exchange::SendDigest(const MatchDigest::Point& point) {
 
 void Exchange::OnDigest(const MatchDigest::Point& theirs) {
     if (!game_.Data) return;
+    Confirm(theirs);
     const bool host = net_.IsServer();
     // The client's first digest after it took the file: the repair has arrived.
     const bool answer = host && awaitingRepair_ && theirs.epoch == digest_.Epoch() &&
@@ -71,6 +83,29 @@ void Exchange::OnSplit() {
     game_.HostLog("Партии разошлись: хост отправляет свой файл партии (восстановление " +
                   std::to_string(repairs_) + ").");
     SendDB(std::filesystem::path(game_.FullDBName).stem().string());
+}
+
+void Exchange::FileNotTaken(uint32_t id, bool hadMatch, const std::exception& e) {
+    const auto* data = dynamic_cast<const DataError*>(&e);
+    const bool cannotWrite = data != nullptr && data->CannotWrite();
+    // A file refused as broken leaves the match as it was (SavedMatchTransfer::Refuse); the
+    // host tries again.
+    if (!cannotWrite) return;
+    if (hadMatch)
+        game_.LogError(std::string("Партия не восстановлена по файлу хоста: ") + e.what());
+    std::string notice;
+    if (hadMatch) {
+        notice =
+            cannotWrite && data->NoRoom()
+                ? "Не удалось восстановить партию по файлу хоста: на этом устройстве нет места "
+                  "для сохранения партии. Партия приостановлена."
+                : "Не удалось восстановить партию по файлу хоста. Партия приостановлена.";
+    } else if (!data->NoRoom()) {
+        notice = "Сохранённая партия не получена: её не удалось записать на этом устройстве.";
+    } else {
+        notice = "Сохранённая партия не получена: на этом устройстве нет места для её сохранения.";
+    }
+    CannotStore(id, *data, notice);
 }
 
 void Exchange::AfterFileTaken(bool hadMatch) {

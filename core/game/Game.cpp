@@ -20,8 +20,20 @@
 
 namespace talver {
 
+namespace {
+
+const char* const NO_ROOM_FOR_MATCH =
+    "Партия не начата: на этом устройстве нет места для файла партии.";
+const char* const CANNOT_WRITE_MATCH =
+    "Партия не начата: файл партии не удаётся записать на этом устройстве.";
+
+}  // namespace
+
 Game::Game(GamePlatform platform, GameView& view, talver::Exchange& exchange)
-    : View(&view), Exchange(exchange), platform_(std::move(platform)) {
+    : View(&view),
+      Exchange(exchange),
+      HeldReport([this](const std::string& line) { LogError(line); }),
+      platform_(std::move(platform)) {
     if (platform_.KeepScreenAwake) platform_.KeepScreenAwake();
 }
 
@@ -91,32 +103,38 @@ void Game::PrepareDB(bool isHost, bool isContinue, const std::string& dateTime,
 void Game::PrepareState(const std::string& dbName, const std::string& fullDBName, bool isContinue,
                         const std::string& dbHost, const std::string& hostName) {
     DataContext context{DBPath, [this](const std::string& line) { HostLog(line); }};
+    paused_ = false;
     Data.reset();  // the previous match's file is closed before the next one opens
+    const std::string name = dbName + ".db";
+    bool existed = false;
     try {
+        existed = platform_.Folder.Exists(name);
         try {
             Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
         } catch (const DataError& e) {
             // A new match reuses the client's file name: a damaged file of that name is kept
             // aside under ".broken" and the new match is created in its place. A file that is
-            // only locked or could not be read now is no damaged file.
-            const std::string name = dbName + ".db";
-            if (isContinue || !e.IsBroken() || !platform_.Folder.Exists(name)) throw;
+            // only locked, could not be read now or could not be written is no damaged file.
+            if (isContinue || !existed || !e.IsBroken() || e.CannotWrite()) throw;
             LogError(std::string(e.what()) + "; файл сохранён как " + name + ".broken");
             const DataFolder& folder = platform_.Folder;
             DbJournal::SetAside(folder.FullPath(name), folder.FullPath(name + ".broken"));
+            existed = false;
             Data = std::make_unique<talver::Data>(dbName, dbHost, hostName, isContinue, context);
         }
+    } catch (const DataError& e) {
+        Data.reset();
+        LogError(e.what());
+        if (!e.CannotWrite()) return NotOpened(e, isContinue);
+        // A device that cannot write keeps no file it began: the other device is told, and
+        // neither waits for this match.
+        if (!existed) RemoveMatchFile(name);
+        Exchange.CannotStore(0, e, e.NoRoom() ? NO_ROOM_FOR_MATCH : CANNOT_WRITE_MATCH);
+        return;
     } catch (const std::exception& e) {
         Data.reset();
         LogError(e.what());
-        Restart(true);
-        View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
-        // A match open in another program cannot start here: the other device is not kept
-        // waiting for it.
-        const auto* data = dynamic_cast<const DataError*>(&e);
-        const bool elsewhere = data && data->Code() == SQLITE_BUSY;
-        if (isContinue || elsewhere) Exchange.EndRefusedMatch(e.what());
-        return;
+        return NotOpened(e, isContinue);
     }
     // The match file belongs to this program while it plays: holding the lock spares every
     // statement of the rules the locking and journal checks of a shared file, and the
@@ -169,6 +187,26 @@ void Game::PrepareState(const std::string& dbName, const std::string& fullDBName
     ShowScores();
     ButtonsOnOff();
     ResumePhase();
+}
+
+void Game::NotOpened(const std::exception& e, bool isContinue) {
+    Restart(true);
+    View->LobbyNotice(std::string("Не удалось открыть партию: ") + e.what());
+    // A match open in another program cannot start here: the other device is not kept waiting
+    // for it.
+    const auto* data = dynamic_cast<const DataError*>(&e);
+    const bool elsewhere = data && data->Code() == SQLITE_BUSY;
+    if (isContinue || elsewhere) Exchange.EndRefusedMatch(e.what());
+}
+
+void Game::RemoveMatchFile(const std::string& name) {
+    for (const char* part : {"", "-journal", "-wal", "-shm"}) {
+        try {
+            platform_.Folder.Delete(name + part);
+        } catch (const std::exception& e) {
+            LogError(e.what());
+        }
+    }
 }
 
 void Game::ResumePhase() {
@@ -230,6 +268,21 @@ void Game::SendNameToHost(const std::string& clientName) {
     // The name is stored as it came; shown and logged with its control characters escaped.
     HostLog("Имя второго игрока = " + net::EscapeControls(clientName));
     View->ShowSecondName(net::EscapeControls(clientName));
+}
+
+void Game::PauseMatch(const std::string& notice) {
+    paused_ = true;
+    HeldReport.Drop();
+    // Nothing of an order that did not reach both files stays in the report.
+    try {
+        View->ClearReport();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+    }
+    HostLog(notice);
+    platform_.Net.Shutdown();
+    Restart(true);
+    View->LobbyNotice(notice);
 }
 
 void Game::Quit() {

@@ -20,6 +20,7 @@
 #include "core/game/GameLocal.h"
 #include "core/game/GameView.h"
 #include "core/game/Geometry.h"
+#include "core/game/ReportHold.h"
 #include "core/platform/MailSettings.h"
 
 namespace talver {
@@ -67,6 +68,9 @@ class Game : public GameLocal {
     // ---- the screens and the message object, from the constructor ----
     GameView* View;  // never null; a test may put another view in place for a while
     talver::Exchange& Exchange;
+    // The battle report and sounds of this device's orders that the other device has not yet
+    // confirmed storing (Exchange holds and releases it).
+    ReportHold HeldReport;
 
     GamePlatform& Platform() { return platform_; }
 
@@ -111,6 +115,12 @@ class Game : public GameLocal {
     bool HasQuit() const { return hasQuit_; }
     // Whether the match has ended (ShowFinalDialog has run): it takes no further order.
     bool MatchOver() const { return matchOver_; }
+    // A device cannot store the match: the match stops here at the last order both files hold,
+    // the connection is shut down and the lobby tells the player `notice`. The saved match is
+    // continued later as any other.
+    void PauseMatch(const std::string& notice);
+    // Whether the match was paused so (until the next match starts).
+    bool IsPaused() const { return paused_; }
     // The file stem of a match started at `dateTime` (a MatchDate) with the Red Army
     // on the host or not; nullopt when the text is not such a date.
     static std::optional<std::string> DbStem(const std::string& dateTime, bool isRKKA_PlayerOnHost);
@@ -286,6 +296,11 @@ class Game : public GameLocal {
     void ResumePhase();
     // The Wehrmacht player has answered the turn-5 question; the answer goes out shortly.
     void AnswerTurn5();
+    // The match file could not be opened: back to the lobby with the reason; a saved match
+    // is refused.
+    void NotOpened(const std::exception& e, bool isContinue);
+    // Deletes a match file this device began, with its journals.
+    void RemoveMatchFile(const std::string& name);
 
     GamePlatform platform_;
     bool hasQuit_ = false;
@@ -293,6 +308,7 @@ class Game : public GameLocal {
     // shown), or answered (the answer waits to go out).
     enum class Turn5 { None, Asked, Answered } turn5_ = Turn5::None;
     bool matchOver_ = false;                      // the end of this match has run
+    bool paused_ = false;                         // the match is paused: a device cannot store
     std::vector<std::unique_ptr<Hex>> cells_;     // the storage of Hexes
     std::vector<std::unique_ptr<Token>> pieces_;  // the storage of Tokens
 };

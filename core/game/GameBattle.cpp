@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/DataError.h"
 #include "core/game/BattleTexts.h"
 #include "core/game/Exchange.h"
 #include "core/game/Functions.h"
@@ -87,11 +88,16 @@ void Game::Battle(const std::vector<int>& cubes, const std::vector<int>& aggToke
     } catch (const std::exception& e) {
         LogError(e.what());
         scope.Abandon();
+        HeldReport.Drop();
         try {
             View->ClearReport();
-            PlaySound(SoundEvents::StopTotal);
+            View->PlaySound(SoundEvents::StopTotal);
         } catch (const std::exception& screenError) {
             LogError(screenError.what());
+        }
+        // A device that cannot write fails the whole order, not only its battle.
+        if (const auto* data = dynamic_cast<const DataError*>(&e); data && data->CannotWrite()) {
+            throw;
         }
     }
 }
@@ -107,7 +113,7 @@ void Game::ResolveBattle(const std::vector<int>& cubes, const std::vector<int>& 
     const bool isArtImpact = Data->IsArtImpact(Aggressor);
     Data->SetAllTokensWasAttackAndDefense(Aggressor, Defender, isArtImpact);
     for (auto& [id, token] : Tokens) token->SetFlagWasMove();
-    View->ClearReport();
+    HeldReport.Show([this] { View->ClearReport(); });
     PlaySound(SoundEvents::TextPrint);
     Report(Cat(Player_OnPC() == Side::Germany ? "Мой генерал!" : "Товарищ командующий!",
                "\nРезультат боя:\n\n"));
@@ -158,20 +164,21 @@ Token& Game::TokenById(int id) const {
 }
 
 void Game::Report(const std::string& text) {
-    View->ReportLine(text);
+    HeldReport.Show([this, text] { View->ReportLine(text); });
 }
 
 void Game::Report(int token, TokenState stateBefore, TokenState stateAfter, bool isEscape,
                   const std::string& text) {
-    View->ReportPiece(token, stateBefore, stateAfter, isEscape, text);
+    HeldReport.Show(
+        [=, this] { View->ReportPiece(token, stateBefore, stateAfter, isEscape, text); });
 }
 
 void Game::ReportGrid(const std::vector<TokensInfo>& tokens) {
-    View->ReportGrid(tokens);
+    HeldReport.Show([this, tokens] { View->ReportGrid(tokens); });
 }
 
 void Game::PlaySound(SoundEvents event) {
-    View->PlaySound(event);
+    HeldReport.Show([this, event] { View->PlaySound(event); });
 }
 
 }  // namespace talver

@@ -6,11 +6,25 @@
 
 namespace talver {
 
-OrderScope::OrderScope(Game& game) : game_(game) {
+OrderScope::OrderScope(Game& game) : OrderScope(game, KeepUndo::No) {}
+
+OrderScope::OrderScope(Game& game, KeepUndo keep) : game_(game) {
     if (game_.OpenOrder != nullptr) return;
     snapshot_.emplace(game_);
-    if (game_.Data) transaction_ = std::make_unique<DbTransaction>(game_.Data->Con());
+    if (game_.Data) {
+        if (keep == KeepUndo::Yes) {
+            changes_ = std::make_unique<DbChangeRecorder>(game_.Data->Con());
+        }
+        transaction_ = std::make_unique<DbTransaction>(game_.Data->Con());
+    }
     game_.OpenOrder = this;
+}
+
+std::optional<OrderUndo> OrderScope::Undo() {
+    if (!done_ || !changes_) return std::nullopt;
+    OrderUndo undo{*snapshot_, changes_->Changes()};
+    changes_.reset();
+    return undo;
 }
 
 OrderScope::~OrderScope() {

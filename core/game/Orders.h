@@ -74,6 +74,11 @@ enum MessageId : uint32_t {
     // orders settled by the host's and by the client's player, the content hash.
     MatchDigestServerRpc = 468885032u,
     MatchDigestClientRpc = 1007340420u,
+    // This device could not store an order or a match file, so the match pauses on both devices
+    // (FNV-1a of the name): the message's identifier (0 for a match file being created),
+    // whether the device has no room left, and why.
+    StoreFailedServerRpc = 4061350095u,
+    StoreFailedClientRpc = 1178393155u,
 };
 
 // Where an order comes from: this device or the other one, and the side of the player who gave
@@ -365,6 +370,24 @@ struct MatchDigestMessage {
     void Apply(Exchange& x, const OrderOrigin& from) const;
 };
 
+// The other device could not store what this one gave it: this device undoes its orders that
+// the other has not stored, and the match pauses.
+struct StoreFailedMessage {
+    static constexpr OrderInfo Info{.name = "StoreFailed",
+                                    .toHostId = StoreFailedServerRpc,
+                                    .toAllId = StoreFailedClientRpc,
+                                    .needsMatch = false,
+                                    .issuerApplies = IssuerApplies::Never,
+                                    .replacesMatch = true,
+                                    .counted = false,
+                                    .observed = false};
+    int id = 0;  // the identifier of the message not stored, as a signed int; 0 for none
+    bool noRoom = false;
+    std::string why;
+    static auto Wire(auto& o) { return std::tie(o.id, o.noRoom, o.why); }
+    void Apply(Exchange& x, const OrderOrigin& from) const;
+};
+
 // ---- the table ----
 
 template <class... O>
@@ -376,6 +399,6 @@ using AllOrders =
                ChangeControlToDefenderOrder, ChangeControlToAggressorOrder, SetTokenSelectedOrder,
                CancelBattleOrder, BattleOrder, ScrollMapOrder, ShowFinalDialogOrder, FullQuitOrder,
                SendDB_0Message, SendDB_1Message, SendNameToHostOrder, MatchTermsMessage,
-               OrderRefusedMessage, MatchDigestMessage>;
+               OrderRefusedMessage, MatchDigestMessage, StoreFailedMessage>;
 
 }  // namespace talver

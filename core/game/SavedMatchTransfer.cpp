@@ -1,9 +1,13 @@
 #include "core/game/SavedMatchTransfer.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "core/data/ReceivedGameFile.h"
+#include "core/db/DataError.h"
 #include "core/db/DbFileLock.h"
 #include "core/db/DbJournal.h"
 #include "core/game/Game.h"
@@ -14,7 +18,9 @@ namespace talver {
 
 namespace {
 constexpr const char* RECEIVED_PART = "second.db.part";
-}
+// Free bytes below which a failed write is taken for a full device (blocks, the folder entry).
+constexpr size_t NO_ROOM_MARGIN = 64 * 1024;
+}  // namespace
 
 std::optional<SavedMatchTransfer::Parts> SavedMatchTransfer::Split(const std::string& name) {
     std::vector<uint8_t> file;
@@ -49,17 +55,38 @@ void SavedMatchTransfer::OpenSent(const std::string& name) {
 }
 
 void SavedMatchTransfer::ReceiveFirst(const std::vector<uint8_t>& bytes) {
-    DataFolder& folder = game_.Platform().Folder;
     // A journal left beside an earlier part belongs to another file.
-    DbJournal::RemoveBeside(folder.FullPath(RECEIVED_PART));
-    folder.WriteAll(RECEIVED_PART, bytes);
+    DbJournal::RemoveBeside(game_.Platform().Folder.FullPath(RECEIVED_PART));
+    WritePart(bytes, false);
+}
+
+void SavedMatchTransfer::WritePart(const std::vector<uint8_t>& bytes, bool append) {
+    DataFolder& folder = game_.Platform().Folder;
+    try {
+        if (append) {
+            folder.Append(RECEIVED_PART, bytes);
+        } else {
+            folder.WriteAll(RECEIVED_PART, bytes);
+        }
+    } catch (const std::exception& e) {
+        // Nothing of a file that could not be written whole stays behind.
+        try {
+            folder.Delete(RECEIVED_PART);
+        } catch (const std::exception&) {
+        }
+        std::error_code ec;
+        const auto space = std::filesystem::space(folder.Path(), ec);
+        const bool noRoom = !ec && space.available < bytes.size() + NO_ROOM_MARGIN;
+        throw DataError(std::string("файл партии не записан: ") + e.what(),
+                        noRoom ? SQLITE_FULL : SQLITE_IOERR);
+    }
 }
 
 void SavedMatchTransfer::ReceiveSecond(const std::string& name, const std::vector<uint8_t>& bytes) {
     (void)name;  // the client keeps its received match as "second"
     DataFolder& folder = game_.Platform().Folder;
     if (!folder.Exists(RECEIVED_PART)) throw RulesError("первая часть файла партии не получена");
-    folder.Append(RECEIVED_PART, bytes);
+    WritePart(bytes, true);
     const std::string part = folder.FullPath(RECEIVED_PART);
     if (auto problem = VerifyReceivedGameFile(part)) {
         folder.Delete(RECEIVED_PART);

@@ -46,6 +46,10 @@ class SavedMatchTransfer {
     const std::optional<std::string>& Refused() const { return refused_; }
 
   private:
+    // Writes (or appends) a part of the received file; when that fails the partial file is
+    // deleted and DataError raised, SQLITE_FULL when the folder has no room left.
+    void WritePart(const std::vector<uint8_t>& bytes, bool append);
+
     Game& game_;
     std::optional<std::string> refused_;
 };

@@ -239,6 +239,8 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     net_.Shutdown();
     // This player quit, and the other device has closed the connection after taking the quit.
     if (game_.HasQuit()) return;
+    // The match paused because a device could not store it: the lobby tells that instead.
+    if (game_.IsPaused()) return;
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");
 }

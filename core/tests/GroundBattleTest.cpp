@@ -9,6 +9,7 @@
 #include "core/device/PlayerInput.h"
 #include "core/game/Functions.h"
 #include "core/tests/BattleFixture.h"
+#include "core/tests/FullDisk.h"
 
 namespace talver::testing {
 namespace {
@@ -238,6 +239,52 @@ class BattleOnBothDevicesTest : public BattleTest {
         lines.clear();
     }
 };
+
+// The aggressor's device shows the report of its battle only once the defender's device has
+// stored the battle; a battle the defender's device could not store is undone unseen.
+class HeldReportTest : public BattleOnBothDevicesTest {
+  protected:
+    void SetUp() override {
+        test::FullDisk::Install();
+        BattleOnBothDevicesTest::SetUp();
+    }
+    void TearDown() override {
+        full.reset();
+        BattleOnBothDevicesTest::TearDown();
+    }
+    std::unique_ptr<test::FullDisk> full;
+};
+
+TEST_F(HeldReportTest, TheAggressorsReportWaitsForTheDefendersDevice) {
+    ASSERT_NO_FATAL_FAILURE(PrepareAttack());
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGo"));
+    EXPECT_TRUE(Report(Rkka()).empty());
+    EXPECT_FALSE(Rkka().result.window.shown);
+    ExpectInSync();
+    Lines host = Report(Rkka());
+    Lines client = Report(Germany());
+    ASSERT_FALSE(host.empty());
+    EXPECT_TRUE(Rkka().result.window.shown);
+    host.erase(host.begin());
+    client.erase(client.begin());
+    EXPECT_EQ(host, client);
+}
+
+TEST_F(HeldReportTest, ABattleTheDefendersDeviceCouldNotStoreIsNeverReported) {
+    ASSERT_NO_FATAL_FAILURE(PrepareAttack());
+    const std::string before = Hash(Rkka());
+    full = std::make_unique<test::FullDisk>(Germany().game.DBPath);
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGo"));
+    ASSERT_TRUE(pair->Settle());
+    EXPECT_FALSE(Rkka().result.window.shown);
+    for (Device* d : {&Rkka(), &Germany()}) {
+        EXPECT_TRUE(Report(*d).empty());
+        EXPECT_FALSE(d->screenMain.screen.shown);
+        EXPECT_EQ(Hash(*d), before);
+        EXPECT_TRUE(d->game.IsPaused());
+    }
+    EXPECT_EQ(Rkka().game.Phase, Phases::PrepareAggressor);
+}
 
 TEST_F(BattleOnBothDevicesTest, DrawnDiceAreAcceptedOnBothDevices) {
     ASSERT_NO_FATAL_FAILURE(PrepareAttack());

@@ -258,7 +258,7 @@ TEST_P(OrderFailureTest, FailingAtAnyWriteLeavesFileAndMemoryAsBefore) {
 // above, so that a new order cannot escape this test.
 const char* const kWritesNothing[] = {"ScrollMap",    "ShowFinalDialog", "FullQuit",
                                       "SendDB_0",     "SendDB_1",        "MatchTerms",
-                                      "OrderRefused", "MatchDigest"};
+                                      "OrderRefused", "MatchDigest",     "StoreFailed"};
 
 TEST_F(PositionTest, EveryOrderOfTheTableThatWritesIsTriedByTheFailureTest) {
     std::set<std::string> tried;

@@ -87,6 +87,9 @@ std::vector<WireCase> Cases() {
          OrderRefusedMessage{static_cast<int>(MoveTokenClientRpc), "нет"});
     Both(c, "289ef21b 02 06 04 01 03 610062006300", "84cb0a3c 02 06 04 01 03 610062006300",
          MatchDigestMessage{{1, 3, 2, "abc"}});
+    Both(c, "cf4813f2 f2b288800f 01 01 03 3d0435044204",
+         "43da3c46 f2b288800f 01 01 03 3d0435044204",
+         StoreFailedMessage{static_cast<int>(BattleClientRpc), true, "нет"});
     return c;
 }
 
