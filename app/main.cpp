@@ -186,7 +186,7 @@ std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParse
 
 // The program's options, and Qt's own hidden from the help.
 void DeclareOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription("Талвер: игра для двух игроков");
+    parser.setApplicationDescription("Тальвер: игра для двух игроков");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({"size", "Window size WxH (default 1280x720).", "WxH", "1280x720"});
