@@ -241,6 +241,9 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (game_.HasQuit()) return;
     // The match paused because a device could not store it: the lobby tells that instead.
     if (game_.IsPaused()) return;
+    // The match has ended here: its result stays until the player closes it, and the other
+    // device, done with it too, may close first.
+    if (game_.MatchOver()) return;
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");
 }

@@ -376,6 +376,22 @@ TEST_F(ReplacementTest, MatchEndsAfterTheWehrmachtPhaseOfTurnTen) {
     EXPECT_EQ(Germany().lobby.txtMessage.text, "Игрок РККА вышел из игры.");
 }
 
+// A device that has seen the end keeps its result when the other, done too, closes first: the
+// match ended, it did not break off.
+TEST_F(ReplacementTest, AConnectionClosedAfterTheEndLeavesTheResult) {
+    EndReplacement(0);
+    PlayUntilTurn(10);
+    PassBothPhases();
+    ASSERT_TRUE(Germany().game.MatchOver());
+    pair->Host().net.Shutdown();
+    pair->Advance(200);
+    for (Device* d : {&pair->Host(), &pair->Client()}) {
+        EXPECT_TRUE(d->dialog.window.shown);
+        EXPECT_NE(d->dialog.outputText.text.find("Игра окончена!"), std::string::npos);
+        EXPECT_EQ(d->lobby.txtError.text.find("отключение второго игрока"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace talver::testing
 

@@ -327,7 +327,9 @@ class PlaySession {
             // The line clears itself after a while; that is no notice.
             if (!notice_.empty()) std::cout << "notice " << notice_ << std::endl;
         }
-        if (device_.dialog.window.shown && device_.dialog.outputText.text.rfind(kGameOver, 0) == 0)
+        // The end has run (its result may wait for a report still open to be closed).
+        if (device_.game.MatchOver() || (device_.dialog.window.shown &&
+                                         device_.dialog.outputText.text.rfind(kGameOver, 0) == 0))
             gameOver_ = true;
         if (end_ != End::None) return;
         if (const auto& refused = device_.exchange.RefusedSavedMatch(); refused && !matchShown_) {
