@@ -349,6 +349,9 @@ class PlaySession {
         const bool inLobby = device_.lobby.screen.shown &&
                              (matchShown_ || (!o_.services && !net_.Layer().IsRunning()));
         if (device_.closed || inLobby) end_ = gameOver_ ? End::Normal : End::Disconnected;
+        // The match has ended here and the other device, done with it too, has closed: the
+        // result that stays on the screen is for a person to read.
+        if (gameOver_ && matchShown_ && !net_.Layer().IsRunning()) end_ = End::Normal;
     }
 
     // A bot acts when its own device is still: no piece walking, no pending rule timer, its
