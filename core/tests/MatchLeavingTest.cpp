@@ -28,16 +28,9 @@ TEST_P(LeaveDuringHandOverTest, ThePendingHandOverGivesNoOrder) {
     Place(TARGET, 90);
     Place(101, 91);
     Refresh();
-    std::map<Device*, int> handOvers;
-    for (Device* d : {&pair->Host(), &pair->Client()}) {
-        d->exchange.OnApplied = [&handOvers, d](std::string_view op, bool) {
-            if (op == "ChangeControlToDefender") ++handOvers[d];
-        };
-    }
+    CountHandOvers();
     Device& rkka = Rkka();
-    ASSERT_TRUE(PlayerInput::TapToken(rkka, TARGET));
-    ASSERT_TRUE(PlayerInput::Answer(rkka, true));
-    pair->Advance(400);
+    ConfirmAttack(rkka, TARGET);
     Device& leaver = c.leaver == Leaver::Attacker ? rkka : Germany();
     if (c.how == How::Quit) {
         ASSERT_TRUE(PlayerInput::Press(leaver, "btnQuit"));

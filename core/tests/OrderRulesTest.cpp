@@ -156,16 +156,9 @@ TEST_F(PositionTest, SecondDeclarationDuringTheHandOverDoesNothing) {
     Place(TARGET, 90);
     Place(101, 91);
     Refresh();
-    std::map<Device*, int> handOvers;
-    for (Device* d : {&pair->Host(), &pair->Client()}) {
-        d->exchange.OnApplied = [&handOvers, d](std::string_view op, bool) {
-            if (op == "ChangeControlToDefender") ++handOvers[d];
-        };
-    }
+    CountHandOvers();
     Device& rkka = Rkka();
-    ASSERT_TRUE(PlayerInput::TapToken(rkka, TARGET));
-    ASSERT_TRUE(PlayerInput::Answer(rkka, true));
-    pair->Advance(400);
+    ConfirmAttack(rkka, TARGET);
     PlayerInput::TapToken(rkka, TARGET);
     EXPECT_FALSE(rkka.dialog.window.shown);
     rkka.game.PrepareToAttackAsync({0, 0}, TARGET, 90);  // as a second confirmation would

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -37,6 +39,8 @@ inline std::set<int> Area(int hex, int radius) {
 class PositionTest : public PairTest {
   protected:
     void SetUp() override { StartPair(); }
+
+    std::map<Device*, int> handOvers;  // hand-overs applied per device, once counted
 
     // Puts the piece on hex at once on both devices (as a retreat would), from wherever it is.
     void Place(int id, int hex) {
@@ -74,6 +78,20 @@ class PositionTest : public PairTest {
         pair->Advance(1100);
         ASSERT_TRUE(pair->Settle());
         ASSERT_EQ(attacker.game.Phase, Phases::PrepareDefender);
+    }
+    // From now on counts, per device, the hand-overs to the defender it applies.
+    void CountHandOvers() {
+        for (Device* d : {&pair->Host(), &pair->Client()}) {
+            d->exchange.OnApplied = [this, d](std::string_view op, bool) {
+                if (op == "ChangeControlToDefender") ++handOvers[d];
+            };
+        }
+    }
+    // The attacking player taps the enemy piece and confirms: the hand-over is on its way.
+    void ConfirmAttack(Device& attacker, int target) {
+        ASSERT_TRUE(PlayerInput::TapToken(attacker, target));
+        ASSERT_TRUE(PlayerInput::Answer(attacker, true));
+        pair->Advance(400);
     }
     // The battle sector stored for a piece on a device; nullopt when it takes no part.
     static std::optional<int> Sector(Device& d, int id) {
