@@ -18,6 +18,11 @@ constexpr OptionDecl kSession[] = {
     {"script", "FILE"}};
 constexpr OptionDecl kDemo[] = {{"data-dir", "DIR"}};
 constexpr OptionDecl kSelfplay[] = {{"matches", "N"}, {"seed", "S"}, {"jobs", "N"}};
+constexpr OptionDecl kArena[] = {{"rkka", "random|greedy|1|2|3"},
+                                 {"germany", "random|greedy|1|2|3"},
+                                 {"matches", "N"},
+                                 {"seed", "S"},
+                                 {"jobs", "J"}};
 constexpr OptionDecl kPlay[] = {
     {"role", "host|client"},
     {"side", "rkka|germany"},
@@ -70,6 +75,10 @@ constexpr Command kCommands[] = {
     {"selfplay", kSelfplay, "",
      "whole matches of two bots on a device pair, both devices compared after every order",
      RunSelfplay},
+    {"arena", kArena, "",
+     "whole matches between two players on a device pair: mean reported totals, share ahead "
+     "per side and think time per order",
+     RunArena},
     {"play", kPlay, "",
      "one device of a direct match with another process over UDP, or with --services one found "
      "through the lobby and played through the relay; prints its log, db_hash and a summary",

@@ -35,6 +35,7 @@ int RunSummaryDb(const CliArgs& args);
 int RunSession(const CliArgs& args);
 int RunDemo(const CliArgs& args);
 int RunSelfplay(const CliArgs& args);
+int RunArena(const CliArgs& args);
 int RunPlay(const CliArgs& args);
 int RunLobby(const CliArgs& args);
 int RunMailTest(const CliArgs& args);

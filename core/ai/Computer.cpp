@@ -1,0 +1,363 @@
+#include "core/ai/Computer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <limits>
+
+#include "core/device/Device.h"
+#include "core/device/PlayerInput.h"
+#include "core/game/Functions.h"
+#include "core/game/Hex.h"
+#include "core/game/Token.h"
+
+namespace talver {
+
+namespace {
+
+Side Other(Side side) {
+    return side == Side::RKKA ? Side::Germany : Side::RKKA;
+}
+
+// What taking a hex is worth to `side` in the difference of the two reported totals.
+int Swing(const ForwardModel& m, Side side, int hex) {
+    if (m.owner[hex] == side) return 0;
+    return m.owner[hex] == Side::None ? m.honour[hex] : 2 * m.honour[hex];
+}
+
+// Steps from every hex to the nearest hex with honour that `side` does not own.
+std::array<int, ForwardModel::HEX_COUNT> DistanceToGoals(const ForwardModel& m, Side side) {
+    std::array<int, ForwardModel::HEX_COUNT> dist;
+    dist.fill(99);
+    std::deque<int> queue;
+    for (int h = 0; h < ForwardModel::HEX_COUNT; ++h) {
+        if (m.honour[h] > 0 && m.owner[h] != side) {
+            dist[h] = 0;
+            queue.push_back(h);
+        }
+    }
+    while (!queue.empty()) {
+        const int h = queue.front();
+        queue.pop_front();
+        for (int n : Functions::GetNeighbours(h)) {
+            if (dist[n] > dist[h] + 1) {
+                dist[n] = dist[h] + 1;
+                queue.push_back(n);
+            }
+        }
+    }
+    return dist;
+}
+
+int TerrainShift(FortTypes fort) {
+    switch (fort) {
+        case FortTypes::City:
+            return -2;
+        case FortTypes::Fort:
+        case FortTypes::Town:
+            return -1;
+        case FortTypes::None:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Computer::Computer(Device& device, ComputerLevel level, uint32_t seed, PlayerActions& hands)
+    : d_(device), level_(level), tune_(TuningOf(level)), rnd_(seed), hands_(hands) {}
+
+Computer::Tuning Computer::TuningOf(ComputerLevel level) {
+    Tuning t;
+    switch (level) {
+        case ComputerLevel::Greedy:
+            break;
+        case ComputerLevel::Novice:
+            t.plans = 1;
+            t.attackColumn = 3;
+            break;
+        case ComputerLevel::Commander:
+            t.plans = 6;
+            t.mutations = 6;
+            t.threatWeight = 0.5;
+            t.noise = 0.6;
+            t.attackColumn = 2;
+            break;
+        case ComputerLevel::Marshal:
+            t.plans = 16;
+            t.mutations = 24;
+            t.threatWeight = 1.0;
+            t.noise = 0.6;
+            t.attackColumn = 2;
+            break;
+    }
+    return t;
+}
+
+int Computer::PhaseKey() const {
+    const Game& g = d_.game;
+    return g.Turn * 100 + static_cast<int>(g.Phase) * 10 + static_cast<int>(g.ActiveSide);
+}
+
+std::string Computer::Act() {
+    const auto start = std::chrono::steady_clock::now();
+    std::string done = Decide();
+    if (!done.empty()) {
+        thinkMs_.push_back(std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
+    }
+    return done;
+}
+
+std::string Computer::Decide() {
+    if (d_.closed) return "";
+    if (d_.dialog.window.shown && !d_.dialog.IsFadingOut()) return AnswerDialog();
+    if (!d_.screenMain.screen.shown || PlayerInput::Shaded(d_)) return "";
+    Game& g = d_.game;
+    me_ = g.Player_OnPC();
+    if (const int key = PhaseKey(); key != phaseKey_) {
+        phaseKey_ = key;
+        planned_ = false;
+        attacks_ = aircraft_ = 0;
+    }
+    const bool mine = g.ActiveSide == me_;
+    switch (g.Phase) {
+        case Phases::Movement:
+            return mine ? Movement() : "";
+        case Phases::PrepareDefender:
+            return mine ? Prepare(true) : "";
+        case Phases::PrepareAggressor:
+            return mine ? Prepare(false) : "";
+        case Phases::Regen:
+            return d_.screenMain.btnRegen.shown ? Replacement() : "";
+    }
+    return "";
+}
+
+std::string Computer::AnswerDialog() {
+    const std::string& text = d_.dialog.outputText.text;
+    bool yes = true;
+    if (text == "Было пройдено 5 ходов. Желаете закончить?") {
+        // Stop while ahead on the reported totals.
+        ForwardModel m = ForwardModel::Of(d_.game);
+        yes = m.Total(me_) > m.Total(Other(me_));
+    }
+    return hands_.Answer(d_, yes) ? (yes ? "answer yes" : "answer no") : "";
+}
+
+std::string Computer::Movement() {
+    Game& g = d_.game;
+    if (level_ == ComputerLevel::Greedy) return GreedyMove();
+    if (!planned_) Plan();
+    while (!plan_.empty()) {
+        const Step step = plan_.front();
+        plan_.erase(plan_.begin());
+        auto it = g.Tokens.find(step.piece);
+        if (it == g.Tokens.end() || it->second->WasMove || g.HexOf(*it->second) < 0) continue;
+        if (d_.screenMain.pieces.at(step.piece)->IsMoving()) continue;
+        hands_.TapToken(d_, step.piece);
+        const Hex& cell = *g.Hexes[step.hex];
+        if (cell.RouteLength > 0 && cell.Token == 0) {
+            hands_.TapHex(d_, step.hex);
+            return "move " + std::to_string(step.piece) + " to " + std::to_string(step.hex);
+        }
+        hands_.TapHex(d_, g.HexOf(*it->second));  // not lit after all: drop the selection
+    }
+    if (attacks_ < 6) {
+        if (const int target = ChooseAttack(); target != 0) {
+            ++attacks_;
+            planned_ = false;  // the battle changes the board: plan again afterwards
+            if (hands_.TapToken(d_, target)) return "attack " + std::to_string(target);
+        }
+    }
+    return hands_.Press(d_, "btnPass") ? "pass" : "";
+}
+
+std::string Computer::GreedyMove() {
+    ForwardModel m = ForwardModel::Of(d_.game);
+    int bestGain = 0, bestPiece = 0, bestHex = -1, ties = 0;
+    for (const ModelPiece& p : m.pieces) {
+        if (p.side != me_ || p.moved || !p.OnMap()) continue;
+        if (d_.screenMain.pieces.at(p.id)->IsMoving()) continue;
+        for (int h : m.Reachable(p.id)) {
+            const int gain = Swing(m, me_, h);
+            if (gain < bestGain || gain == 0) continue;
+            if (gain > bestGain) {
+                bestGain = gain;
+                ties = 0;
+            }
+            if (rnd_.Next(++ties) == 0) {
+                bestPiece = p.id;
+                bestHex = h;
+            }
+        }
+    }
+    if (bestPiece != 0) {
+        hands_.TapToken(d_, bestPiece);
+        const Hex& cell = *d_.game.Hexes[bestHex];
+        if (cell.RouteLength > 0 && cell.Token == 0 && hands_.TapHex(d_, bestHex)) {
+            return "move " + std::to_string(bestPiece) + " to " + std::to_string(bestHex);
+        }
+    }
+    return hands_.Press(d_, "btnPass") ? "pass" : "";
+}
+
+void Computer::Plan() {
+    planned_ = true;
+    plan_.clear();
+    const ForwardModel start = ForwardModel::Of(d_.game);
+    std::vector<int> order;
+    for (const ModelPiece& p : start.pieces) {
+        if (p.side == me_ && !p.moved && p.OnMap()) order.push_back(p.id);
+    }
+    if (order.empty()) return;
+    double bestScore = -std::numeric_limits<double>::infinity();
+    std::vector<int> bestOrder;
+    auto tryOrder = [&](const std::vector<int>& o) {
+        ForwardModel m = start;
+        std::vector<Step> steps = BuildPlan(m, o);
+        const double score = Evaluate(m);
+        if (score > bestScore) {
+            bestScore = score;
+            bestOrder = o;
+            plan_ = std::move(steps);
+        }
+    };
+    for (int i = 0; i < tune_.plans; ++i) {
+        if (i > 0) {
+            for (size_t k = order.size(); k > 1; --k) {
+                std::swap(order[k - 1], order[rnd_.Next(static_cast<int>(k))]);
+            }
+        }
+        tryOrder(order);
+    }
+    for (int i = 0; i < tune_.mutations && bestOrder.size() > 1; ++i) {
+        std::vector<int> o = bestOrder;
+        const int n = static_cast<int>(o.size());
+        std::swap(o[rnd_.Next(n)], o[rnd_.Next(n)]);
+        tryOrder(o);
+    }
+}
+
+std::vector<Computer::Step> Computer::BuildPlan(ForwardModel& m, const std::vector<int>& order) {
+    std::vector<Step> steps;
+    const auto dist = DistanceToGoals(m, me_);
+    for (int id : order) {
+        const ModelPiece* p = m.Piece(id);
+        if (!p || p->moved || !p->OnMap()) continue;
+        const int from = p->hex;
+        // Staying keeps the piece's place; a move earns the hex and draws nearer the goals.
+        double best = -0.3 * dist[from];
+        int target = -1;
+        for (int h : m.Reachable(id)) {
+            double value = Swing(m, me_, h) - 0.3 * dist[h];
+            if (tune_.noise > 0) value += tune_.noise * rnd_.NextFloat();
+            if (value > best) {
+                best = value;
+                target = h;
+            }
+        }
+        if (target < 0) continue;
+        m.Move(id, target);
+        steps.push_back({id, target});
+    }
+    return steps;
+}
+
+double Computer::Evaluate(const ForwardModel& m) const {
+    double score = m.Total(me_) - m.Total(Other(me_));
+    if (tune_.threatWeight > 0) score -= tune_.threatWeight * Threat(m);
+    const auto dist = DistanceToGoals(m, me_);
+    for (const ModelPiece& p : m.pieces) {
+        if (p.side == me_ && p.OnMap()) score -= 0.05 * dist[p.hex];
+    }
+    return score;
+}
+
+double Computer::Threat(const ForwardModel& m) const {
+    const Side them = Other(me_);
+    std::array<bool, ForwardModel::HEX_COUNT> taken{};
+    double sum = 0;
+    for (const ModelPiece& p : m.pieces) {
+        if (p.side != them || !p.OnMap()) continue;
+        int best = 0, bestHex = -1;
+        for (int h : m.Reachable(p.id)) {
+            const int gain = taken[h] ? 0 : Swing(m, them, h);
+            if (gain > best) {
+                best = gain;
+                bestHex = h;
+            }
+        }
+        if (bestHex >= 0) {
+            taken[bestHex] = true;
+            sum += best;
+        }
+    }
+    return sum;
+}
+
+int Computer::ChooseAttack() {
+    Game& g = d_.game;
+    if (g.UnderAttackTokens.empty() || g.UnderAttack != 0) return 0;
+    const ForwardModel m = ForwardModel::Of(g);
+    const int weather =
+        g.Weather == Weather::Snow || g.Weather == Weather::Cold ? -1 : 0;
+    int bestTarget = 0;
+    double bestValue = -1;
+    for (int target : g.UnderAttackTokens) {
+        const ModelPiece* t = m.Piece(target);
+        if (!t || !t->OnMap() || t->Strength() <= 0) continue;
+        int agg = 0;
+        for (int n : Functions::GetNeighbours(t->hex)) {
+            const ModelPiece* a = m.occupant[n] ? m.Piece(m.occupant[n]) : nullptr;
+            if (a && a->side == me_ && !a->attacked && a->OnMap()) agg += a->Strength();
+        }
+        const double ratio = static_cast<double>(agg) / t->Strength();
+        const double column = ratio - 1 + TerrainShift(m.fort[t->hex]) + weather;
+        if (column < tune_.attackColumn) continue;
+        const double value = column + t->star + m.honour[t->hex];
+        if (value > bestValue) {
+            bestValue = value;
+            bestTarget = target;
+        }
+    }
+    return bestTarget;
+}
+
+std::string Computer::PlaceAircraft(bool asDefender) {
+    Game& g = d_.game;
+    if (!d_.screenMain.panAvia.shown || g.HexUnderAttack < 0 || aircraft_ > 8) return "";
+    std::vector<int> area{g.HexUnderAttack};
+    for (int n : Functions::GetNeighbours(g.HexUnderAttack)) area.push_back(n);
+    for (auto& chip : d_.screenMain.drags) {
+        if (!chip->chip.shown) continue;
+        for (int hex : area) {
+            if (!g.IsValid(chip->Id, hex)) continue;
+            // The attacked hex first: support of the defence, or the aggressor's bombing.
+            const int ground = g.Hexes[hex]->Token;
+            const bool useful = hex == g.HexUnderAttack || (ground != 0) != asDefender ||
+                                (ground != 0 && SideOfPiece(ground) != me_);
+            if (!useful && hex != area.back()) continue;
+            ++aircraft_;
+            if (hands_.DragAvia(d_, chip->Id, hex)) {
+                return "aircraft " + std::to_string(chip->Id) + " to " + std::to_string(hex);
+            }
+        }
+    }
+    aircraft_ = 99;  // nothing more to place
+    return "";
+}
+
+std::string Computer::Prepare(bool asDefender) {
+    if (auto done = PlaceAircraft(asDefender); !done.empty()) return done;
+    if (asDefender) return hands_.Press(d_, "btnReady") ? "ready" : "";
+    if (d_.screenMain.btnGo.shown) return hands_.Press(d_, "btnGo") ? "go" : "";
+    return hands_.TapToken(d_, d_.game.UnderAttack) ? "ask to cancel" : "";
+}
+
+std::string Computer::Replacement() {
+    return hands_.Press(d_, "btnRegen") ? "replacement done" : "";
+}
+
+}  // namespace talver
