@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <limits>
 
@@ -88,7 +89,7 @@ Computer::Tuning Computer::TuningOf(ComputerLevel level) {
             t.mutations = 24;
             t.threatWeight = 1.0;
             t.noise = 0.6;
-            t.attackColumn = 2;
+            t.attackColumn = 1;
             break;
     }
     return t;
@@ -301,22 +302,48 @@ int Computer::ChooseAttack() {
     Game& g = d_.game;
     if (g.UnderAttackTokens.empty() || g.UnderAttack != 0) return 0;
     const ForwardModel m = ForwardModel::Of(g);
-    const int weather =
-        g.Weather == Weather::Snow || g.Weather == Weather::Cold ? -1 : 0;
+    const int weather = g.Weather == Weather::Snow || g.Weather == Weather::Cold ? -1 : 0;
+    // Ground-attack aircraft each side could bring.
+    int mySturm = 0, theirSturm = 0;
+    for (const ModelPiece& p : m.pieces) {
+        if (!p.avia || p.type != ForceType::S || p.state == TokenState::Empty) continue;
+        (p.side == me_ ? mySturm : theirSturm) += 1;
+    }
     int bestTarget = 0;
     double bestValue = -1;
     for (int target : g.UnderAttackTokens) {
         const ModelPiece* t = m.Piece(target);
         if (!t || !t->OnMap() || t->Strength() <= 0) continue;
-        int agg = 0;
-        for (int n : Functions::GetNeighbours(t->hex)) {
-            const ModelPiece* a = m.occupant[n] ? m.Piece(m.occupant[n]) : nullptr;
-            if (a && a->side == me_ && !a->attacked && a->OnMap()) agg += a->Strength();
+        int agg = 0, myArt = 0, theirArt = 0, myPieces = 0;
+        auto count = [&](int hex, bool firstRing) {
+            const ModelPiece* a = m.occupant[hex] ? m.Piece(m.occupant[hex]) : nullptr;
+            if (!a || !a->OnMap()) return;
+            if (a->side == me_) {
+                if (a->attacked) return;
+                if (a->type == ForceType::A) {
+                    ++myArt;
+                } else if (firstRing) {
+                    agg += a->Strength();
+                    ++myPieces;
+                }
+            } else if (a->type == ForceType::A && !a->defended && a->id != target) {
+                ++theirArt;
+            }
+        };
+        for (int n : Functions::GetNeighbours(t->hex)) count(n, true);
+        for (int n : Functions::GetRing(t->hex, 2)) count(n, false);
+        if (agg <= 0) continue;
+        double column;
+        if (t->type == ForceType::A) {
+            column = 5;
+        } else {
+            const int ratio = static_cast<int>(std::lround(static_cast<double>(agg) / t->Strength()));
+            column = ratio - 1 + (myArt >= 2 ? myArt : 0) + std::min(mySturm, myPieces) -
+                     2 * theirArt - std::min(theirSturm, 1) + TerrainShift(m.fort[t->hex]) +
+                     weather;
         }
-        const double ratio = static_cast<double>(agg) / t->Strength();
-        const double column = ratio - 1 + TerrainShift(m.fort[t->hex]) + weather;
         if (column < tune_.attackColumn) continue;
-        const double value = column + t->star + m.honour[t->hex];
+        const double value = column + t->star + 2 * m.honour[t->hex];
         if (value > bestValue) {
             bestValue = value;
             bestTarget = target;
@@ -330,19 +357,37 @@ std::string Computer::PlaceAircraft(bool asDefender) {
     if (!d_.screenMain.panAvia.shown || g.HexUnderAttack < 0 || aircraft_ > 8) return "";
     std::vector<int> area{g.HexUnderAttack};
     for (int n : Functions::GetNeighbours(g.HexUnderAttack)) area.push_back(n);
+    // How much a hex is worth to an aircraft of each type; 0 not worth it.
+    auto worth = [&](ForceType type, int hex) {
+        const int ground = g.Hexes[hex]->Token;
+        const bool own = ground != 0 && SideOfPiece(ground) == me_;
+        switch (type) {
+            case ForceType::S:
+                if (asDefender) return hex == g.HexUnderAttack ? 3 : ground == 0 ? 1 : 0;
+                return own ? 3 : ground == 0 ? 1 : 0;
+            case ForceType::B:
+                return 2;  // IsValid leaves only the hexes where it bombs
+            default:
+                return ground == 0 ? 2 : own && hex != g.HexUnderAttack ? 1 : 0;
+        }
+    };
     for (auto& chip : d_.screenMain.drags) {
         if (!chip->chip.shown) continue;
+        auto it = g.Tokens.find(chip->Id);
+        if (it == g.Tokens.end()) continue;
+        int best = 0, bestHex = -1;
         for (int hex : area) {
             if (!g.IsValid(chip->Id, hex)) continue;
-            // The attacked hex first: support of the defence, or the aggressor's bombing.
-            const int ground = g.Hexes[hex]->Token;
-            const bool useful = hex == g.HexUnderAttack || (ground != 0) != asDefender ||
-                                (ground != 0 && SideOfPiece(ground) != me_);
-            if (!useful && hex != area.back()) continue;
-            ++aircraft_;
-            if (hands_.DragAvia(d_, chip->Id, hex)) {
-                return "aircraft " + std::to_string(chip->Id) + " to " + std::to_string(hex);
+            const int w = worth(it->second->Type, hex);
+            if (w > best) {
+                best = w;
+                bestHex = hex;
             }
+        }
+        if (bestHex < 0) continue;
+        ++aircraft_;
+        if (hands_.DragAvia(d_, chip->Id, bestHex)) {
+            return "aircraft " + std::to_string(chip->Id) + " to " + std::to_string(bestHex);
         }
     }
     aircraft_ = 99;  // nothing more to place
@@ -350,10 +395,24 @@ std::string Computer::PlaceAircraft(bool asDefender) {
 }
 
 std::string Computer::Prepare(bool asDefender) {
+    Game& g = d_.game;
+    if (!asDefender) {
+        // One artillery piece alone turns the battle into its strike: take it out.
+        std::vector<int> art;
+        for (auto& [id, token] : g.Tokens) {
+            if (token->Side() == me_ && token->Type == ForceType::A && token->IsVisibleCheck() &&
+                token->IsCheck) {
+                art.push_back(id);
+            }
+        }
+        if (art.size() == 1 && hands_.TapToken(d_, art.front())) {
+            return "untick " + std::to_string(art.front());
+        }
+    }
     if (auto done = PlaceAircraft(asDefender); !done.empty()) return done;
     if (asDefender) return hands_.Press(d_, "btnReady") ? "ready" : "";
     if (d_.screenMain.btnGo.shown) return hands_.Press(d_, "btnGo") ? "go" : "";
-    return hands_.TapToken(d_, d_.game.UnderAttack) ? "ask to cancel" : "";
+    return hands_.TapToken(d_, g.UnderAttack) ? "ask to cancel" : "";
 }
 
 std::string Computer::Replacement() {
