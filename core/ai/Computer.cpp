@@ -104,9 +104,9 @@ std::string Computer::Act() {
     const auto start = std::chrono::steady_clock::now();
     std::string done = Decide();
     if (!done.empty()) {
-        thinkMs_.push_back(std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - start)
-                               .count());
+        thinkMs_.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     return done;
 }
@@ -337,7 +337,8 @@ int Computer::ChooseAttack() {
         if (t->type == ForceType::A) {
             column = 5;
         } else {
-            const int ratio = static_cast<int>(std::lround(static_cast<double>(agg) / t->Strength()));
+            const int ratio =
+                static_cast<int>(std::lround(static_cast<double>(agg) / t->Strength()));
             column = ratio - 1 + (myArt >= 2 ? myArt : 0) + std::min(mySturm, myPieces) -
                      2 * theirArt - std::min(theirSturm, 1) + TerrainShift(m.fort[t->hex]) +
                      weather;

@@ -41,11 +41,11 @@ class Computer {
         int hex = 0;
     };
     struct Tuning {
-        int plans = 1;            // candidate plans per phase
-        int mutations = 0;        // mutations of the best plan
-        double threatWeight = 0;  // weight of what the other side could take back
-        double noise = 0;         // noise in the targets of a candidate
-        double attackColumn = 99; // least table column worth an attack
+        int plans = 1;             // candidate plans per phase
+        int mutations = 0;         // mutations of the best plan
+        double threatWeight = 0;   // weight of what the other side could take back
+        double noise = 0;          // noise in the targets of a candidate
+        double attackColumn = 99;  // least table column worth an attack
     };
     static Tuning TuningOf(ComputerLevel level);
 

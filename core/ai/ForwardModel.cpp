@@ -23,6 +23,8 @@ ForwardModel ForwardModel::Of(Game& game) {
         m.occupant[h] = game.Hexes[h] ? game.Hexes[h]->Token : 0;
         m.road[h] = game.Hexes[h] && game.Hexes[h]->IsRoad;
     }
+    m.zoneSide = game.Player_OnPC();
+    for (int h = 0; h < HEX_COUNT; ++h) m.zone[h] = game.Influence[h];
     DbConnection& con = game.Data->Con();
     {
         DbQuery q(con, "SELECT id, honor, owner, fort FROM Hexes");
@@ -132,8 +134,8 @@ std::vector<int> ForwardModel::Reachable(int id) const {
     std::array<int, HEX_COUNT> length{};
     std::vector<int> path;
     path.reserve(32);
-    Search(p->side, InfluenceOf(p->side), p->allowance, p->hex, -1, road[p->hex], false, path,
-           length);
+    Search(p->side, p->side == zoneSide ? zone : InfluenceOf(p->side), p->allowance, p->hex, -1,
+           road[p->hex], false, path, length);
     std::vector<int> lit;
     for (int h = 0; h < HEX_COUNT; ++h) {
         if (length[h] > 0 && occupant[h] == 0) lit.push_back(h);

@@ -69,10 +69,14 @@ class ForwardModel {
     int gloryRKKA = 0, gloryGermany = 0;
     int turn = 1;
     Weather weather = Weather::Snow;
+    // The zone of control this device's rules stop its own pieces with: built when a phase
+    // begins and when a piece is destroyed, so a retreat in battle leaves it as it was.
+    Side zoneSide = Side::None;
+    std::array<bool, HEX_COUNT> zone{};
 
   private:
-    void Search(Side side, const std::array<bool, HEX_COUNT>& influence, int z, int hex,
-                int direct, bool isRoad, bool isBonus, std::vector<int>& path,
+    void Search(Side side, const std::array<bool, HEX_COUNT>& influence, int z, int hex, int direct,
+                bool isRoad, bool isBonus, std::vector<int>& path,
                 std::array<int, HEX_COUNT>& length) const;
     std::array<bool, HEX_COUNT> InfluenceOf(Side mover) const;
 };

@@ -76,9 +76,8 @@ bool Finished(const Device& d) {
     return d.closed || d.lobby.screen.shown;
 }
 
-ArenaResult PlayArenaMatch(const fs::path& dir, const std::string& rkka,
-                           const std::string& germany, uint32_t seed, bool hostIsRKKA,
-                           bool endAfter5) {
+ArenaResult PlayArenaMatch(const fs::path& dir, const std::string& rkka, const std::string& germany,
+                           uint32_t seed, bool hostIsRKKA, bool endAfter5) {
     ArenaResult r;
     PairOptions options;
     options.dataDir = dir.string();
