@@ -66,7 +66,7 @@ int TerrainShift(FortTypes fort) {
 }  // namespace
 
 Computer::Computer(Device& device, ComputerLevel level, uint32_t seed, PlayerActions& hands)
-    : d_(device), level_(level), tune_(TuningOf(level)), rnd_(seed), hands_(hands) {}
+    : d_(device), level_(level), tune_(TuningOf(level)), now_(tune_), rnd_(seed), hands_(hands) {}
 
 Computer::Tuning Computer::TuningOf(ComputerLevel level) {
     Tuning t;
@@ -75,21 +75,27 @@ Computer::Tuning Computer::TuningOf(ComputerLevel level) {
             break;
         case ComputerLevel::Novice:
             t.plans = 1;
+            t.noise = 2.0;  // a beginner's eye: targets chosen loosely
             t.attackColumn = 3;
             break;
         case ComputerLevel::Commander:
-            t.plans = 6;
-            t.mutations = 6;
+            t.plans = 4;
+            t.mutations = 4;
             t.threatWeight = 0.5;
-            t.noise = 0.6;
+            t.noise = 0.3;
             t.attackColumn = 2;
+            t.goalWeight = 0.4;
             break;
         case ComputerLevel::Marshal:
             t.plans = 16;
             t.mutations = 24;
             t.threatWeight = 1.0;
-            t.noise = 0.6;
+            t.noise = 0.3;
             t.attackColumn = 1;
+            t.adjacency = 0.6;
+            t.goalWeight = 0.6;
+            t.guard = 1.0;
+            t.aheadColumn = 1;
             break;
     }
     return t;
@@ -165,7 +171,7 @@ std::string Computer::Movement() {
         }
         hands_.TapHex(d_, g.HexOf(*it->second));  // not lit after all: drop the selection
     }
-    if (attacks_ < 6) {
+    if (attacks_ < 20) {
         if (const int target = ChooseAttack(); target != 0) {
             ++attacks_;
             planned_ = false;  // the battle changes the board: plan again afterwards
@@ -208,6 +214,15 @@ void Computer::Plan() {
     planned_ = true;
     plan_.clear();
     const ForwardModel start = ForwardModel::Of(d_.game);
+    now_ = tune_;
+    // The Wehrmacht earns a point of glory a turn: the standing counts the turns left.
+    const int left = Game::TURN_MAX - start.turn + 1;
+    const int lead =
+        start.Total(me_) - start.Total(Other(me_)) + (me_ == Side::RKKA ? -left : left);
+    if (lead >= 0) {
+        now_.adjacency *= tune_.aheadAdjacency;
+        now_.attackColumn += tune_.aheadColumn;
+    }
     std::vector<int> order;
     for (const ModelPiece& p : start.pieces) {
         if (p.side == me_ && !p.moved && p.OnMap()) order.push_back(p.id);
@@ -244,15 +259,25 @@ void Computer::Plan() {
 std::vector<Computer::Step> Computer::BuildPlan(ForwardModel& m, const std::vector<int>& order) {
     std::vector<Step> steps;
     const auto dist = DistanceToGoals(m, me_);
+    // Honour hexes the other side could enter next: a piece standing there keeps them.
+    std::array<bool, ForwardModel::HEX_COUNT> reach{};
+    if (tune_.guard > 0) {
+        for (const ModelPiece& e : m.pieces) {
+            if (e.side == me_ || !e.OnMap()) continue;
+            for (int h : m.Reachable(e.id)) reach[h] = true;
+        }
+    }
+    auto guard = [&](int h) { return reach[h] ? tune_.guard * 2 * m.honour[h] : 0.0; };
     for (int id : order) {
         const ModelPiece* p = m.Piece(id);
         if (!p || p->moved || !p->OnMap()) continue;
         const int from = p->hex;
         // Staying keeps the piece's place; a move earns the hex and draws nearer the goals.
-        double best = -0.3 * dist[from];
+        double best = -tune_.goalWeight * dist[from] + guard(from);
         int target = -1;
         for (int h : m.Reachable(id)) {
-            double value = Swing(m, me_, h) - 0.3 * dist[h];
+            double value = Swing(m, me_, h) - tune_.goalWeight * dist[h] + guard(h);
+            if (now_.adjacency > 0 && p->type != ForceType::A) value += Adjacency(m, h);
             if (tune_.noise > 0) value += tune_.noise * rnd_.NextFloat();
             if (value > best) {
                 best = value;
@@ -264,6 +289,22 @@ std::vector<Computer::Step> Computer::BuildPlan(ForwardModel& m, const std::vect
         steps.push_back({id, target});
     }
     return steps;
+}
+
+double Computer::Adjacency(const ForwardModel& m, int hex) const {
+    double sum = 0;
+    for (int n : Functions::GetNeighbours(hex)) {
+        const int e = m.occupant[n];
+        if (e == 0 || SideOfPiece(e) == me_) continue;
+        const ModelPiece* t = m.Piece(e);
+        if (!t || t->defended) continue;
+        int mine = 0;
+        for (int k : Functions::GetNeighbours(n)) {
+            if (m.occupant[k] != 0 && SideOfPiece(m.occupant[k]) == me_) ++mine;
+        }
+        sum += (t->star + 2 * m.honour[n] + 1.0) / (1 + mine);
+    }
+    return now_.adjacency * sum;
 }
 
 double Computer::Evaluate(const ForwardModel& m) const {
@@ -343,7 +384,7 @@ int Computer::ChooseAttack() {
                      2 * theirArt - std::min(theirSturm, 1) + TerrainShift(m.fort[t->hex]) +
                      weather;
         }
-        if (column < tune_.attackColumn) continue;
+        if (column < now_.attackColumn) continue;
         const double value = column + t->star + 2 * m.honour[t->hex];
         if (value > bestValue) {
             bestValue = value;

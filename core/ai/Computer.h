@@ -2,12 +2,15 @@
 // The computer opponent: a player that decides from its own device's state and acts only
 // through what a player can do on screen (PlayerActions), one action per call, as the bot does.
 // In its movement phase it plans the whole phase's moves on a ForwardModel: many candidate
-// plans (piece order and targets drawn with noise, then mutated), each judged by the hex scores
-// it leaves and by what the other side could take back in its next phase; it attacks where
-// its neighbours' strength outweighs the target's; it supports its battles with its aircraft.
+// plans (piece orders and targets drawn with noise, then the best order mutated), each judged by
+// the reported totals it leaves, by what the other side could take back in its next phase and
+// by how near its pieces stand to the hexes still to take. A piece's target weighs the honour it
+// gains, the goals it nears, the threatened honour hex it holds and the attacks it prepares.
+// It attacks where the combat table's column (strengths, supports, terrain, weather) is high
+// enough, more carefully while ahead, and supports its battles with its aircraft by role.
 //
 // Levels: Greedy takes, one order at a time, the move that gains most honour at once and never
-// attacks (the yardstick); 1, 2 and 3 plan with more candidates and look further.
+// attacks (the yardstick); 1, 2 and 3 plan with more candidates and weigh more of the above.
 
 #include <cstdint>
 #include <string>
@@ -41,11 +44,16 @@ class Computer {
         int hex = 0;
     };
     struct Tuning {
-        int plans = 1;             // candidate plans per phase
-        int mutations = 0;         // mutations of the best plan
-        double threatWeight = 0;   // weight of what the other side could take back
-        double noise = 0;          // noise in the targets of a candidate
-        double attackColumn = 99;  // least table column worth an attack
+        int plans = 1;              // candidate plans per phase
+        int mutations = 0;          // mutations of the best plan
+        double threatWeight = 0;    // weight of what the other side could take back
+        double noise = 0;           // noise in the targets of a candidate
+        double attackColumn = 99;   // least table column worth an attack
+        double adjacency = 0;       // worth of standing next to an enemy piece worth attacking
+        double goalWeight = 0.3;    // worth of a step nearer the hexes still to take
+        double guard = 0;           // worth of standing on an honour hex the other side could reach
+        double aheadAdjacency = 1;  // share of `adjacency` kept while ahead on the totals
+        double aheadColumn = 0;     // columns added to `attackColumn` while ahead
     };
     static Tuning TuningOf(ComputerLevel level);
 
@@ -60,6 +68,8 @@ class Computer {
     // A plan built on `m`: the pieces in `order`, each sent to its best hex.
     std::vector<Step> BuildPlan(ForwardModel& m, const std::vector<int>& order);
     double Evaluate(const ForwardModel& m) const;
+    // What standing on hex is worth for the attacks it prepares.
+    double Adjacency(const ForwardModel& m, int hex) const;
     // What the other side could take back with its next phase's moves.
     double Threat(const ForwardModel& m) const;
     // The best attack to declare now, 0 for none.
@@ -70,6 +80,7 @@ class Computer {
     Device& d_;
     ComputerLevel level_;
     Tuning tune_;
+    Tuning now_;  // tune_ as this phase's standing on the totals makes it
     Random rnd_;
     PlayerActions& hands_;
     Side me_ = Side::None;

@@ -48,6 +48,8 @@ constexpr OptionDecl kPlay[] = {
     {"ca-file", "F"},
     {"create", "rkka|germany"},
     {"join-first", ""},
+    {"vs-computer", "1|2|3"},
+    {"stop-turn", "T"},
 };
 
 constexpr OptionDecl kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};

@@ -36,6 +36,8 @@ int RunSession(const CliArgs& args);
 int RunDemo(const CliArgs& args);
 int RunSelfplay(const CliArgs& args);
 int RunArena(const CliArgs& args);
+// play --vs-computer: runs in this process, without Qt.
+int RunVsComputer(const CliArgs& args);
 int RunPlay(const CliArgs& args);
 int RunLobby(const CliArgs& args);
 int RunMailTest(const CliArgs& args);

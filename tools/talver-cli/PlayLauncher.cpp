@@ -38,6 +38,7 @@ int Become(const char* command, const CliArgs& args) {
 }  // namespace
 
 int RunPlay(const CliArgs& args) {
+    if (args.Option("vs-computer")) return RunVsComputer(args);
     return Become("play", args);
 }
 
