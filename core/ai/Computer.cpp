@@ -96,6 +96,7 @@ Computer::Tuning Computer::TuningOf(ComputerLevel level) {
             t.goalWeight = 0.6;
             t.guard = 1.0;
             t.aheadColumn = 1;
+            t.mergeDamaged = true;
             break;
     }
     return t;
@@ -126,7 +127,8 @@ std::string Computer::Decide() {
     if (const int key = PhaseKey(); key != phaseKey_) {
         phaseKey_ = key;
         planned_ = false;
-        attacks_ = aircraft_ = 0;
+        attacks_ = aircraft_ = merges_ = 0;
+        mergeDonor_ = 0;
     }
     const bool mine = g.ActiveSide == me_;
     switch (g.Phase) {
@@ -458,7 +460,42 @@ std::string Computer::Prepare(bool asDefender) {
 }
 
 std::string Computer::Replacement() {
+    Game& g = d_.game;
+    // Two damaged pieces make one at full strength, free of glory: the donor leaves the map
+    // without paying its stars to the other side, as it would if destroyed in battle.
+    if (tune_.mergeDamaged && merges_ < 6) {
+        ++merges_;
+        if (g.SelectedToken) {
+            const int donor = mergeDonor_;
+            mergeDonor_ = 0;
+            if (donor != 0 && hands_.TapToken(d_, donor)) return "donor " + std::to_string(donor);
+        } else if (auto [damaged, donor] = MergePair(); damaged != 0) {
+            mergeDonor_ = donor;
+            if (hands_.TapToken(d_, damaged)) return "select " + std::to_string(damaged);
+        }
+    }
     return hands_.Press(d_, "btnRegen") ? "replacement done" : "";
+}
+
+std::pair<int, int> Computer::MergePair() const {
+    const ForwardModel m = ForwardModel::Of(d_.game);
+    auto fits = [](const ModelPiece& damaged, const ModelPiece& donor) {
+        const bool typeFits = donor.type == ForceType::T
+                                  ? damaged.type == ForceType::C || damaged.type == ForceType::I ||
+                                        damaged.type == ForceType::T
+                                  : donor.type == damaged.type;
+        return typeFits && donor.star >= damaged.star;
+    };
+    for (const ModelPiece& a : m.pieces) {
+        if (a.side != me_ || !a.OnMap() || a.state != TokenState::Half) continue;
+        for (const ModelPiece& b : m.pieces) {
+            if (b.id == a.id || b.side != me_ || !b.OnMap() || b.state != TokenState::Half) {
+                continue;
+            }
+            if (fits(a, b)) return {a.id, b.id};
+        }
+    }
+    return {0, 0};
 }
 
 }  // namespace talver

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ai/ForwardModel.h"
@@ -52,6 +53,7 @@ class Computer {
         double adjacency = 0;       // worth of standing next to an enemy piece worth attacking
         double goalWeight = 0.3;    // worth of a step nearer the hexes still to take
         double guard = 0;           // worth of standing on an honour hex the other side could reach
+        bool mergeDamaged = false;  // merges two damaged pieces in the replacement phase
         double aheadAdjacency = 1;  // share of `adjacency` kept while ahead on the totals
         double aheadColumn = 0;     // columns added to `attackColumn` while ahead
     };
@@ -76,6 +78,8 @@ class Computer {
     int ChooseAttack();
     std::string PlaceAircraft(bool asDefender);
     int PhaseKey() const;
+    // A damaged own piece and a damaged donor for it, {0, 0} when there is none.
+    std::pair<int, int> MergePair() const;
 
     Device& d_;
     ComputerLevel level_;
@@ -88,6 +92,8 @@ class Computer {
     bool planned_ = false;
     std::vector<Step> plan_;
     int attacks_ = 0;
+    int merges_ = 0;      // merges tried in this replacement phase
+    int mergeDonor_ = 0;  // the donor of the merge whose damaged piece is being selected
     int aircraft_ = 0;
     std::vector<double> thinkMs_;
 };

@@ -96,7 +96,10 @@ int RunVsComputer(const CliArgs& args) {
     }
     if (hostHash != clientHash) problem = "the two devices' files differ";
     if (!stopped && !g.MatchOver()) problem = "the match did not end";
-    std::cout << "vs-computer " << (stopped ? "stopped" : g.MatchOver() ? "ended" : "stuck")
+    std::cout << "vs-computer "
+              << (stopped         ? "stopped"
+                  : g.MatchOver() ? "ended"
+                                  : "stuck")
               << " turn=" << g.Turn << " rkka_total=" << g.ScoreRKKA + g.ScoreHexRKKA
               << " germany_total=" << g.ScoreGermany + g.ScoreHexGermany
               << " file=" << g.Data->Path() << " db_hash=" << hostHash
