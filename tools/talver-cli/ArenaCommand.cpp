@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -215,9 +216,9 @@ int RunArena(const CliArgs& args) {
     };
     line("rkka", rkka, sumRKKA, rkkaAhead, thinkRKKA);
     line("germany", germany, sumGermany, germanyAhead, thinkGermany);
-    std::vector<double> all = thinkRKKA;
-    all.insert(all.end(), thinkGermany.begin(), thinkGermany.end());
-    const auto p95 = static_cast<long>(SpreadOf(all).p95 + 0.5);
+    // The slower side's p95, in whole milliseconds rounded up.
+    const auto p95 =
+        static_cast<long>(std::ceil(std::max(SpreadOf(thinkRKKA).p95, SpreadOf(thinkGermany).p95)));
     std::cout << "arena rkka=" << rkka << " germany=" << germany << " matches=" << matches
               << " rkka_ahead=" << rkkaAhead << " germany_ahead=" << germanyAhead
               << " even=" << even << " think_p95_ms=" << p95 << std::endl;
