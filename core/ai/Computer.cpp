@@ -120,10 +120,10 @@ std::string Computer::Act() {
 
 std::string Computer::Decide() {
     if (d_.closed) return "";
+    me_ = d_.game.Player_OnPC();
     if (d_.dialog.window.shown && !d_.dialog.IsFadingOut()) return AnswerDialog();
     if (!d_.screenMain.screen.shown || PlayerInput::Shaded(d_)) return "";
     Game& g = d_.game;
-    me_ = g.Player_OnPC();
     if (const int key = PhaseKey(); key != phaseKey_) {
         phaseKey_ = key;
         planned_ = false;
