@@ -29,6 +29,7 @@
 #include "app/harness/WindowHands.h"
 #include "app/sound/ProgramSound.h"
 #include "app/window/AppWindow.h"
+#include "app/window/ComputerOpponent.h"
 #include "app/window/MailSetup.h"
 #include "app/window/QtArguments.h"
 #include "app/window/ScaleSetting.h"
@@ -150,6 +151,18 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::WindowHands lobbyHands(window.Window(), window.Model());
         talver::LobbyAutoStart lobbyStart(window.Model(), lobbyHands, o.lobbyStart,
                                           o.bot.has_value());
+        // A match against the computer: its device joins this one in the same process.
+        talver::ComputerOpponent opponent(log, o.dataDir.toStdString() + "/computer", o.seed + 1);
+        QObject::connect(&window.VsComputer(), &talver::ComputerChoice::startAsked,
+                         [&](bool rkka, int level) {
+                             if (!opponent.Start(direct.device, rkka, level))
+                                 log.Write("computer", "the computer's device did not start");
+                         });
+        QObject::connect(&window.VsComputer(), &talver::ComputerChoice::continueAsked,
+                         [&](int level) {
+                             if (!opponent.ContinueLast(direct.device, level))
+                                 log.Write("computer", "no saved match to continue");
+                         });
         std::optional<talver::BotMatch> bot;
         if (o.bot) bot.emplace(window, direct.device, direct.net.Layer(), *o.bot);
         if (!o.name.isEmpty()) {

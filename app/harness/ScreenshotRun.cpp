@@ -17,6 +17,7 @@
 #include "app/harness/ScriptedLobby.h"
 #include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
+#include "core/ai/Computer.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
@@ -188,6 +189,53 @@ void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool
     }
 }
 
+// The lobby's choice of a match against the computer, and such a match under way: the Red
+// Army's player on the host against the computer of the top level on the client, pictured in
+// the player's window while a piece of the computer walks.
+bool TakeComputerShots(Shots& shots, AppWindow& window, ScriptedLobby& intro,
+                       const std::string& data) {
+    PlayerInput::PressLobby(intro.Dev(), "btnCreateShow");
+    intro.Advance(100);
+    window.VsComputer().setSide(true);
+    window.VsComputer().setLevel(3);
+    window.VsComputer().open(true);
+    shots.Take(intro.Dev(), "computer");
+    window.VsComputer().open(false);
+
+    PairOptions options;
+    options.dataDir = data + "/computer";
+    options.hostName = "Иван";
+    options.clientName = "Компьютер";
+    DevicePair pair(options);
+    for (Device* d : {&pair.Host(), &pair.Client()}) ConfigureMap(window, *d);
+    pair.Start();
+    Bot player(pair.Host(), 21);
+    Computer computer(pair.Client(), ComputerLevel::Marshal, 22);
+    for (int step = 0; step < kMaxSteps; ++step) {
+        const std::string done = player.Act();
+        const std::string answer = done.empty() ? computer.Act() : "";
+        if (done.empty() && answer.empty()) {
+            pair.Advance(100);
+            continue;
+        }
+        // The computer's move in the second turn, halfway along its walk on the player's screen.
+        if (pair.Host().game.Turn >= 2 && answer.rfind("move", 0) == 0) {
+            const int hex = std::stoi(answer.substr(answer.rfind(' ') + 1));
+            CentreOn(pair.Host(), Functions::HexToPixel(hex));
+            pair.Advance(500);
+            CloseReport(pair, pair.Host());
+            shots.Take(pair.Host(), "computer-match");
+            break;
+        }
+        pair.Settle();
+    }
+    if (!shots.Has("computer") || !shots.Has("computer-match")) {
+        std::fprintf(stderr, "screenshots: the match against the computer was not pictured\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
@@ -240,7 +288,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
         return 1;
     }
-    return 0;
+    return TakeComputerShots(shots, window, intro, data) ? 0 : 1;
 }
 
 }  // namespace talver

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <memory>
 
+#include "app/window/ComputerChoice.h"
 #include "app/window/DeviceModel.h"
 #include "app/window/FrameDriver.h"
 #include "app/window/ReportModel.h"
@@ -28,6 +29,7 @@ class AppWindow {
     DeviceModel& Model() { return model_; }
     ReportModel& Report() { return report_; }
     ScaleSetting& Scale() { return scale_; }
+    ComputerChoice& VsComputer() { return computer_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -38,6 +40,7 @@ class AppWindow {
     DeviceModel model_;
     ReportModel report_{model_};
     ScaleSetting scale_;
+    ComputerChoice computer_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;
