@@ -50,8 +50,8 @@ TEST(ComputerOpponentTest, PlaysAMatchThatALaterRunContinues) {
         player.device.game.StartLobby("Игрок");
         ComputerOpponent opponent(log, dir.Path() + "computer", 2);
         ASSERT_TRUE(opponent.Start(player.device, true, 1));
-        ASSERT_TRUE(RunUntil(player.device, [&] { return BothShown(player.device, opponent); },
-                             10000));
+        ASSERT_TRUE(RunUntil(
+            player.device, [&] { return BothShown(player.device, opponent); }, 10000));
         EXPECT_TRUE(player.device.game.IsRKKA_OnPC);
         EXPECT_FALSE(opponent.Opponent()->game.IsRKKA_OnPC);
         // The player's device hosts: the file is its own, named with the Red Army on the host.
@@ -63,10 +63,11 @@ TEST(ComputerOpponentTest, PlaysAMatchThatALaterRunContinues) {
             if (remote && op == "MoveToken") ++remoteMoves;
         };
         ASSERT_TRUE(PlayerInput::Press(player.device, "btnPass"));
-        ASSERT_TRUE(RunUntil(player.device, [&] { return remoteMoves >= 2; }, 20000));
+        ASSERT_TRUE(RunUntil(
+            player.device, [&] { return remoteMoves >= 2; }, 20000));
         // Both files hold the same orders once the walks are over.
-        RunUntil(player.device, [&] { return !opponent.Opponent()->screenMain.AnyPieceWalks(); },
-                 5000);
+        RunUntil(
+            player.device, [&] { return !opponent.Opponent()->screenMain.AnyPieceWalks(); }, 5000);
         for (auto& [id, token] : player.device.game.Tokens) hexes[id] = token->HexId;
         turn = player.device.game.Turn;
         // The player's own setting of the direct connection is left as it was.
@@ -78,8 +79,8 @@ TEST(ComputerOpponentTest, PlaysAMatchThatALaterRunContinues) {
     player.device.game.StartLobby("Игрок");
     ComputerOpponent opponent(log, dir.Path() + "computer-2", 4);
     ASSERT_TRUE(opponent.ContinueLast(player.device, 2));
-    ASSERT_TRUE(
-        RunUntil(player.device, [&] { return BothShown(player.device, opponent); }, 10000));
+    ASSERT_TRUE(RunUntil(
+        player.device, [&] { return BothShown(player.device, opponent); }, 10000));
     EXPECT_TRUE(player.device.game.IsRKKA_OnPC);
     EXPECT_EQ(player.device.game.Turn, turn);
     EXPECT_EQ(opponent.Opponent()->game.Turn, turn);

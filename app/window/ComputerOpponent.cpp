@@ -26,7 +26,7 @@ uint16_t FreePort() {
 // Points a device's direct connection at the loopback address and port; returns the values it
 // had, so that the player's own setting can be put back.
 std::pair<std::optional<std::string>, std::optional<std::string>> PointAt(Device& d,
-                                                                           uint16_t port) {
+                                                                          uint16_t port) {
     auto before = std::pair{d.settings.Get(NetConnection::DIRECT_ADDRESS_KEY),
                             d.settings.Get(NetConnection::DIRECT_PORT_KEY)};
     d.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, "127.0.0.1");
