@@ -152,7 +152,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::LobbyAutoStart lobbyStart(window.Model(), lobbyHands, o.lobbyStart,
                                           o.bot.has_value());
         // A match against the computer: its device joins this one in the same process.
-        talver::ComputerOpponent opponent(log, o.dataDir.toStdString() + "/computer", o.seed + 1);
+        talver::ComputerOpponent opponent(o.dataDir.toStdString() + "/computer", o.seed + 1);
         QObject::connect(&window.VsComputer(), &talver::ComputerChoice::startAsked,
                          [&](bool rkka, int level) {
                              if (!opponent.Start(direct.device, rkka, level))

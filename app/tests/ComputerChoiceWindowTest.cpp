@@ -83,8 +83,10 @@ TEST_F(ComputerChoiceWindowTest, TapsChooseSideAndLevelAndStartTheMatch) {
         const char* button;
         bool rkka;
         int level;
-    } taps[] = {{"btnComputerSideGermany", false, 2}, {"btnComputerLevel3", false, 3},
-                {"btnComputerLevel1", false, 1},      {"btnComputerSideRKKA", true, 1},
+    } taps[] = {{"btnComputerSideGermany", false, 2},
+                {"btnComputerLevel3", false, 3},
+                {"btnComputerLevel1", false, 1},
+                {"btnComputerSideRKKA", true, 1},
                 {"btnComputerLevel2", true, 2}};
     for (const auto& t : taps) {
         SCOPED_TRACE(t.button);

@@ -48,7 +48,7 @@ TEST(ComputerOpponentTest, PlaysAMatchThatALaterRunContinues) {
         DirectDevice player(dir.Path() + "player", log, 1);
         player.device.game.StartUp();
         player.device.game.StartLobby("Игрок");
-        ComputerOpponent opponent(log, dir.Path() + "computer", 2);
+        ComputerOpponent opponent(dir.Path() + "computer", 2);
         ASSERT_TRUE(opponent.Start(player.device, true, 1));
         ASSERT_TRUE(RunUntil(
             player.device, [&] { return BothShown(player.device, opponent); }, 10000));
@@ -77,7 +77,7 @@ TEST(ComputerOpponentTest, PlaysAMatchThatALaterRunContinues) {
     DirectDevice player(dir.Path() + "player", log, 3);
     player.device.game.StartUp();
     player.device.game.StartLobby("Игрок");
-    ComputerOpponent opponent(log, dir.Path() + "computer-2", 4);
+    ComputerOpponent opponent(dir.Path() + "computer-2", 4);
     ASSERT_TRUE(opponent.ContinueLast(player.device, 2));
     ASSERT_TRUE(RunUntil(
         player.device, [&] { return BothShown(player.device, opponent); }, 10000));

@@ -36,8 +36,8 @@ std::pair<std::optional<std::string>, std::optional<std::string>> PointAt(Device
 
 }  // namespace
 
-ComputerOpponent::ComputerOpponent(Log& log, std::string dataDir, uint32_t seed)
-    : log_(log), dataDir_(std::move(dataDir)), seed_(seed) {
+ComputerOpponent::ComputerOpponent(std::string dataDir, uint32_t seed)
+    : dataDir_(std::move(dataDir)), seed_(seed) {
     frames_.setTimerType(Qt::PreciseTimer);
     connect(&frames_, &QTimer::timeout, this, [this] { Frame(); });
 }

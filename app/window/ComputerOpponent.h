@@ -11,12 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/Log.h"
+
 namespace talver {
 
 class Computer;
 class Device;
 class DirectDevice;
-class Log;
 
 class ComputerOpponent : public QObject {
     Q_OBJECT
@@ -24,8 +25,8 @@ class ComputerOpponent : public QObject {
   public:
     static constexpr int ACT_MS = 600;
 
-    // `log` outlives the object; the computer's device keeps its files under dataDir.
-    ComputerOpponent(Log& log, std::string dataDir, uint32_t seed);
+    // The computer's device keeps its files, its log file among them, under dataDir.
+    ComputerOpponent(std::string dataDir, uint32_t seed);
     ~ComputerOpponent() override;
 
     // Starts a new match of `player` (on its lobby screen) as the Red Army or not against the
@@ -42,7 +43,7 @@ class ComputerOpponent : public QObject {
     void Frame();
     bool Connect(Device& player, bool playerIsRKKA, int level);
 
-    Log& log_;
+    Log log_;  // the computer's own: its lines stay out of the player's log file
     std::string dataDir_;
     uint32_t seed_;
     std::unique_ptr<DirectDevice> device_;
