@@ -125,6 +125,8 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::KeychainSecretStore keychain;
         talver::KeychainMailPassword mailPassword(keychain, log);
         window.Scale().SetStore(&stored);
+        window.Hints().SetStore(&stored);
+        window.Hints().SetEnabled(!o.bot);
         talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
@@ -167,6 +169,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
         window.Scale().SetStore(nullptr);
+        window.Hints().SetStore(nullptr);
     }
     log.Unsubscribe(&log);
     return code;

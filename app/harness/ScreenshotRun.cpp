@@ -128,6 +128,15 @@ void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure
     }
 }
 
+// The rules and the map's legend over the main screen of the device that moves first.
+void TryHelp(Shots& shots, DevicePair& pair, AppWindow& window) {
+    if (shots.Has("help") || !shots.Has("main-movement")) return;
+    QQuickWindow& w = window.Window();
+    w.setProperty("helpShown", true);
+    shots.Take(pair.BySide(pair.Host().game.ActiveSide), "help");
+    w.setProperty("helpShown", false);
+}
+
 void TryDialogs(Shots& shots, DevicePair& pair) {
     for (Device* d : {&pair.Host(), &pair.Client()}) {
         if (!d->dialog.window.shown) continue;
@@ -218,8 +227,9 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
+    for (int step = 0; step < kMaxSteps && shots.Count() < 9; ++step) {
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
+        TryHelp(shots, pair, window);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();
@@ -236,8 +246,8 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 9) {
-        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
+    if (shots.Count() < 10) {
+        std::fprintf(stderr, "screenshots: only %d of 10 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

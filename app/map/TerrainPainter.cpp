@@ -39,10 +39,16 @@ QColor Snow(int hex) {
     return QColor::fromRgb(236 - n / 2, 241 - n / 3, 245);
 }
 
+constexpr qreal kRoadWidth = 34;
+
+// One road segment between two hex centres.
+void PaintRoad(QPainter& p, QPointF from, QPointF to) {
+    p.setPen(QPen(QColor("#8c6b48"), kRoadWidth, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(from, to);
+}
+
 void PaintRoads(QPainter& p, const QRectF& visible) {
-    constexpr qreal width = 34;
-    QPen pen(QColor("#8c6b48"), width, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
+    constexpr qreal width = kRoadWidth;
     for (const ScenarioHex& h : Hexes()) {
         if (!h.is_road) continue;
         const QPointF c = P(Functions::HexToPixel(h.id));
@@ -51,7 +57,7 @@ void PaintRoads(QPainter& p, const QRectF& visible) {
             // Every segment meeting the part drawn, whichever of its hexes lies there.
             const QPointF n = P(Functions::HexToPixel(nei));
             const QRectF box = QRectF(c, n).normalized().adjusted(-width, -width, width, width);
-            if (visible.intersects(box)) p.drawLine(c, n);
+            if (visible.intersects(box)) PaintRoad(p, c, n);
         }
     }
 }
@@ -140,6 +146,46 @@ void TerrainPainter::PaintGround(QPainter& p, const QRectF& visible) {
         if (h.fort == FortTypes::Town) PaintHouses(p, c, false);
         if (h.fort == FortTypes::City) PaintHouses(p, c, true);
         if (h.honor > 0) PaintHonour(p, c, h.honor);
+    }
+}
+
+void TerrainPainter::PaintSample(QPainter& p, Vector2 c, Feature feature) {
+    p.setPen(QPen(QColor("#aab8c2"), 5));
+    p.setBrush(Snow(0));
+    const QPolygonF hex = HexPolygon(c);
+    p.drawPolygon(hex);
+    switch (feature) {
+        case Feature::Plain:
+            break;
+        case Feature::Road: {
+            // A road crossing the hex from one neighbour to the one opposite.
+            p.save();
+            QPainterPath clip;
+            clip.addPolygon(hex);
+            p.setClipPath(clip);
+            PaintRoad(p, QPointF(c.x - Functions::HexWidth, c.y),
+                      QPointF(c.x + Functions::HexWidth, c.y));
+            p.restore();
+            break;
+        }
+        case Feature::Village:
+            PaintHouses(p, c, false);
+            break;
+        case Feature::City:
+            PaintHouses(p, c, true);
+            break;
+        case Feature::Fort:
+            PaintFort(p, c);
+            break;
+        case Feature::Honour:
+            PaintHonour(p, c, 2);
+            break;
+        case Feature::ReinforcementRkka:
+            PaintReinforcement(p, c, Side::RKKA);
+            break;
+        case Feature::ReinforcementGermany:
+            PaintReinforcement(p, c, Side::Germany);
+            break;
     }
 }
 

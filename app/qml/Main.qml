@@ -52,4 +52,17 @@ Window {
         source: "FinalDialog.qml"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
+    // The rules and the map's legend, from every screen of the match: above the report and the
+    // dialogs.
+    property bool helpShown: false
+    HelpButton { u: win.u; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
+    Loader {
+        id: helpLoader
+        anchors.fill: parent
+        active: win.helpShown
+        visible: win.helpShown && device.screen === "main"
+        source: "HelpScreen.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.u })
+        Connections { target: helpLoader.item; ignoreUnknownSignals: true; function onClosed() { win.helpShown = false } }
+    }
 }

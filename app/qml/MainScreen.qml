@@ -15,12 +15,17 @@ Item {
     // The chip panels sit in the middle of the room between the music switch and the buttons.
     readonly property real panelOffset: (160 - 480) / 2 * s.u
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
+    // The room at the right of the top bar for the help button (it lives in Main.qml, above the
+    // report and the dialogs).
+    readonly property real helpRoom: 130 * s.u
+    // The first-match hint of this moment not yet dismissed; empty for none.
+    readonly property string hint: hints.revision >= 0 ? hints.firstUnseen(s.hud.hints || []) : ""
 
     // The insets: the top bar, the score panel at the left, the buttons at the right and the
     // aviation and replacement panels at the bottom; every hex can be scrolled clear of them.
     MapItem {
         id: map; objectName: "map"; anchors.fill: parent; model: device
-        insetTop: top.height
+        insetTop: top.height + (hintCard.visible ? hintCard.height + 20 * s.u : 0)
         insetLeft: score.x + score.width
         insetRight: 480 * s.u
         insetBottom: 250 * s.u
@@ -42,21 +47,14 @@ Item {
         anchors.right: parent.right
         height: 120 * s.u
         color: "#d91d2329"
-        Text {
-            anchors.centerIn: parent
-            width: parent.width * 0.5
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.RichText
-            text: s.hud.title || ""
-            color: "#f4ecd8"
-            font.pixelSize: 46 * s.u
-            elide: Text.ElideRight
-        }
+        // The flag, the clock and the weather at the left; the opponent at the right, left of the
+        // help button's room; who acts now and the turn between them, shrunk to fit.
         Row {
+            id: topLeft
             anchors.left: parent.left
             anchors.leftMargin: 30 * s.u
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 30 * s.u
+            spacing: 24 * s.u
             ArtItem {
                 width: 126 * s.u; height: 84 * s.u
                 anchors.verticalCenter: parent.verticalCenter
@@ -65,27 +63,110 @@ Item {
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
-            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter }
             ArtItem {
                 readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
-                width: 168 * s.u; height: 84 * s.u
+                width: 150 * s.u; height: 75 * s.u
                 anchors.verticalCenter: parent.verticalCenter
                 visible: known
                 name: known ? "weather-" + s.weatherPictures[s.hud.weather] : ""
             }
             Text {
                 text: s.hud.weather !== undefined && s.hud.weather >= 0 ? s.weatherNames[s.hud.weather] : ""
-                color: "#bcd6ff"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter
+                color: "#bcd6ff"; font.pixelSize: 36 * s.u; anchors.verticalCenter: parent.verticalCenter
             }
         }
         Text {
+            id: opponent
             anchors.right: parent.right
-            anchors.rightMargin: 30 * s.u
+            anchors.rightMargin: s.helpRoom + 24 * s.u
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 420 * s.u)
+            elide: Text.ElideRight
             text: s.hud.opponent || ""
             color: "#f4ecd8"
-            font.pixelSize: 40 * s.u
+            font.pixelSize: 36 * s.u
         }
+        Column {
+            id: status
+            anchors.left: topLeft.right
+            anchors.right: opponent.left
+            anchors.leftMargin: 30 * s.u
+            anchors.rightMargin: 30 * s.u
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4 * s.u
+            Text {
+                id: statusText
+                objectName: "statusText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: s.hud.status || ""
+                color: s.hud.mine === true ? "#ffd75e" : "#c9d3dc"
+                font.pixelSize: 44 * s.u
+                font.bold: true
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: s.hud.turn !== undefined ? "Ход " + s.hud.turn + " из 10 · Операция «Тальвер»" : ""
+                color: "#f4ecd8"
+                font.pixelSize: 30 * s.u
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                elide: Text.ElideRight
+            }
+        }
+        // The move came to this player: the bar lights up for a moment.
+        Rectangle {
+            id: glow
+            anchors.fill: parent
+            color: "#ffd75e"
+            opacity: 0
+        }
+    }
+
+    // The move comes to this player (after the other's pass, at a hand-over, at the start of a
+    // turn): a banner over the middle of the map for a moment, taking no input, and the top bar
+    // lights up.
+    readonly property int cue: s.hud.cue !== undefined ? s.hud.cue : 0
+    onCueChanged: if (cue > 0) cueRun.restart()
+    Rectangle {
+        id: banner
+        objectName: "moveBanner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: top.height + (parent.height - top.height) * 0.3
+        width: Math.min(parent.width - 80 * s.u, bannerText.implicitWidth + 120 * s.u)
+        height: bannerText.implicitHeight + 60 * s.u
+        radius: 20 * s.u
+        color: "#e61d2329"
+        border.color: "#ffd75e"
+        border.width: 5 * s.u
+        opacity: 0
+        visible: opacity > 0
+        Text {
+            id: bannerText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, banner.parent.width - 200 * s.u)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: s.hud.status || ""
+            color: "#ffd75e"
+            font.pixelSize: 60 * s.u
+            font.bold: true
+        }
+    }
+    SequentialAnimation {
+        id: cueRun
+        ParallelAnimation {
+            NumberAnimation { target: banner; property: "opacity"; from: 0; to: 1; duration: 180 }
+            NumberAnimation { target: glow; property: "opacity"; from: 0; to: 0.35; duration: 180 }
+        }
+        NumberAnimation { target: glow; property: "opacity"; to: 0; duration: 600 }
+        PauseAnimation { duration: 900 }
+        NumberAnimation { target: banner; property: "opacity"; to: 0; duration: 400 }
     }
 
     // The score panel of this device's side: stars and hexes of both sides.
@@ -121,6 +202,40 @@ Item {
                 }
             }
         }
+    }
+
+
+    // The first-match hint: under the top bar, one tap puts it away for good.
+    Rectangle {
+        id: hintCard
+        objectName: "hintCard"
+        anchors.top: top.bottom
+        anchors.topMargin: 20 * s.u
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 2 * (score.visible ? score.width + 48 * s.u : 40 * s.u), 1400 * s.u)
+        height: hintText.implicitHeight + 60 * s.u
+        visible: s.hint !== "" && !(s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true)
+        radius: 18 * s.u
+        color: "#f2efe6d2"
+        border.color: "#b08a3c"
+        border.width: 5 * s.u
+        readonly property var texts: ({
+            "movement": "<b>Передвижение.</b> Нажмите на свою фишку: жёлтым загорятся гексы, куда она дойдёт, — нажмите на один из них. По дороге каждый второй шаг бесплатный. Гекс рядом с фишкой противника (его зона контроля) можно занять, но не пройти. Красный гекс — цель: нажмите на фишку противника в нём, чтобы атаковать. Закончив, нажмите «Пас».",
+            "attack": "<b>Подготовка к бою.</b> Галочка на фишке — она участвует в бою; нажатие на свою фишку с галочкой снимает или ставит её. Обороняющийся затем нажимает «Готово», атакующий — «В бой». Атакующий отменяет бой нажатием на атакованную фишку.",
+            "aviation": "<b>Авиация.</b> Перетащите самолёт с нижней панели на атакованный гекс или соседний с ним. Бомбардировщик атакующего — только на атакованный гекс, бомбардировщик обороняющегося — на фишку атакующего. «Сброс авиации» вернёт ваши самолёты на панель.",
+            "regen": "<b>Пополнение.</b> Нажмите на свою ослабленную фишку и выберите на панели «Резерв», чем её пополнить (за звёзды — очки славы), или нажмите на другую свою фишку того же рода. На пунктирный гекс своего цвета можно выставить фишку из резерва. Закончив, нажмите «Завершить ход»."
+        })
+        Text {
+            id: hintText
+            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+            anchors.margins: 30 * s.u
+            wrapMode: Text.Wrap
+            textFormat: Text.StyledText
+            text: (hintCard.texts[s.hint] || "") + "<br><font color=\"#6b5427\">Нажмите, чтобы закрыть. Все правила — под «?».</font>"
+            color: "#1e1a14"
+            font.pixelSize: 34 * s.u
+        }
+        MouseArea { anchors.fill: parent; onClicked: hints.dismiss(s.hint) }
     }
 
     // The buttons, at the right edge within reach of the thumb.
@@ -179,9 +294,12 @@ Item {
             id: aviaRow
             anchors.centerIn: parent
             spacing: 20 * s.u
-            Text { text: "Авиация"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: s.hud.mine === true ? "Авиация" : "Противник выбирает поддержку боя:\nартиллерию и авиацию"
+                color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter
+            }
             Repeater {
-                model: s.hud.avia
+                model: s.hud.mine === true ? s.hud.avia : []
                 PieceChip {
                     id: chip
                     objectName: "avia_" + modelData.id

@@ -8,6 +8,7 @@
 
 #include "app/window/DeviceModel.h"
 #include "app/window/FrameDriver.h"
+#include "app/window/HintSetting.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
 
@@ -28,6 +29,7 @@ class AppWindow {
     DeviceModel& Model() { return model_; }
     ReportModel& Report() { return report_; }
     ScaleSetting& Scale() { return scale_; }
+    HintSetting& Hints() { return hints_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -38,6 +40,7 @@ class AppWindow {
     DeviceModel model_;
     ReportModel report_{model_};
     ScaleSetting scale_;
+    HintSetting hints_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

@@ -4,6 +4,7 @@
 
 #include "app/window/LobbyView.h"
 #include "app/window/Markup.h"
+#include "app/window/TurnStatus.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 
@@ -44,6 +45,9 @@ void DeviceModel::SetDevice(Device* device) {
     device_ = device;
     // A player at the window is asked before the match is left.
     if (device_) device_->screenMain.askBeforeQuit = true;
+    // Another device shown: its present turn is no news to cue.
+    mine_ = device_ && TurnStatus::Of(*device_).mine;
+    mainShown_ = device_ && device_->screenMain.screen.shown;
     forced_ = true;
     Sync();
 }
@@ -57,7 +61,9 @@ void DeviceModel::Sync() {
     ReadScreen();
     if (forced_ || d.screenName.Revision() != nameRev_) ReadName();
     if (forced_ || LobbyView::Revision(d) != lobbyRev_) ReadLobby();
-    if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_) ReadHud();
+    if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_ ||
+        TurnStatus::Key(d) != statusKey_)
+        ReadHud();
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
     ReadMusic();
@@ -124,7 +130,18 @@ void DeviceModel::ReadHud() {
         if (r.chip.shown)
             regen.push_back(QVariantMap{{"index", int(i)}, {"id", r.id}, {"star", r.star}});
     }
+    statusKey_ = TurnStatus::Key(*device_);
+    const TurnStatus status = TurnStatus::Of(*device_);
+    // The move comes to this player, or the match opens on their move: the screen cues it once.
+    if (status.mine && s.screen.shown && (!mine_ || !mainShown_)) ++cues_;
+    mine_ = status.mine;
+    mainShown_ = s.screen.shown;
     hud_ = {{"title", MarkupToHtml(s.txtTitle.text)},
+            {"turn", device_->game.Turn},
+            {"status", status.text},
+            {"mine", status.mine},
+            {"hints", status.hints},
+            {"cue", cues_},
             {"time", Q(s.txtTime.text)},
             {"opponent", Q(s.txtSecondName.text)},
             {"statRkka", s.panStatRKKA.shown},
