@@ -10,6 +10,7 @@
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Functions.h"
+#include "core/game/Token.h"
 
 namespace talver {
 
@@ -90,10 +91,24 @@ void MapItem::ConfigureView(Device& d) const {
                                    static_cast<float>(insetTop_), static_cast<float>(insetBottom_)};
 }
 
+void MapItem::RevealChosen(Device& d) {
+    const std::vector<int> named = NamedPieces(d);
+    const Token* selected = d.game.SelectedToken;
+    const int id = !named.empty() ? named.front() : selected ? selected->Id : 0;
+    if (id == revealed_) return;
+    revealed_ = id;
+    const TokenPicture* piece = id != 0 ? d.screenMain.Piece(id) : nullptr;
+    if (!piece || !piece->active) return;
+    auto& view = d.screenMain.map;
+    const float margin = static_cast<float>(CounterPainter::SIZE / 2) * view.content.scale + 16;
+    view.Reveal(ToVector2(piece->position), margin);
+}
+
 void MapItem::Sync() {
     Device* d = GetDevice();
     if (!d || width() <= 0 || height() <= 0) return;
     ConfigureView(*d);
+    RevealChosen(*d);
     const uint64_t now = DrawnRevision();
     if (now == drawn_ && !coarse_) return;
     drawn_ = now;

@@ -83,6 +83,8 @@ class MapItem : public QQuickItem {
     void Move(QPointF p);
     void Release(QPointF p);
     uint64_t DrawnRevision() const;
+    // A piece newly selected or named by a question is scrolled clear of the controls.
+    void RevealChosen(Device& d);
     // The pieces the open question is about (none while no dialog is shown).
     static std::vector<int> NamedPieces(const Device& d);
 
@@ -90,6 +92,7 @@ class MapItem : public QQuickItem {
     uint64_t drawn_ = UINT64_MAX;      // the revision sum last painted
     std::atomic<bool> coarse_{false};  // the last frame showed pictures of a coarser level
     double budgetMs_ = FRAME_BUDGET_MS;
+    int revealed_ = 0;  // the piece last scrolled clear; 0 for none
     qreal insetTop_ = 0, insetBottom_ = 0, insetLeft_ = 0, insetRight_ = 0;
     QPointF pressAt_;
     bool pressed_ = false, panning_ = false;

@@ -117,7 +117,8 @@ void MapLegendItem::paint(QPainter* painter) {
     p.setTransform(QTransform(k, 0, 0, -k, width() / 2, height() / 2), true);
     p.setClipRect(QRectF(-half, -half, 2 * half, 2 * half));
     TerrainPainter::PaintSample(p, {0, 0}, m.ground);
-    if (m.overlay != HexTypes::Off) TerrainPainter::PaintOverlay(p, {0, 0}, HexPicture::ColorOf(m.overlay));
+    if (m.overlay != HexTypes::Off)
+        TerrainPainter::PaintOverlay(p, {0, 0}, HexPicture::ColorOf(m.overlay));
     constexpr qreal side = CounterPainter::SIZE;
     if (m.piece != 0)
         CounterPainter::PaintSample(p, QRectF(-side / 2, -side / 2, side, side), m.piece, m.reduced,

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/map/CounterPainter.h"
 #include "app/map/MapItem.h"
 #include "app/window/DeviceModel.h"
 #include "core/device/DevicePair.h"
@@ -94,6 +95,24 @@ TEST_F(MapInputTest, TapOnPieceLightsRoutesAndTapOnLitHexMovesItOnBothDevices) {
     EXPECT_EQ(piece->HexId, target);
     Device& other = &pair_->Host() == device_ ? pair_->Client() : pair_->Host();
     EXPECT_EQ(other.game.Tokens.at(piece->Id)->HexId, target);
+}
+
+TEST_F(MapInputTest, ASelectedPieceUnderTheControlsIsScrolledClearOfThem) {
+    Token* piece = MovablePiece();
+    ASSERT_NE(piece, nullptr);
+    const Vector2 at = ToVector2(device_->screenMain.Piece(piece->Id)->position);
+    CentreOn(at);
+    map_.setProperty("insetRight", 600.0);
+    map_.setProperty("insetTop", 120.0);
+    // The piece stands under the button column at the right.
+    device_->screenMain.map.content.localPosition.x += static_cast<float>(1900 - PixelOf(at).x());
+    ASSERT_GT(PixelOf(at).x(), 2340 - 600);
+    ASSERT_TRUE(PlayerInput::TapToken(*device_, piece->Id));
+    model_.Sync();
+    const QPointF now = PixelOf(at);
+    const qreal half = CounterPainter::SIZE / 2 * device_->screenMain.map.content.scale;
+    EXPECT_LE(now.x() + half, 2340 - 600);
+    EXPECT_GE(now.y() - half, 120);
 }
 
 TEST_F(MapInputTest, DragPansWithoutTappingAndWheelZooms) {
