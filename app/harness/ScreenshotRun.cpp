@@ -137,6 +137,19 @@ void TryHelp(Shots& shots, DevicePair& pair, AppWindow& window) {
     w.setProperty("helpShown", false);
 }
 
+// The whole front at the overview button's tap, then back.
+void TryOverview(Shots& shots, DevicePair& pair, AppWindow& window) {
+    MapItem* map = WindowMap(window);
+    if (shots.Has("overview") || !shots.Has("help") || !map) return;
+    Device& d = pair.BySide(pair.Host().game.ActiveSide);
+    window.Model().SetDevice(&d);
+    map->toggleOverview();
+    pair.Advance(1500);
+    shots.Take(d, "overview");
+    map->toggleOverview();
+    pair.Advance(1500);
+}
+
 void TryDialogs(Shots& shots, DevicePair& pair) {
     for (Device* d : {&pair.Host(), &pair.Client()}) {
         if (!d->dialog.window.shown) continue;
@@ -227,9 +240,10 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 9; ++step) {
+    for (int step = 0; step < kMaxSteps && shots.Count() < 10; ++step) {
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryHelp(shots, pair, window);
+        TryOverview(shots, pair, window);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();
@@ -246,8 +260,8 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 10) {
-        std::fprintf(stderr, "screenshots: only %d of 10 states were reached\n", shots.Count());
+    if (shots.Count() < 11) {
+        std::fprintf(stderr, "screenshots: only %d of 11 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

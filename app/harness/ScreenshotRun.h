@@ -2,9 +2,9 @@
 // `talver --screenshots DIR`: a scripted match of two devices in this process over the
 // in-memory network, shown in the window, which writes one picture of each state into DIR:
 // name.png, lobby.png (the lobby list of scripted services), lobby-saved.png (the saved games),
-// main-movement.png, help.png (the rules and the map's legend), main-defender.png, main-regen.png,
-// dialog.png, final.png, report.png (the battle report over the map, after a battle with a retreat
-// and a destroyed piece), each of the window's size.
+// main-movement.png, help.png (the rules and the map's legend), overview.png (the whole front),
+// main-defender.png, main-regen.png, dialog.png, final.png, report.png (the battle report over the
+// map, after a battle with a retreat and a destroyed piece), each of the window's size.
 
 #include <QString>
 #include <string>

@@ -186,6 +186,14 @@ QRectF CounterPainter::Bounds(Vector3 position) {
     return {position.x - SIZE / 2, position.y - SIZE / 2, SIZE, SIZE};
 }
 
+QRectF CounterPainter::Placed(Vector3 position, bool over) {
+    if (!over) return Bounds(position);
+    const qreal side = SIZE * OVER_SCALE;
+    // Centred past the counter's upper right corner, within the hex.
+    const QPointF c(position.x + SIZE * 0.42, position.y + SIZE * 0.36);
+    return {c.x() - side / 2, c.y() - side / 2, side, side};
+}
+
 uint64_t CounterPainter::StateKey(const TokenPicture& piece) {
     const Token& t = piece.Piece();
     auto byte = [](float v) { return static_cast<uint64_t>(std::lround(v * 255)) & 0xff; };

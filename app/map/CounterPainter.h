@@ -46,6 +46,10 @@ class CounterPainter {
     static void PaintNamed(QPainter& p, QPointF at);
     // The counter's square for a piece standing at `position`.
     static QRectF Bounds(Vector3 position);
+    // Where a counter is drawn: its square, or for an aircraft `over` a ground piece on the same
+    // hex a smaller one at the hex's upper right, so that both stay in sight.
+    static QRectF Placed(Vector3 position, bool over);
+    static constexpr qreal OVER_SCALE = 0.6;
     // A number that differs whenever the counter of the piece looks different (below 2^48).
     static uint64_t StateKey(const TokenPicture& piece);
 };

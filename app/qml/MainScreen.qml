@@ -26,9 +26,9 @@ Item {
     MapItem {
         id: map; objectName: "map"; anchors.fill: parent; model: device
         insetTop: top.height + (hintCard.visible ? hintCard.height + 20 * s.u : 0)
-        insetLeft: score.x + score.width
+        insetLeft: score.visible ? score.x + score.width : 0
         insetRight: 480 * s.u
-        insetBottom: 250 * s.u
+        insetBottom: avia.visible || regen.visible ? 250 * s.u : 0
     }
 
     // The shades: the map and the panels dimmed and closed to input.
@@ -169,14 +169,17 @@ Item {
         NumberAnimation { target: banner; property: "opacity"; to: 0; duration: 400 }
     }
 
-    // The score panel of this device's side: stars and hexes of both sides.
+    // The score panel of this device's side: stars and hexes of both sides. A tap folds it to
+    // the bare figures (and opens it again); the overview folds it away.
     Rectangle {
         id: score
+        objectName: "scorePanel"
+        property bool folded: false
         anchors.left: parent.left
         anchors.top: top.bottom
         anchors.margins: 24 * s.u
-        visible: s.hud.statRkka === true || s.hud.statGermany === true
-        width: Math.max(480 * s.u, scoreCol.width + 48 * s.u)
+        visible: (s.hud.statRkka === true || s.hud.statGermany === true) && !map.overview
+        width: folded ? scoreCol.width + 40 * s.u : Math.max(480 * s.u, scoreCol.width + 48 * s.u)
         height: scoreCol.height + 40 * s.u
         radius: 14 * s.u
         color: "#d91d2329"
@@ -185,7 +188,7 @@ Item {
             id: scoreCol
             anchors.centerIn: parent
             spacing: 10 * s.u
-            Text { text: "Очки"; color: "#f1e6cc"; font.pixelSize: 40 * s.u; font.bold: true }
+            Text { text: score.folded ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.folded ? 30 : 40) * s.u; font.bold: true }
             Repeater {
                 model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
                 Row {
@@ -196,12 +199,13 @@ Item {
                         name: modelData[0]
                     }
                     Text {
-                        text: modelData[1] + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
-                        color: modelData[3]; font.pixelSize: 36 * s.u
+                        text: (score.folded ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: (score.folded ? 30 : 36) * s.u
                     }
                 }
             }
         }
+        MouseArea { anchors.fill: parent; onClicked: score.folded = !score.folded }
     }
 
 
@@ -263,6 +267,7 @@ Item {
     // Leaving the match, away from the buttons of the turn: at the top of the right strip, under
     // the top bar, and quieter than they are. The window asks before it leaves.
     Btn {
+        id: quit
         objectName: "btnQuit"
         u: s.u
         anchors.right: parent.right
@@ -278,6 +283,21 @@ Item {
         onClicked: device.press("btnQuit")
     }
 
+    // The whole front at one tap, and back to the view before at the next.
+    Btn {
+        objectName: "btnOverview"
+        u: s.u
+        anchors.right: parent.right
+        anchors.top: quit.bottom
+        anchors.rightMargin: 30 * s.u
+        anchors.topMargin: 20 * s.u
+        width: 260 * s.u
+        height: 96 * s.u
+        quiet: true
+        text: map.overview ? "К карте" : "Обзор"
+        onClicked: map.toggleOverview()
+    }
+
     // The aviation panel: chips dragged onto the battle area.
     Rectangle {
         id: avia
@@ -285,7 +305,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: s.panelOffset
         anchors.bottomMargin: 24 * s.u
-        visible: s.hud.panAvia === true
+        visible: s.hud.panAvia === true && !map.overview
         width: aviaRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u
@@ -326,11 +346,12 @@ Item {
 
     // The replacement panel: a tap on a chip puts that reserve piece in.
     Rectangle {
+        id: regen
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: s.panelOffset
         anchors.bottomMargin: 24 * s.u
-        visible: s.hud.panRegen === true
+        visible: s.hud.panRegen === true && !map.overview
         width: regenRow.width + 40 * s.u
         height: 220 * s.u
         radius: 16 * s.u

@@ -207,17 +207,18 @@ TEST_F(WindowInputTest, AircraftChipDraggedOntoTheBattleAreaLeavesThePanel) {
     };
     ASSERT_TRUE(inPanel());
     EXPECT_EQ(ChipPiece("avia_" + QString::number(id)), id) << "the chip draws its aircraft";
-    // Dropped on a hex in view but outside the battle area, the chip goes back to its panel.
+    // Dropped on a hex two steps from the attacked one (in view, clear of the controls, but
+    // out of the aircraft's reach), the chip goes back to its panel.
     const int attacked = d->game.HexUnderAttack;
     std::set<int> near{attacked};
     for (int n : Functions::GetNeighbours(attacked)) near.insert(n);
-    const QRectF view = QRectF(0, 0, Map().width(), Map().height()).adjusted(50, 150, -500, -250);
     int away = -1;
-    for (int hex = 0; hex < Functions::HEX_MAX && away < 0; ++hex) {
-        const Vector2 p = Functions::HexToPixel(hex);
-        if (!near.count(hex) && view.contains(Map().MapToItem().map(QPointF(p.x, p.y)))) away = hex;
+    for (int n : Functions::GetNeighbours(attacked)) {
+        for (int second : Functions::GetNeighbours(n)) {
+            if (away < 0 && !near.count(second)) away = second;
+        }
     }
-    ASSERT_GE(away, 0) << "no hex outside the battle area in view";
+    ASSERT_GE(away, 0) << "no hex two steps from the attacked one";
     EXPECT_TRUE(hands_.DragAvia(*d, id, away));
     pair_->Settle();
     EXPECT_TRUE(inPanel()) << "a chip dropped outside the battle area goes back to the panel";
