@@ -10,9 +10,9 @@ Rectangle {
     anchors.right: parent.right
     anchors.top: parent.top
     anchors.rightMargin: 24 * u
-    anchors.topMargin: 14 * u
-    width: 92 * u
-    height: 92 * u
+    anchors.topMargin: 8 * u
+    width: 104 * u
+    height: 104 * u
     radius: width / 2
     color: area.pressed ? "#8a6a2a" : "#b08a3c"
     border.color: "#2a2114"

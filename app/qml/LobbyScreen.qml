@@ -85,11 +85,13 @@ Rectangle {
             // Only where a keyboard is usual: phones and tablets have no Space key to hold.
             visible: s.lobby.panDirect !== true && Qt.platform.os !== "android"
                      && Qt.platform.os !== "ios"
+                     && (parent.width + implicitWidth) / 2 + 30 * s.u < version.x
             text: "Пробел: прямое соединение"
             color: "#6f7b87"
             font.pixelSize: 30 * s.u
         }
         Text {
+            id: version
             anchors.right: parent.right
             anchors.rightMargin: 50 * s.u
             anchors.verticalCenter: parent.verticalCenter

@@ -7,8 +7,10 @@ Window {
     visible: true
     color: "#1d2329"
     title: "Тальвер"
-    // Layout unit: one pixel of the 2340x1080 phone layout.
-    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale.value
+    // Layout unit: one pixel of the 2340x1080 phone layout, times the interface scale as far as
+    // the window has room for the layout (a canvas of at least 1560x720 units).
+    readonly property real u: Math.min(Math.min(width / 2340, height / 1080) * uiScale.value,
+                                       width / 1560, height / 720)
     // Set once the first frame is out: the screens and dialogs the name screen does not need are
     // built then (or as soon as one of them is to be shown), so that the name screen shows early.
     property bool started: false

@@ -12,8 +12,10 @@ Item {
     readonly property var weatherPictures: ["cloudy", "snow", "cold", "fog"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
     // The stars a replacement costs, one mark each while they fit on a chip.
-    // The chip panels sit in the middle of the room between the music switch and the buttons.
-    readonly property real panelOffset: (160 - 480) / 2 * s.u
+    // The chip panels sit in the middle of the room between the music switch and the buttons,
+    // shrunk to fit it when they are wider.
+    readonly property real panelRoomLeft: 160 * s.u
+    readonly property real panelRoom: width - panelRoomLeft - 480 * s.u
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
     // The room at the right of the top bar for the help button (it lives in Main.qml, above the
     // report and the dialogs).
@@ -274,7 +276,7 @@ Item {
         anchors.top: top.bottom
         anchors.margins: 30 * s.u
         width: 260 * s.u
-        height: 96 * s.u
+        height: 110 * s.u
         quiet: true
         readonly property var state_: s.hud.buttons ? s.hud.buttons.btnQuit : undefined
         visible: state_ !== undefined && state_.shown
@@ -292,7 +294,7 @@ Item {
         anchors.rightMargin: 30 * s.u
         anchors.topMargin: 20 * s.u
         width: 260 * s.u
-        height: 96 * s.u
+        height: 110 * s.u
         quiet: true
         text: map.overview ? "К карте" : "Обзор"
         onClicked: map.toggleOverview()
@@ -302,8 +304,9 @@ Item {
     Rectangle {
         id: avia
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: s.panelOffset
+        x: s.panelRoomLeft + (s.panelRoom - width) / 2
+        transformOrigin: Item.Bottom
+        scale: Math.min(1, s.panelRoom / Math.max(1, width))
         anchors.bottomMargin: 24 * s.u
         visible: s.hud.panAvia === true && !map.overview
         width: aviaRow.width + 40 * s.u
@@ -348,8 +351,9 @@ Item {
     Rectangle {
         id: regen
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: s.panelOffset
+        x: s.panelRoomLeft + (s.panelRoom - width) / 2
+        transformOrigin: Item.Bottom
+        scale: Math.min(1, s.panelRoom / Math.max(1, width))
         anchors.bottomMargin: 24 * s.u
         visible: s.hud.panRegen === true && !map.overview
         width: regenRow.width + 40 * s.u
