@@ -37,8 +37,12 @@ QRectF Painted(const QQuickItem* text) {
     const qreal ch = text->property("contentHeight").toReal();
     const int h_align = text->property("horizontalAlignment").toInt();
     const int v_align = text->property("verticalAlignment").toInt();
-    const qreal x = (h_align & Qt::AlignRight) ? w - cw : (h_align & Qt::AlignHCenter) ? (w - cw) / 2 : 0;
-    const qreal y = (v_align & Qt::AlignBottom) ? h - ch : (v_align & Qt::AlignVCenter) ? (h - ch) / 2 : 0;
+    const qreal x = (h_align & Qt::AlignRight)     ? w - cw
+                    : (h_align & Qt::AlignHCenter) ? (w - cw) / 2
+                                                   : 0;
+    const qreal y = (v_align & Qt::AlignBottom)    ? h - ch
+                    : (v_align & Qt::AlignVCenter) ? (h - ch) / 2
+                                                   : 0;
     return text->mapRectToScene(QRectF(x, y, cw, ch));
 }
 
@@ -113,7 +117,8 @@ QStringList LayoutCheck::Faults(QQuickWindow& window) {
             // their part in sight can meet another text.
             const QRectF area =
                 s.scroll->mapRectToScene(QRectF(0, 0, s.scroll->width(), s.scroll->height()));
-            if (s.painted.left() < area.left() - kSlack || s.painted.right() > area.right() + kSlack)
+            if (s.painted.left() < area.left() - kSlack ||
+                s.painted.right() > area.right() + kSlack)
                 faults << Name(s) + " runs out of its scroll area";
             s.painted = s.painted.intersected(area);
             if (s.painted.isEmpty()) continue;

@@ -25,13 +25,15 @@ Window {
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
     Loader {
+        id: mainScreen
         anchors.fill: parent
         active: win.started || device.screen === "main"
         source: "MainScreen.qml"
         visible: device.screen === "main"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
-    MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
+    // On an upright main screen the switch takes that screen's unit, as the help button does.
+    MusicSwitch { u: device.screen === "main" && mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
     Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
     Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
@@ -57,7 +59,7 @@ Window {
     // The rules and the map's legend, from every screen of the match: above the report and the
     // dialogs.
     property bool helpShown: false
-    HelpButton { u: win.u; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
+    HelpButton { u: mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
     Loader {
         id: helpLoader
         anchors.fill: parent
