@@ -33,7 +33,7 @@ Window {
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
     // On an upright main screen the switch takes that screen's unit, as the help button does.
-    MusicSwitch { u: device.screen === "main" && mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
+    MusicSwitch { u: device.screen === "main" ? win.mainUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
     Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
     Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
@@ -59,14 +59,16 @@ Window {
     // The rules and the map's legend, from every screen of the match: above the report and the
     // dialogs.
     property bool helpShown: false
-    HelpButton { u: mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
+    // The unit of the main screen's own parts: its own unit when it stands upright.
+    readonly property real mainUnit: mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u
+    HelpButton { u: win.mainUnit; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
     Loader {
         id: helpLoader
         anchors.fill: parent
         active: win.helpShown
         visible: win.helpShown && device.screen === "main"
         source: "HelpScreen.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.mainUnit })
         Connections { target: helpLoader.item; ignoreUnknownSignals: true; function onClosed() { win.helpShown = false } }
     }
 }
