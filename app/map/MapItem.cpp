@@ -133,7 +133,12 @@ MapItem::SavedView MapItem::Save(const Device& d) {
 }
 
 void MapItem::Restore(Device& d, const SavedView& v) {
-    if (v.valid) d.screenMain.map.ApplyRemote(v.anchored, v.pivot, v.zoom);
+    if (!v.valid) return;
+    // At once and at its own zoom: eased from another zoom, the scroll bounds of the zooms
+    // between would push the view off the place it returns to.
+    auto& view = d.screenMain.map;
+    view.isCentering = false;
+    if (view.ApplyRemote(v.anchored, v.pivot, v.zoom)) view.content.scale = v.zoom;
 }
 
 void MapItem::ReturnAfterBattle(Device& d) {
@@ -144,10 +149,10 @@ void MapItem::ReturnAfterBattle(Device& d) {
         inBattle_ = battle;
         beforeBattle_ = {};
     }
-    // The view before the attack's centring began is the one to come back to.
-    if (!battle && !d.screenMain.map.isCentering && !overview_) beforeBattle_ = Save(d);
     if (inBattle_ && !battle) Restore(d, beforeBattle_);
     inBattle_ = battle;
+    // The view before the attack's centring began is the one to come back to.
+    if (!battle && !d.screenMain.map.isCentering && !overview_) beforeBattle_ = Save(d);
 }
 
 void MapItem::SetOverview(bool on) {
