@@ -127,6 +127,32 @@ TEST_F(WindowInputTest, ButtonsTakeClicksOnlyWhereShownAndPassHandsTheTurnOver) 
     EXPECT_FALSE(hands_.Press(d, "btnPass"));
 }
 
+TEST_F(WindowInputTest, TheHeaderTellsWhoMovesAndAFirstMatchHintGoesAtOneTap) {
+    InMemorySettings settings;
+    window_.Hints().SetStore(&settings);
+    window_.Hints().SetEnabled(true);
+    Device& d = Acting();
+    Show(d);
+    QQuickItem* root = window_.Window().contentItem();
+    QQuickItem* card = Find(root, "hintCard");
+    QQuickItem* status = Find(root, "statusText");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->property("text").toString(), "Ваш ход: передвижение");
+    EXPECT_TRUE(card->isVisible()) << "the first movement phase opens its hint";
+    const QPointF middle = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    QTest::mouseClick(&window_.Window(), Qt::LeftButton, {}, middle.toPoint());
+    window_.Driver().SyncNow();
+    EXPECT_FALSE(card->isVisible()) << "one tap puts the hint away";
+    EXPECT_EQ(settings.Get(HintSetting::KEY), "movement");
+
+    Show(Other(d));
+    EXPECT_EQ(status->property("text").toString(), "Ход противника: передвижение");
+    EXPECT_FALSE(card->isVisible()) << "no hint while the other player moves";
+    window_.Hints().SetEnabled(false);
+    window_.Hints().SetStore(nullptr);
+}
+
 TEST_F(WindowInputTest, DialogAnswersRunTheirActionsAndHideTheDialog) {
     Device& d = Acting();
     for (const bool yes : {false, true}) {
