@@ -10,8 +10,9 @@ namespace {
 
 constexpr qreal kSlack = 2;  // pixels a text may touch another or its box by (antialiasing)
 
+// Of that class or one derived from it (a QML component makes a class of its own).
 bool Is(const QQuickItem* item, const char* className) {
-    return item && item->metaObject()->className() == QByteArray(className);
+    return item && item->inherits(className);
 }
 
 // Seen at all: visible with every ancestor and not fully transparent.

@@ -11,6 +11,11 @@ Window {
     // the window has room for the layout (a canvas of at least 1560x720 units).
     readonly property real u: Math.min(Math.min(width / 2340, height / 1080) * uiScale.value,
                                        width / 1560, height / 720)
+    // An upright window: the screens that have an upright layout (the lobby, the main screen)
+    // lay themselves out for a width of 1080 units, scaled as far as there is room.
+    readonly property bool upright: height > width
+    readonly property real uprightUnit: Math.min(Math.min(width / 1080, height / 1900) * uiScale.value,
+                                                 width / 1000, height / 1760)
     // Set once the first frame is out: the screens and dialogs the name screen does not need are
     // built then (or as soon as one of them is to be shown), so that the name screen shows early.
     property bool started: false
@@ -22,7 +27,7 @@ Window {
         active: win.started || device.screen === "lobby"
         source: "LobbyScreen.qml"
         visible: device.screen === "lobby"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
     }
     Loader {
         id: mainScreen
