@@ -41,7 +41,8 @@ Item {
                   + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
         insetLeft: score.visible && !s.upright ? score.x + score.width : 0
         insetRight: s.upright ? 0 : 480 * s.k
-        insetBottom: s.buttonRow + (avia.visible || regen.visible ? 250 * s.k : 0)
+        insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
+                                    : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
     }
 
     // The shades: the map and the panels dimmed and closed to input.
@@ -329,8 +330,10 @@ Item {
         scale: Math.min(1, s.panelRoom / Math.max(1, width))
         anchors.bottomMargin: 24 * s.k + s.buttonRow
         visible: s.hud.panAvia === true && !map.overview
+        // A tap on the title folds the panel down to it, and opens it again.
+        property bool folded: false
         width: aviaRow.width + 40 * s.k
-        height: 220 * s.k
+        height: (folded ? 90 : 220) * s.k
         radius: 16 * s.k
         color: "#1d2329"
         Row {
@@ -338,11 +341,14 @@ Item {
             anchors.centerIn: parent
             spacing: 20 * s.k
             Text {
-                text: s.hud.mine === true ? "Авиация" : "Противник выбирает поддержку боя:\nартиллерию и авиацию"
+                objectName: "aviaTitle"
+                text: s.hud.mine !== true ? "Противник выбирает поддержку боя:\nартиллерию и авиацию"
+                                          : (avia.folded ? "▴ Авиация" : "▾ Авиация")
                 color: "#f1e6cc"; font.pixelSize: 38 * s.k; anchors.verticalCenter: parent.verticalCenter
+                MouseArea { anchors.fill: parent; enabled: s.hud.mine === true; onClicked: avia.folded = !avia.folded }
             }
             Repeater {
-                model: s.hud.mine === true ? s.hud.avia : []
+                model: s.hud.mine === true && !avia.folded ? s.hud.avia : []
                 PieceChip {
                     id: chip
                     objectName: "avia_" + modelData.id
@@ -376,17 +382,22 @@ Item {
         scale: Math.min(1, s.panelRoom / Math.max(1, width))
         anchors.bottomMargin: 24 * s.k + s.buttonRow
         visible: s.hud.panRegen === true && !map.overview
+        property bool folded: false
         width: regenRow.width + 40 * s.k
-        height: 220 * s.k
+        height: (folded ? 90 : 220) * s.k
         radius: 16 * s.k
         color: "#1d2329"
         Row {
             id: regenRow
             anchors.centerIn: parent
             spacing: 14 * s.k
-            Text { text: "Резерв"; color: "#f1e6cc"; font.pixelSize: 38 * s.k; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: regen.folded ? "▴ Резерв" : "▾ Резерв"
+                color: "#f1e6cc"; font.pixelSize: 38 * s.k; anchors.verticalCenter: parent.verticalCenter
+                MouseArea { anchors.fill: parent; onClicked: regen.folded = !regen.folded }
+            }
             Repeater {
-                model: s.hud.regen
+                model: regen.folded ? [] : s.hud.regen
                 PieceChip {
                     objectName: "regen_" + modelData.index
                     u: s.k

@@ -153,6 +153,44 @@ TEST_F(WindowInputTest, TheHeaderTellsWhoMovesAndAFirstMatchHintGoesAtOneTap) {
     window_.Hints().SetStore(nullptr);
 }
 
+TEST_F(WindowInputTest, TheAviationPanelFoldsAtATapOnItsTitleAndFreesTheMap) {
+    Device* d = PlayUntil([](Device& dev) {
+        const Game& g = dev.game;
+        if (g.Phase != Phases::PrepareDefender && g.Phase != Phases::PrepareAggressor) return false;
+        if (g.ActiveSide != g.Player_OnPC() || !dev.screenMain.panAvia.shown) return false;
+        for (const auto& chip : dev.screenMain.drags) {
+            if (chip->chip.shown && chip->inPanel) return true;
+        }
+        return false;
+    });
+    ASSERT_NE(d, nullptr) << "no preparation with aircraft at hand came up";
+    int id = 0;
+    for (const auto& chip : d->screenMain.drags) {
+        if (chip->chip.shown && chip->inPanel) id = chip->Id;
+    }
+    const QString chip = "avia_" + QString::number(id);
+    QQuickItem* title = Find(window_.Window().contentItem(), "aviaTitle");
+    ASSERT_NE(title, nullptr);
+    const auto tapTitle = [&] {
+        window_.Window().grabWindow();  // the rows laid out, as before a frame
+        const QPointF middle = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QTest::mouseClick(&window_.Window(), Qt::LeftButton, {}, middle.toPoint());
+        window_.Driver().SyncNow();
+    };
+    const auto chipShown = [&] {
+        QQuickItem* item = Find(window_.Window().contentItem(), chip);
+        return item && item->isVisible();
+    };
+    ASSERT_TRUE(chipShown());
+    const qreal open = Map().property("insetBottom").toReal();
+    tapTitle();
+    EXPECT_FALSE(chipShown()) << "folded, the panel shows no chip";
+    EXPECT_LT(Map().property("insetBottom").toReal(), open) << "and covers less of the map";
+    tapTitle();
+    EXPECT_TRUE(chipShown()) << "open again, the chip is back";
+    EXPECT_EQ(Map().property("insetBottom").toReal(), open);
+}
+
 TEST_F(WindowInputTest, DialogAnswersRunTheirActionsAndHideTheDialog) {
     Device& d = Acting();
     for (const bool yes : {false, true}) {
