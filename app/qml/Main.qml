@@ -53,13 +53,13 @@ Window {
         anchors.fill: parent
         active: win.started || device.dialog.shown === true
         source: "GameDialog.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
     }
     Loader {
         anchors.fill: parent
         active: win.started || device.finalDialog.shown === true
         source: "FinalDialog.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
     }
     // The rules and the map's legend, from every screen of the match: above the report and the
     // dialogs.

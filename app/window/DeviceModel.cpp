@@ -39,6 +39,16 @@ double NamedPieceX(const Device& d) {
     return std::clamp(static_cast<double>(x), 0.0, 1.0);
 }
 
+// The same down the view, from 0 (top edge) to 1 (bottom edge); 0.5 when it names none.
+double NamedPieceY(const Device& d) {
+    const auto& named = d.dialog.pieces;
+    const TokenPicture* piece = named.empty() ? nullptr : d.screenMain.Piece(named.front());
+    const auto& map = d.screenMain.map;
+    if (!piece || !piece->active || map.viewportSize.y <= 0) return 0.5;
+    const float y = 0.5f - map.MapToView(ToVector2(piece->position)).y / map.viewportSize.y;
+    return std::clamp(static_cast<double>(y), 0.0, 1.0);
+}
+
 }  // namespace
 
 void DeviceModel::SetDevice(Device* device) {
@@ -170,7 +180,8 @@ void DeviceModel::ReadDialog() {
                {"text", MarkupToHtml(w.outputText.text)},
                {"hasNo", w.btnNo.shown},
                {"rkka", w.generalRKKA.shown},
-               {"pieceX", NamedPieceX(*device_)}};
+               {"pieceX", NamedPieceX(*device_)},
+               {"pieceY", NamedPieceY(*device_)}};
     emit dialogChanged();
 }
 
