@@ -126,6 +126,8 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         talver::KeychainSecretStore keychain;
         talver::KeychainMailPassword mailPassword(keychain, log);
         window.Scale().SetStore(&stored);
+        window.Hints().SetStore(&stored);
+        window.Hints().SetEnabled(!o.bot);
         talver::ServicesRoute route(settings, o.services, o.caFile);
         talver::DirectDevice direct(o.dataDir.toStdString(), log, o.seed, {}, &mailer, &screenshot,
                                     route.Services(), &settings, mailPassword.Source());
@@ -180,6 +182,7 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         LeaveMatch(direct);
         window.Model().SetDevice(nullptr);
         window.Scale().SetStore(nullptr);
+        window.Hints().SetStore(nullptr);
     }
     log.Unsubscribe(&log);
     return code;
@@ -216,6 +219,9 @@ void DeclareOptions(QCommandLineParser& parser) {
     parser.addOption(
         {"frame-figures",
          "With --screenshots: print frame times of a map sweep and of the report typing."});
+    parser.addOption({"check-layout",
+                      "With --screenshots: check that no two texts overlap and none is cut in "
+                      "any picture; exit 1 on a fault."});
     parser.addOption({"bench-frames",
                       "Print the figures: frame times of map sweeps, the start-up against a bare "
                       "window, the peak memory of a scripted match."});
@@ -337,7 +343,9 @@ int main(int argc, char** argv) {
         return BareWindow(*size, parser.isSet("startup-figure") ? &sinceStart : nullptr);
     talver::AppWindow::UseBundledFont();
     const bool screenshots = parser.isSet("screenshots") || parser.isSet("bench-frames");
-    talver::AppWindow window(*size, screenshots ? 1.0 : *scale, !screenshots && !bot);
+    // The screenshots are of scale 1 unless the command line asks for another.
+    const double windowScale = screenshots && !parser.isSet("scale") ? 1.0 : *scale;
+    talver::AppWindow window(*size, windowScale, !screenshots && !bot);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;
@@ -346,7 +354,8 @@ int main(int argc, char** argv) {
         return talver::FrameBench::Run(window, *size, QCoreApplication::applicationFilePath());
     if (screenshots) {
         return talver::ScreenshotRun::Run(window, parser.value("screenshots"),
-                                          parser.isSet("frame-figures"));
+                                          parser.isSet("frame-figures"),
+                                          parser.isSet("check-layout"));
     }
     PlayOptions play;
     play.dataDir = parser.value("data-dir");

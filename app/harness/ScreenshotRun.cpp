@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/harness/LayoutCheck.h"
 #include "app/harness/MapSweep.h"
 #include "app/harness/ReportShot.h"
 #include "app/harness/ScriptedLobby.h"
@@ -62,7 +63,10 @@ bool AnyImageLoading(AppWindow& window) {
 
 class Shots {
   public:
-    Shots(AppWindow& window, QString dir) : window_(window), dir_(std::move(dir)) {}
+    Shots(AppWindow& window, QString dir, bool checkLayout)
+        : window_(window), dir_(std::move(dir)), checkLayout_(checkLayout) {}
+    // The layout faults found in the pictures so far (with checkLayout).
+    int LayoutFaults() const { return layoutFaults_; }
 
     bool Has(const std::string& name) const { return taken_.count(name) != 0; }
     int Count() const { return static_cast<int>(taken_.size()); }
@@ -86,12 +90,20 @@ class Shots {
         }
         std::printf("screenshot %s\n", qPrintable(path));
         taken_.insert(name);
+        if (checkLayout_) {
+            for (const QString& fault : LayoutCheck::Faults(window_.Window())) {
+                std::printf("layout %s: %s\n", name.c_str(), qPrintable(fault));
+                ++layoutFaults_;
+            }
+        }
         return true;
     }
 
   private:
     AppWindow& window_;
     QString dir_;
+    bool checkLayout_;
+    int layoutFaults_ = 0;
     std::set<std::string> taken_;
 };
 
@@ -127,6 +139,38 @@ void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure
         pair.Settle();
         return;
     }
+}
+
+// In an upright window: the main screen of the device that moves first as the match opens.
+void TryPortrait(Shots& shots, DevicePair& pair, AppWindow& window) {
+    const QSize size = window.Window().size();
+    if (size.height() <= size.width() || shots.Has("portrait-main")) return;
+    Device& d = pair.BySide(pair.Host().game.ActiveSide);
+    if (!d.screenMain.screen.shown || d.game.SelectedToken) return;
+    pair.Advance(1500);
+    shots.Take(d, "portrait-main");
+}
+
+// The rules and the map's legend over the main screen of the device that moves first.
+void TryHelp(Shots& shots, DevicePair& pair, AppWindow& window) {
+    if (shots.Has("help") || !shots.Has("main-movement")) return;
+    QQuickWindow& w = window.Window();
+    w.setProperty("helpShown", true);
+    shots.Take(pair.BySide(pair.Host().game.ActiveSide), "help");
+    w.setProperty("helpShown", false);
+}
+
+// The whole front at the overview button's tap, then back.
+void TryOverview(Shots& shots, DevicePair& pair, AppWindow& window) {
+    MapItem* map = WindowMap(window);
+    if (shots.Has("overview") || !shots.Has("help") || !map) return;
+    Device& d = pair.BySide(pair.Host().game.ActiveSide);
+    window.Model().SetDevice(&d);
+    map->toggleOverview();
+    pair.Advance(1500);
+    shots.Take(d, "overview");
+    map->toggleOverview();
+    pair.Advance(1500);
 }
 
 void TryDialogs(Shots& shots, DevicePair& pair) {
@@ -238,12 +282,12 @@ bool TakeComputerShots(Shots& shots, AppWindow& window, ScriptedLobby& intro,
 
 }  // namespace
 
-int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
+int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool checkLayout) {
     namespace fs = std::filesystem;
     QDir().mkpath(dir);
     const std::string data = (fs::path(dir.toStdString()) / "data").string();
     fs::remove_all(data);
-    Shots shots(window, dir);
+    Shots shots(window, dir, checkLayout);
 
     // The name screen, then the lobby with the lobbies of other players listed and, on the
     // other tab, the saved games of the data folder.
@@ -266,8 +310,14 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
+    // An upright window adds portrait-main.png.
+    const bool upright = window.Window().height() > window.Window().width();
+    const int expected = upright ? 12 : 11;
+    for (int step = 0; step < kMaxSteps && shots.Count() < expected - 1; ++step) {
+        TryPortrait(shots, pair, window);
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
+        TryHelp(shots, pair, window);
+        TryOverview(shots, pair, window);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();
@@ -284,8 +334,13 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 9) {
-        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
+    if (shots.Count() < expected) {
+        std::fprintf(stderr, "screenshots: only %d of %d states were reached\n", shots.Count(),
+                     expected);
+        return 1;
+    }
+    if (shots.LayoutFaults() > 0) {
+        std::fprintf(stderr, "screenshots: %d layout fault(s)\n", shots.LayoutFaults());
         return 1;
     }
     return TakeComputerShots(shots, window, intro, data) ? 0 : 1;

@@ -125,34 +125,29 @@ void Face(QPainter& p, const QRectF& r, int id, bool isRKKA, ForceType type, boo
     }
 }
 
-}  // namespace
-
-void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
-    const Token& t = piece.Piece();
-    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
-    Face(p, r, t.Id, t.IsRKKA, t.Type, t.IsAvia, t.State == TokenState::Half);
-    // Markers in the corners.
-    if (piece.panMoveDone.shown) {
+// The markers in the counter's corners.
+void PaintMarkers(QPainter& p, const QRectF& r, const CounterPainter::Markers& m) {
+    if (m.moved) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(20, 20, 20, 150));
         p.drawPolygon(QPolygonF({r.bottomRight(), r.bottomRight() + QPointF(-70, 0),
                                  r.bottomRight() + QPointF(0, -70)}));
     }
-    if (piece.panAttackDone.shown) {
+    if (m.attacked) {
         p.setPen(QPen(QColor("#ffd400"), 10));
         p.drawLine(r.bottomLeft() + QPointF(14, -14), r.bottomLeft() + QPointF(64, -64));
         p.drawLine(r.bottomLeft() + QPointF(64, -14), r.bottomLeft() + QPointF(14, -64));
     }
-    if (piece.panCheck.shown) {
+    if (m.check) {
         const QPointF at = r.bottomRight() + QPointF(-4, -4);
         p.setPen(QPen(QColor("#101010"), 6));
-        p.setBrush(Qc(piece.panCheck.color));
+        p.setBrush(Qc(m.checkColour));
         p.drawEllipse(at, 46, 46);
         p.setPen(QPen(QColor("#101010"), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(
             QPolygonF({at + QPointF(-22, 0), at + QPointF(-6, -18), at + QPointF(24, 20)}));
     }
-    if (piece.panRegenHint.shown) {
+    if (m.regen) {
         const QPointF at = r.topRight() + QPointF(-36, 36);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor("#2e9e3a"));
@@ -161,6 +156,23 @@ void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPoint
         p.drawLine(at + QPointF(-18, 0), at + QPointF(18, 0));
         p.drawLine(at + QPointF(0, -18), at + QPointF(0, 18));
     }
+}
+
+}  // namespace
+
+void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
+    const Token& t = piece.Piece();
+    const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
+    Face(p, r, t.Id, t.IsRKKA, t.Type, t.IsAvia, t.State == TokenState::Half);
+    PaintMarkers(p, r,
+                 {piece.panMoveDone.shown, piece.panAttackDone.shown, piece.panCheck.shown,
+                  piece.panCheck.color, piece.panRegenHint.shown});
+}
+
+void CounterPainter::PaintSample(QPainter& p, const QRectF& r, int id, bool reduced,
+                                 const Markers& m) {
+    PaintPiece(p, r, id, reduced);
+    PaintMarkers(p, r, m);
 }
 
 void CounterPainter::PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced) {
@@ -172,6 +184,14 @@ void CounterPainter::PaintPiece(QPainter& p, const QRectF& r, int id, bool reduc
 
 QRectF CounterPainter::Bounds(Vector3 position) {
     return {position.x - SIZE / 2, position.y - SIZE / 2, SIZE, SIZE};
+}
+
+QRectF CounterPainter::Placed(Vector3 position, bool over) {
+    if (!over) return Bounds(position);
+    const qreal side = SIZE * OVER_SCALE;
+    // Centred past the counter's upper right corner, within the hex.
+    const QPointF c(position.x + SIZE * 0.42, position.y + SIZE * 0.36);
+    return {c.x() - side / 2, c.y() - side / 2, side, side};
 }
 
 uint64_t CounterPainter::StateKey(const TokenPicture& piece) {

@@ -1,6 +1,7 @@
 #include "app/map/MapItem.h"
 
 #include <QQuickWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "app/map/CounterPainter.h"
@@ -10,6 +11,7 @@
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/Functions.h"
+#include "core/game/Token.h"
 
 namespace talver {
 
@@ -84,16 +86,102 @@ void MapItem::Configure(Device& d, QSizeF viewport) {
     if (first) map.Restart();
 }
 
+MapItem::Zooms MapItem::ViewZooms() const {
+    const QSizeF map = MapSize();
+    const qreal freeW = std::max<qreal>(1, width() - insetLeft_ - insetRight_);
+    const qreal freeH = std::max<qreal>(1, height() - insetTop_ - insetBottom_);
+    const float whole = static_cast<float>(
+        std::min((width() - insetRight_) / map.width(), (height() - insetTop_) / map.height()));
+    static constexpr float kMax = 1.4f;  // the map view's largest zoom
+    auto clamp = [whole](qreal z) { return std::clamp(static_cast<float>(z), whole, kMax); };
+    // The battle area: five hexes across, five rows high, and room for the counters' marks.
+    const qreal battleW = 5 * Functions::HexWidth + 200;
+    const qreal battleH = 4 * Functions::HexPartHeight + Functions::HexHeight + 160;
+    return {whole, clamp(freeW / (8.0 * Functions::HexWidth)),
+            clamp(std::min(freeW / battleW, freeH / battleH))};
+}
+
 void MapItem::ConfigureView(Device& d) const {
+    if (width() > 0 && height() > 0) {
+        const Zooms z = ViewZooms();
+        auto& view = d.screenMain.map;
+        view.minZoom = std::min(0.28f, z.whole);
+        view.initialZoom = z.initial;
+        view.attackZoom = z.battle;
+    }
     Configure(d, size());
     d.screenMain.map.viewInsets = {static_cast<float>(insetLeft_), static_cast<float>(insetRight_),
                                    static_cast<float>(insetTop_), static_cast<float>(insetBottom_)};
+}
+
+void MapItem::RevealChosen(Device& d) {
+    const std::vector<int> named = NamedPieces(d);
+    const Token* selected = d.game.SelectedToken;
+    const int id = !named.empty() ? named.front() : selected ? selected->Id : 0;
+    if (id == revealed_) return;
+    revealed_ = id;
+    const TokenPicture* piece = id != 0 ? d.screenMain.Piece(id) : nullptr;
+    if (!piece || !piece->active) return;
+    auto& view = d.screenMain.map;
+    const float margin = static_cast<float>(CounterPainter::SIZE / 2) * view.content.scale + 16;
+    view.Reveal(ToVector2(piece->position), margin);
+}
+
+MapItem::SavedView MapItem::Save(const Device& d) {
+    const auto& view = d.screenMain.map;
+    return {view.content.AnchoredPosition(), view.content.pivot, view.CurrentZoom, true};
+}
+
+void MapItem::Restore(Device& d, const SavedView& v) {
+    if (!v.valid) return;
+    // At once and at its own zoom: eased from another zoom, the scroll bounds of the zooms
+    // between would push the view off the place it returns to.
+    auto& view = d.screenMain.map;
+    view.isCentering = false;
+    if (view.ApplyRemote(v.anchored, v.pivot, v.zoom)) view.content.scale = v.zoom;
+}
+
+void MapItem::ReturnAfterBattle(Device& d) {
+    const Phases phase = d.game.Phase;
+    const bool battle = phase == Phases::PrepareDefender || phase == Phases::PrepareAggressor;
+    if (&d != tracked_) {
+        tracked_ = &d;
+        inBattle_ = battle;
+        beforeBattle_ = {};
+    }
+    if (inBattle_ && !battle) Restore(d, beforeBattle_);
+    inBattle_ = battle;
+    // The view before the attack's centring began is the one to come back to.
+    if (!battle && !d.screenMain.map.isCentering && !overview_) beforeBattle_ = Save(d);
+}
+
+void MapItem::SetOverview(bool on) {
+    if (on == overview_) return;
+    overview_ = on;
+    emit overviewChanged();
+}
+
+void MapItem::toggleOverview() {
+    Device* d = GetDevice();
+    if (!d) return;
+    if (overview_) {
+        Restore(*d, beforeOverview_);
+        SetOverview(false);
+        return;
+    }
+    beforeOverview_ = Save(*d);
+    // The middle of the map in the middle of the part under the top bar, left of the buttons.
+    const Vector2 middle{static_cast<float>(-insetRight_ / 2), static_cast<float>(-insetTop_ / 2)};
+    d->screenMain.map.ApplyRemote(middle, {0.5f, 0.5f}, ViewZooms().whole);
+    SetOverview(true);
 }
 
 void MapItem::Sync() {
     Device* d = GetDevice();
     if (!d || width() <= 0 || height() <= 0) return;
     ConfigureView(*d);
+    RevealChosen(*d);
+    ReturnAfterBattle(*d);
     const uint64_t now = DrawnRevision();
     if (now == drawn_ && !coarse_) return;
     drawn_ = now;
@@ -138,9 +226,12 @@ int MapItem::PieceAt(QPointF p) const {
     const Device* d = GetDevice();
     if (!d) return 0;
     const QPointF m = MapToItem().inverted().map(p);
-    for (const auto& [id, piece] : d->screenMain.pieces) {
-        if (!piece->active || !piece->colliderOn) continue;
-        if (CounterPainter::Bounds(piece->position).contains(m)) return id;
+    // A ground piece before an aircraft drawn over a corner of it.
+    for (const bool air : {false, true}) {
+        for (const auto& [id, piece] : d->screenMain.pieces) {
+            if (!piece->active || !piece->colliderOn || piece->Piece().IsAvia != air) continue;
+            if (CounterPainter::Bounds(piece->position).contains(m)) return id;
+        }
     }
     return 0;
 }

@@ -31,6 +31,8 @@ class MapItem : public QQuickItem {
     Q_PROPERTY(qreal insetBottom MEMBER insetBottom_ NOTIFY insetsChanged)
     Q_PROPERTY(qreal insetLeft MEMBER insetLeft_ NOTIFY insetsChanged)
     Q_PROPERTY(qreal insetRight MEMBER insetRight_ NOTIFY insetsChanged)
+    // The whole front in view (toggleOverview); the screen folds its panels away meanwhile.
+    Q_PROPERTY(bool overview READ Overview NOTIFY overviewChanged)
 
   public:
     explicit MapItem(QQuickItem* parent = nullptr);
@@ -44,6 +46,19 @@ class MapItem : public QQuickItem {
     // meanwhile); negative: every picture at its own level at once, as the screenshots need.
     void SetRenderBudget(double ms) { budgetMs_ = ms; }
     static constexpr double FRAME_BUDGET_MS = 3;
+
+    bool Overview() const { return overview_; }
+    // Shows the whole map in the part of the view the top bar and the buttons leave free, or
+    // returns to the view the player had before.
+    Q_INVOKABLE void toggleOverview();
+
+    // The zooms of the view for this item's size and insets: the whole map (the least the
+    // player may zoom out to), the start (about eight hexes across the free part) and a battle
+    // (its area of radius two, the defender and every attacker, in the free part).
+    struct Zooms {
+        float whole, initial, battle;
+    };
+    Zooms ViewZooms() const;
 
     // Drops the aviation chip of that aircraft at a point of this item.
     Q_INVOKABLE bool dropAvia(int aircraftId, qreal x, qreal y);
@@ -60,6 +75,7 @@ class MapItem : public QQuickItem {
   signals:
     void modelChanged();
     void insetsChanged();
+    void overviewChanged();
 
   protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -83,6 +99,20 @@ class MapItem : public QQuickItem {
     void Move(QPointF p);
     void Release(QPointF p);
     uint64_t DrawnRevision() const;
+    // A piece newly selected or named by a question is scrolled clear of the controls.
+    void RevealChosen(Device& d);
+    // The view the player had before a battle is given back when it ends.
+    void ReturnAfterBattle(Device& d);
+    void SetOverview(bool on);
+
+    // A placement of the device's map view to come back to.
+    struct SavedView {
+        Vector2 anchored{}, pivot{};
+        float zoom = 0;
+        bool valid = false;
+    };
+    static SavedView Save(const Device& d);
+    static void Restore(Device& d, const SavedView& v);
     // The pieces the open question is about (none while no dialog is shown).
     static std::vector<int> NamedPieces(const Device& d);
 
@@ -90,6 +120,11 @@ class MapItem : public QQuickItem {
     uint64_t drawn_ = UINT64_MAX;      // the revision sum last painted
     std::atomic<bool> coarse_{false};  // the last frame showed pictures of a coarser level
     double budgetMs_ = FRAME_BUDGET_MS;
+    int revealed_ = 0;                 // the piece last scrolled clear; 0 for none
+    const Device* tracked_ = nullptr;  // the device whose phases ReturnAfterBattle follows
+    bool inBattle_ = false;
+    SavedView beforeBattle_, beforeOverview_;
+    bool overview_ = false;
     qreal insetTop_ = 0, insetBottom_ = 0, insetLeft_ = 0, insetRight_ = 0;
     QPointF pressAt_;
     bool pressed_ = false, panning_ = false;

@@ -10,6 +10,7 @@
 #include "app/map/MapLevel.h"
 #include "app/map/TerrainPainter.h"
 #include "core/game/Functions.h"
+#include "core/game/Token.h"
 #include "core/screens/ScreenMain.h"
 
 namespace talver {
@@ -110,27 +111,39 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
     constexpr qreal half = CounterPainter::SIZE / 2 + CounterPainter::MARGIN;
     pieces_.Begin();
     bool walking = false;
+    // The ground pieces first, then the aircraft over them, each where CounterPainter::Placed
+    // puts it: an aircraft over a ground piece leaves the piece in sight.
+    std::vector<Vector3> ground;
     for (const auto& [id, piece] : screen.pieces) {
-        if (!piece->active) continue;
-        walking = walking || piece->IsMoving();
-        const QRectF bounds = CounterPainter::Bounds(piece->position);
-        if (!visible.intersects(bounds.adjusted(-60, -60, 60, 60))) continue;
-        const TokenPicture& shown = *piece;
-        QSGTexture* texture = Picture(
-            kCounter | CounterPainter::StateKey(shown), half,
-            [&shown](QPainter& p) {
-                CounterPainter::PaintCounter(p, shown, {0, 0});
-            },
-            budget, exact);
-        pieces_.Add(texture, Around(bounds.center(), half), QSGTexture::Linear);
-        if (std::find(named.begin(), named.end(), id) == named.end()) continue;
-        QSGTexture* mark = Picture(
-            kNamed, CounterPainter::NAMED,
-            [](QPainter& p) {
-                CounterPainter::PaintNamed(p, {0, 0});
-            },
-            budget, exact);
-        pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED), QSGTexture::Linear);
+        if (piece->active && !piece->Piece().IsAvia) ground.push_back(piece->position);
+    }
+    for (const bool air : {false, true}) {
+        for (const auto& [id, piece] : screen.pieces) {
+            if (!piece->active || piece->Piece().IsAvia != air) continue;
+            walking = walking || piece->IsMoving();
+            const bool over =
+                air && std::find(ground.begin(), ground.end(), piece->position) != ground.end();
+            const QRectF bounds = CounterPainter::Placed(piece->position, over);
+            if (!visible.intersects(bounds.adjusted(-60, -60, 60, 60))) continue;
+            const TokenPicture& shown = *piece;
+            QSGTexture* texture = Picture(
+                kCounter | CounterPainter::StateKey(shown), half,
+                [&shown](QPainter& p) {
+                    CounterPainter::PaintCounter(p, shown, {0, 0});
+                },
+                budget, exact);
+            const qreal k = bounds.width() / CounterPainter::SIZE;
+            pieces_.Add(texture, Around(bounds.center(), half * k), QSGTexture::Linear);
+            if (std::find(named.begin(), named.end(), id) == named.end()) continue;
+            QSGTexture* mark = Picture(
+                kNamed, CounterPainter::NAMED,
+                [](QPainter& p) {
+                    CounterPainter::PaintNamed(p, {0, 0});
+                },
+                budget, exact);
+            pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED * k),
+                        QSGTexture::Linear);
+        }
     }
     if (walking) {
         QSGTexture* texture = Picture(

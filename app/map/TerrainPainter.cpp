@@ -5,6 +5,7 @@
 
 #include "core/data/Scenario.h"
 #include "core/game/Functions.h"
+#include "core/screens/HexPicture.h"
 
 namespace talver {
 
@@ -39,10 +40,17 @@ QColor Snow(int hex) {
     return QColor::fromRgb(236 - n / 2, 241 - n / 3, 245);
 }
 
+// A road reads as a track in the snow, under the counters and the marks: thin and pale.
+constexpr qreal kRoadWidth = 15;
+
+// One road segment between two hex centres.
+void PaintRoad(QPainter& p, QPointF from, QPointF to) {
+    p.setPen(QPen(QColor("#a58a6a"), kRoadWidth, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(from, to);
+}
+
 void PaintRoads(QPainter& p, const QRectF& visible) {
-    constexpr qreal width = 34;
-    QPen pen(QColor("#8c6b48"), width, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
+    constexpr qreal width = kRoadWidth;
     for (const ScenarioHex& h : Hexes()) {
         if (!h.is_road) continue;
         const QPointF c = P(Functions::HexToPixel(h.id));
@@ -51,7 +59,7 @@ void PaintRoads(QPainter& p, const QRectF& visible) {
             // Every segment meeting the part drawn, whichever of its hexes lies there.
             const QPointF n = P(Functions::HexToPixel(nei));
             const QRectF box = QRectF(c, n).normalized().adjusted(-width, -width, width, width);
-            if (visible.intersects(box)) p.drawLine(c, n);
+            if (visible.intersects(box)) PaintRoad(p, c, n);
         }
     }
 }
@@ -71,30 +79,38 @@ void PaintFort(QPainter& p, Vector2 c) {
 }
 
 // A house with a pitched roof, its floor centred at (x, y).
-void PaintHouse(QPainter& p, qreal x, qreal y, qreal w, qreal h, QColor roof) {
-    p.setPen(QPen(QColor("#3a3028"), 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(QColor("#b89a7a"));
+void PaintHouse(QPainter& p, qreal x, qreal y, qreal w, qreal h, QColor wall, QColor roof,
+                qreal line) {
+    p.setPen(QPen(QColor("#4a3f36"), line, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(wall);
     p.drawRect(QRectF(x - w / 2, y, w, h));
     p.setBrush(roof);
     p.drawPolygon(QPolygonF(
-        {QPointF(x - w / 2 - 6, y + h), QPointF(x + w / 2 + 6, y + h), QPointF(x, y + h + w / 2)}));
+        {QPointF(x - w / 2 - 5, y + h), QPointF(x + w / 2 + 5, y + h), QPointF(x, y + h + w / 2)}));
 }
 
-// Houses above the counter: three for a village; for a city four and a church tower between.
+// Above the counter: a village is two small grey houses, quiet beside the pieces; a city is a
+// built-up block of red roofs around a church tower, standing apart from the villages.
 void PaintHouses(QPainter& p, Vector2 c, bool city) {
-    const qreal y = c.y + 116;
-    const QColor roof = city ? QColor("#a4402c") : QColor("#6e5a48");
+    const qreal y = c.y + 114;
     if (!city) {
-        for (const qreal dx : {-44.0, 0.0, 44.0}) PaintHouse(p, c.x + dx, y, 32, 28, roof);
+        for (const qreal dx : {-17.0, 17.0})
+            PaintHouse(p, c.x + dx, y, 24, 20, QColor("#c9bba8"), QColor("#7d6f63"), 4);
         return;
     }
-    for (const qreal dx : {-84.0, -46.0, 46.0, 84.0}) PaintHouse(p, c.x + dx, y, 30, 28, roof);
-    p.setPen(QPen(QColor("#3a3028"), 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(QColor("#d8cbb4"));
-    p.drawRect(QRectF(c.x - 13, y, 26, 46));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(196, 170, 130, 110));
+    p.drawRoundedRect(QRectF(c.x - 130, y - 10, 260, 92), 18, 18);
+    for (const qreal dx : {-100.0, -64.0, 64.0, 100.0})
+        PaintHouse(p, c.x + dx, y, 30, 30, QColor("#e4d6bf"), QColor("#a4402c"), 5);
+    for (const qreal dx : {-34.0, 34.0})
+        PaintHouse(p, c.x + dx, y + 26, 26, 24, QColor("#e4d6bf"), QColor("#8f3624"), 5);
+    p.setPen(QPen(QColor("#4a3f36"), 5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(QColor("#efe6d2"));
+    p.drawRect(QRectF(c.x - 13, y, 26, 56));
     p.setBrush(QColor("#4f7a52"));
     p.drawPolygon(
-        QPolygonF({QPointF(c.x - 17, y + 46), QPointF(c.x + 17, y + 46), QPointF(c.x, y + 80)}));
+        QPolygonF({QPointF(c.x - 17, y + 56), QPointF(c.x + 17, y + 56), QPointF(c.x, y + 94)}));
 }
 
 void PaintHonour(QPainter& p, Vector2 c, int honour) {
@@ -143,15 +159,75 @@ void TerrainPainter::PaintGround(QPainter& p, const QRectF& visible) {
     }
 }
 
+void TerrainPainter::PaintSample(QPainter& p, Vector2 c, Feature feature) {
+    p.setPen(QPen(QColor("#aab8c2"), 5));
+    p.setBrush(Snow(0));
+    const QPolygonF hex = HexPolygon(c);
+    p.drawPolygon(hex);
+    switch (feature) {
+        case Feature::Plain:
+            break;
+        case Feature::Road: {
+            // A road crossing the hex from one neighbour to the one opposite.
+            p.save();
+            QPainterPath clip;
+            clip.addPolygon(hex);
+            p.setClipPath(clip);
+            PaintRoad(p, QPointF(c.x - Functions::HexWidth, c.y),
+                      QPointF(c.x + Functions::HexWidth, c.y));
+            p.restore();
+            break;
+        }
+        case Feature::Village:
+            PaintHouses(p, c, false);
+            break;
+        case Feature::City:
+            PaintHouses(p, c, true);
+            break;
+        case Feature::Fort:
+            PaintFort(p, c);
+            break;
+        case Feature::Honour:
+            PaintHonour(p, c, 2);
+            break;
+        case Feature::ReinforcementRkka:
+            PaintReinforcement(p, c, Side::RKKA);
+            break;
+        case Feature::ReinforcementGermany:
+            PaintReinforcement(p, c, Side::Germany);
+            break;
+    }
+}
+
 void TerrainPainter::PaintOverlay(QPainter& p, Vector2 centre, Color col) {
     if (col.a <= 0.01f) {
         // The battle area: the cell itself stays clear, its rim is lit.
-        p.setPen(QPen(QColor("#f0d000"), 18));
+        p.setPen(QPen(QColor("#d9a93a"), 18));
         p.setBrush(Qt::NoBrush);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(col.r, col.g, col.b, std::min(1.0f, col.a * 1.3f)));
+        p.drawPolygon(HexPolygon(centre, 0.97));
+        return;
     }
+    // The rules' overlay colours in the map's winter palette: a wash of the colour and a rim of
+    // its darker tone, so that a lit hex reads without drowning its marks.
+    struct Tone {
+        Color rule;
+        QColor fill, rim;
+    };
+    static const Tone tones[] = {
+        {HexPicture::ColorOf(HexTypes::Available), QColor(222, 184, 74, 105), QColor("#b8902c")},
+        {HexPicture::ColorOf(HexTypes::Selected), QColor(104, 158, 84, 125), QColor("#4f7d3c")},
+        {HexPicture::ColorOf(HexTypes::Attacked), QColor(192, 82, 60, 105), QColor("#a03a26")},
+        {HexPicture::ColorOf(HexTypes::Dark), QColor(58, 68, 80, 120), QColor(0, 0, 0, 0)},
+    };
+    for (const Tone& t : tones) {
+        if (!(t.rule == col)) continue;
+        p.setPen(t.rim.alpha() > 0 ? QPen(t.rim, 10) : QPen(Qt::NoPen));
+        p.setBrush(t.fill);
+        p.drawPolygon(HexPolygon(centre, 0.95));
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(col.r, col.g, col.b, std::min(1.0f, col.a * 1.3f)));
     p.drawPolygon(HexPolygon(centre, 0.97));
 }
 

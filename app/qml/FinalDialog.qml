@@ -11,7 +11,7 @@ Item {
     Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.5; MouseArea { anchors.fill: parent } }
     Rectangle {
         anchors.centerIn: parent
-        width: 1500 * s.u
+        width: Math.min(1500 * s.u, parent.width - 60 * s.u)
         height: 720 * s.u
         radius: 22 * s.u
         color: "#efe6d2"

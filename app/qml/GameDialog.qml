@@ -12,10 +12,15 @@ Item {
     visible: d.shown === true
     opacity: d.opacity !== undefined ? d.opacity : 0
     Rectangle { anchors.fill: parent; color: "#000000"; opacity: s.aside ? 0.15 : 0.5; MouseArea { anchors.fill: parent } }
+    // Upright, the question stands on the other half from top to bottom instead.
+    readonly property bool upright: height > width
+    readonly property real pieceY: d.pieceY !== undefined ? d.pieceY : 0.5
     Rectangle {
-        anchors.verticalCenter: parent.verticalCenter
-        x: s.aside ? (s.pieceX < 0.5 ? 0.75 : 0.25) * parent.width - width / 2 : (parent.width - width) / 2
-        width: s.aside ? Math.min(1500 * s.u, parent.width / 2 - 60 * s.u) : 1500 * s.u
+        y: s.aside && s.upright ? (s.pieceY < 0.5 ? 0.75 : 0.25) * parent.height - height / 2
+                                : (parent.height - height) / 2
+        x: s.aside && !s.upright ? (s.pieceX < 0.5 ? 0.75 : 0.25) * parent.width - width / 2 : (parent.width - width) / 2
+        width: s.aside && !s.upright ? Math.min(1500 * s.u, parent.width / 2 - 60 * s.u)
+                                     : Math.min(1500 * s.u, parent.width - 60 * s.u)
         height: Math.max(540 * s.u, text.implicitHeight + 300 * s.u)
         radius: 22 * s.u
         color: "#efe6d2"

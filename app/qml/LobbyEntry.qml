@@ -9,7 +9,8 @@ Rectangle {
     property var entry: ({})
     property bool enabled_: true
     signal tapped()
-    readonly property bool tabular: (entry.lines || 1) > 1
+    // A narrow entry (a large interface scale, an upright window) stacks the columns too.
+    readonly property bool tabular: (entry.lines || 1) > 1 && width >= 1000 * u
     readonly property int columns: tabular ? Math.max(1, entry.columns || 1) : 1
     // One under the other: the cells without the padding of empty ones.
     readonly property var cells: tabular ? (entry.cells || [])
@@ -53,7 +54,9 @@ Rectangle {
                                 e.columns === 1 ? grid.width
                                 : index % e.columns === 0 ? grid.width * 0.38
                                 : (grid.width * 0.62 - grid.columnSpacing * (e.columns - 1)) / (e.columns - 1))
-                elide: Text.ElideRight
+                // In one column a long part wraps instead.
+                elide: e.tabular ? Text.ElideRight : Text.ElideNone
+                wrapMode: e.tabular ? Text.NoWrap : Text.Wrap
                 color: !e.enabled_ ? "#8b949c" : index % e.columns === 0 ? "#f1e6cc" : "#c9d3dc"
                 font.pixelSize: 34 * e.u
                 font.bold: index === 0

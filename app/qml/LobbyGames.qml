@@ -40,6 +40,8 @@ Item {
             width: parent.width - 80 * g.u
             spacing: 40 * g.u
             visible: g.lobby.panCreate === true
+            // Shrunk to the panel when the window is too low for it.
+            scale: Math.min(1, (parent.height - 40 * g.u) / Math.max(1, implicitHeight))
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

@@ -10,6 +10,7 @@ Rectangle {
     readonly property var lobby: device.lobby
     readonly property var input: device.lobbyInput
     readonly property bool route: lobby.lobbyRoute === true
+    readonly property bool upright: height > width
     color: "#2b3440"
     focus: visible
     onVisibleChanged: if (visible) forceActiveFocus()
@@ -44,21 +45,24 @@ Rectangle {
         anchors.rightMargin: 50 * s.u
         anchors.bottomMargin: 50 * s.u
         visible: s.lobby.panLobby === true
+        // Upright, the new and saved games above the open games, each the width of the screen.
         LobbyGames {
             id: games
             anchors.left: parent.left
             anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            width: 790 * s.u
+            anchors.bottom: s.upright ? undefined : parent.bottom
+            width: s.upright ? parent.width : 790 * s.u
+            height: s.upright ? parent.height * 0.42 : undefined
             u: s.u
             lobby: s.lobby
             route: s.route
         }
         LobbyList {
-            anchors.left: games.right
-            anchors.leftMargin: 50 * s.u
+            anchors.left: s.upright ? parent.left : games.right
+            anchors.leftMargin: s.upright ? 0 : 50 * s.u
             anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.top: s.upright ? games.bottom : parent.top
+            anchors.topMargin: s.upright ? 40 * s.u : 0
             anchors.bottom: parent.bottom
             u: s.u
             lobby: s.lobby
@@ -103,11 +107,13 @@ Rectangle {
             // Only where a keyboard is usual: phones and tablets have no Space key to hold.
             visible: s.lobby.panDirect !== true && Qt.platform.os !== "android"
                      && Qt.platform.os !== "ios"
+                     && (parent.width + implicitWidth) / 2 + 30 * s.u < version.x
             text: "Пробел: прямое соединение"
             color: "#6f7b87"
             font.pixelSize: 30 * s.u
         }
         Text {
+            id: version
             anchors.right: parent.right
             anchors.rightMargin: 50 * s.u
             anchors.verticalCenter: parent.verticalCenter

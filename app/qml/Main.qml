@@ -7,8 +7,15 @@ Window {
     visible: true
     color: "#1d2329"
     title: "Тальвер"
-    // Layout unit: one pixel of the 2340x1080 phone layout.
-    readonly property real u: Math.min(width / 2340, height / 1080) * uiScale.value
+    // Layout unit: one pixel of the 2340x1080 phone layout, times the interface scale as far as
+    // the window has room for the layout (a canvas of at least 1560x720 units).
+    readonly property real u: Math.min(Math.min(width / 2340, height / 1080) * uiScale.value,
+                                       width / 1560, height / 720)
+    // An upright window: the screens that have an upright layout (the lobby, the main screen)
+    // lay themselves out for a width of 1080 units, scaled as far as there is room.
+    readonly property bool upright: height > width
+    readonly property real uprightUnit: Math.min(Math.min(width / 1080, height / 1900) * uiScale.value,
+                                                 width / 1000, height / 1760)
     // Set once the first frame is out: the screens and dialogs the name screen does not need are
     // built then (or as soon as one of them is to be shown), so that the name screen shows early.
     property bool started: false
@@ -20,16 +27,18 @@ Window {
         active: win.started || device.screen === "lobby"
         source: "LobbyScreen.qml"
         visible: device.screen === "lobby"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
     }
     Loader {
+        id: mainScreen
         anchors.fill: parent
         active: win.started || device.screen === "main"
         source: "MainScreen.qml"
         visible: device.screen === "main"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
-    MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
+    // On an upright main screen the switch takes that screen's unit, as the help button does.
+    MusicSwitch { u: device.screen === "main" ? win.mainUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
     Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
     Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
@@ -44,12 +53,27 @@ Window {
         anchors.fill: parent
         active: win.started || device.dialog.shown === true
         source: "GameDialog.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
     }
     Loader {
         anchors.fill: parent
         active: win.started || device.finalDialog.shown === true
         source: "FinalDialog.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
+    }
+    // The rules and the map's legend, from every screen of the match: above the report and the
+    // dialogs.
+    property bool helpShown: false
+    // The unit of the main screen's own parts: its own unit when it stands upright.
+    readonly property real mainUnit: mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u
+    HelpButton { u: win.mainUnit; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
+    Loader {
+        id: helpLoader
+        anchors.fill: parent
+        active: win.helpShown
+        visible: win.helpShown && device.screen === "main"
+        source: "HelpScreen.qml"
+        onLoaded: item.u = Qt.binding(function() { return win.mainUnit })
+        Connections { target: helpLoader.item; ignoreUnknownSignals: true; function onClosed() { win.helpShown = false } }
     }
 }

@@ -7,23 +7,42 @@ import Talver
 Item {
     id: s
     property real u: 1
+    // An upright window (a phone held upright) lays the screen out for a width of 1080 units:
+    // the top bar in two rows, the buttons in a row along the bottom edge; its unit grows with
+    // the interface scale as far as the window has room (as the window's unit does).
+    readonly property bool upright: height > width
+    readonly property real k: upright ? Math.min(Math.min(width / 1080, height / 1900) * uiScale.value,
+                                                 width / 1000, height / 1760)
+                                      : u
     readonly property var hud: device.hud
     readonly property var weatherNames: ["Облачно", "Снег", "Мороз", "Туман"]
     readonly property var weatherPictures: ["cloudy", "snow", "cold", "fog"]
     readonly property var airNames: ({1: "Бомбардировщики", 3: "Истребители", 5: "Сводная группа"})
     // The stars a replacement costs, one mark each while they fit on a chip.
-    // The chip panels sit in the middle of the room between the music switch and the buttons.
-    readonly property real panelOffset: (160 - 480) / 2 * s.u
+    // The chip panels sit in the middle of the room between the music switch and the buttons,
+    // shrunk to fit it when they are wider.
+    readonly property real panelRoomLeft: (upright ? 24 : 160) * s.k
+    readonly property real panelRoom: width - panelRoomLeft - (upright ? 24 : 480) * s.k
+    // Upright: the height of the bottom row of buttons, and what stands under the top bar at
+    // the right (leaving and the overview).
+    readonly property real buttonRow: upright ? 150 * k + 48 * k : 0
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
+    // The room at the right of the top bar for the help button (it lives in Main.qml, above the
+    // report and the dialogs).
+    readonly property real helpRoom: 130 * (upright ? k : u)
+    // The first-match hint of this moment not yet dismissed; empty for none.
+    readonly property string hint: hints.revision >= 0 ? hints.firstUnseen(s.hud.hints || []) : ""
 
     // The insets: the top bar, the score panel at the left, the buttons at the right and the
     // aviation and replacement panels at the bottom; every hex can be scrolled clear of them.
     MapItem {
         id: map; objectName: "map"; anchors.fill: parent; model: device
-        insetTop: top.height
-        insetLeft: score.x + score.width
-        insetRight: 480 * s.u
-        insetBottom: 250 * s.u
+        insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
+                  + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
+        insetLeft: score.visible && !s.upright ? score.x + score.width : 0
+        insetRight: s.upright ? 0 : 480 * s.k
+        insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
+                                    : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
     }
 
     // The shades: the map and the panels dimmed and closed to input.
@@ -40,102 +59,225 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 120 * s.u
+        height: (s.upright ? 210 : 120) * s.k
         color: "#d91d2329"
-        Text {
-            anchors.centerIn: parent
-            width: parent.width * 0.5
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.RichText
-            text: s.hud.title || ""
-            color: "#f4ecd8"
-            font.pixelSize: 46 * s.u
-            elide: Text.ElideRight
-        }
+        // The flag, the clock and the weather at the left; the opponent at the right, left of the
+        // help button's room; who acts now and the turn between them, shrunk to fit.
         Row {
+            id: topLeft
             anchors.left: parent.left
-            anchors.leftMargin: 30 * s.u
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 30 * s.u
+            anchors.leftMargin: 30 * s.k
+            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
+            y: 14 * s.k
+            spacing: 24 * s.k
             ArtItem {
-                width: 126 * s.u; height: 84 * s.u
+                width: 126 * s.k; height: 84 * s.k
                 anchors.verticalCenter: parent.verticalCenter
                 visible: s.hud.flagUSSR === true || s.hud.flagReich === true
                 name: s.hud.flagUSSR ? "flag-rkka" : "flag-germany"
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
-            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 44 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 40 * s.k; anchors.verticalCenter: parent.verticalCenter }
             ArtItem {
                 readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
-                width: 168 * s.u; height: 84 * s.u
+                width: 150 * s.k; height: 75 * s.k
                 anchors.verticalCenter: parent.verticalCenter
                 visible: known
                 name: known ? "weather-" + s.weatherPictures[s.hud.weather] : ""
             }
             Text {
                 text: s.hud.weather !== undefined && s.hud.weather >= 0 ? s.weatherNames[s.hud.weather] : ""
-                color: "#bcd6ff"; font.pixelSize: 40 * s.u; anchors.verticalCenter: parent.verticalCenter
+                color: "#bcd6ff"; font.pixelSize: 36 * s.k; anchors.verticalCenter: parent.verticalCenter
             }
         }
         Text {
+            id: opponent
             anchors.right: parent.right
-            anchors.rightMargin: 30 * s.u
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: s.helpRoom + 24 * s.k
+            anchors.verticalCenter: s.upright ? topLeft.verticalCenter : parent.verticalCenter
+            width: s.upright ? Math.min(implicitWidth, top.width - topLeft.x - topLeft.width - s.helpRoom - 60 * s.k)
+                             : Math.min(implicitWidth, 420 * s.k)
+            elide: Text.ElideRight
             text: s.hud.opponent || ""
             color: "#f4ecd8"
-            font.pixelSize: 40 * s.u
+            font.pixelSize: 36 * s.k
+        }
+        Column {
+            id: status
+            anchors.left: s.upright ? parent.left : topLeft.right
+            anchors.right: s.upright ? parent.right : opponent.left
+            anchors.leftMargin: 30 * s.k
+            anchors.rightMargin: 30 * s.k
+            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
+            anchors.bottom: s.upright ? parent.bottom : undefined
+            anchors.bottomMargin: 10 * s.k
+            spacing: 4 * s.k
+            Text {
+                id: statusText
+                objectName: "statusText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: s.hud.status || ""
+                color: s.hud.mine === true ? "#ffd75e" : "#c9d3dc"
+                font.pixelSize: 44 * s.k
+                font.bold: true
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: s.hud.turn !== undefined ? "Ход " + s.hud.turn + " из 10 · Операция «Тальвер»" : ""
+                color: "#f4ecd8"
+                font.pixelSize: 30 * s.k
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                elide: Text.ElideRight
+            }
+        }
+        // The move came to this player: the bar lights up for a moment.
+        Rectangle {
+            id: glow
+            anchors.fill: parent
+            color: "#ffd75e"
+            opacity: 0
         }
     }
 
-    // The score panel of this device's side: stars and hexes of both sides.
+    // The move comes to this player (after the other's pass, at a hand-over, at the start of a
+    // turn): a banner over the middle of the map for a moment, taking no input, and the top bar
+    // lights up.
+    readonly property int cue: s.hud.cue !== undefined ? s.hud.cue : 0
+    onCueChanged: if (cue > 0) cueRun.restart()
+    Rectangle {
+        id: banner
+        objectName: "moveBanner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: top.height + (parent.height - top.height) * 0.3
+        width: Math.min(parent.width - 80 * s.k, bannerText.implicitWidth + 120 * s.k)
+        height: bannerText.implicitHeight + 60 * s.k
+        radius: 20 * s.k
+        color: "#e61d2329"
+        border.color: "#ffd75e"
+        border.width: 5 * s.k
+        opacity: 0
+        visible: opacity > 0
+        Text {
+            id: bannerText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, banner.parent.width - 200 * s.k)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: s.hud.status || ""
+            color: "#ffd75e"
+            font.pixelSize: 60 * s.k
+            font.bold: true
+        }
+    }
+    SequentialAnimation {
+        id: cueRun
+        ParallelAnimation {
+            NumberAnimation { target: banner; property: "opacity"; from: 0; to: 1; duration: 180 }
+            NumberAnimation { target: glow; property: "opacity"; from: 0; to: 0.35; duration: 180 }
+        }
+        NumberAnimation { target: glow; property: "opacity"; to: 0; duration: 600 }
+        PauseAnimation { duration: 900 }
+        NumberAnimation { target: banner; property: "opacity"; to: 0; duration: 400 }
+    }
+
+    // The score panel of this device's side: stars and hexes of both sides. A tap folds it to
+    // the bare figures (and opens it again); the overview folds it away.
     Rectangle {
         id: score
+        objectName: "scorePanel"
+        // Upright there is room for the figures only, until the player opens the panel.
+        property bool folded: s.upright
         anchors.left: parent.left
         anchors.top: top.bottom
-        anchors.margins: 24 * s.u
-        visible: s.hud.statRkka === true || s.hud.statGermany === true
-        width: Math.max(480 * s.u, scoreCol.width + 48 * s.u)
-        height: scoreCol.height + 40 * s.u
-        radius: 14 * s.u
+        anchors.margins: 24 * s.k
+        visible: (s.hud.statRkka === true || s.hud.statGermany === true) && !map.overview
+        width: folded ? scoreCol.width + 40 * s.k : Math.max(480 * s.k, scoreCol.width + 48 * s.k)
+        height: scoreCol.height + 40 * s.k
+        radius: 14 * s.k
         color: "#d91d2329"
         readonly property var score: (s.hud.statRkka ? s.hud.scoreRkka : s.hud.scoreGermany) || []
         Column {
             id: scoreCol
             anchors.centerIn: parent
-            spacing: 10 * s.u
-            Text { text: "Очки"; color: "#f1e6cc"; font.pixelSize: 40 * s.u; font.bold: true }
+            spacing: 10 * s.k
+            Text { text: score.folded ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.folded ? 30 : 40) * s.k; font.bold: true }
             Repeater {
                 model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
                 Row {
-                    spacing: 14 * s.u
+                    spacing: 14 * s.k
                     ArtItem {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 40 * s.u; height: 40 * s.u
+                        width: 40 * s.k; height: 40 * s.k
                         name: modelData[0]
                     }
                     Text {
-                        text: modelData[1] + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
-                        color: modelData[3]; font.pixelSize: 36 * s.u
+                        text: (score.folded ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: (score.folded ? 30 : 36) * s.k
                     }
                 }
             }
         }
+        MouseArea { anchors.fill: parent; onClicked: score.folded = !score.folded }
     }
 
-    // The buttons, at the right edge within reach of the thumb.
-    Column {
+
+    // The first-match hint: under the top bar, one tap puts it away for good.
+    Rectangle {
+        id: hintCard
+        objectName: "hintCard"
+        anchors.top: top.bottom
+        anchors.topMargin: 20 * s.k
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 2 * (score.visible ? score.width + 48 * s.k : 40 * s.k), 1400 * s.k)
+        height: hintText.implicitHeight + 60 * s.k
+        visible: s.hint !== "" && !(s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true)
+        radius: 18 * s.k
+        color: "#f2efe6d2"
+        border.color: "#b08a3c"
+        border.width: 5 * s.k
+        readonly property var texts: ({
+            "movement": "<b>Передвижение.</b> Нажмите на свою фишку: жёлтым загорятся гексы, куда она дойдёт, — нажмите на один из них. По дороге каждый второй шаг бесплатный. Гекс рядом с фишкой противника (его зона контроля) можно занять, но не пройти. Красный гекс — цель: нажмите на фишку противника в нём, чтобы атаковать. Закончив, нажмите «Пас».",
+            "attack": "<b>Подготовка к бою.</b> Галочка на фишке — она участвует в бою; нажатие на свою фишку с галочкой снимает или ставит её. Обороняющийся затем нажимает «Готово», атакующий — «В бой». Атакующий отменяет бой нажатием на атакованную фишку.",
+            "aviation": "<b>Авиация.</b> Перетащите самолёт с нижней панели на атакованный гекс или соседний с ним. Бомбардировщик атакующего — только на атакованный гекс, бомбардировщик обороняющегося — на фишку атакующего. «Сброс авиации» вернёт ваши самолёты на панель.",
+            "regen": "<b>Пополнение.</b> Нажмите на свою ослабленную фишку и выберите на панели «Резерв», чем её пополнить (за звёзды — очки славы), или нажмите на другую свою фишку того же рода. На пунктирный гекс своего цвета можно выставить фишку из резерва. Закончив, нажмите «Завершить ход»."
+        })
+        Text {
+            id: hintText
+            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+            anchors.margins: 30 * s.k
+            wrapMode: Text.Wrap
+            textFormat: Text.StyledText
+            text: (hintCard.texts[s.hint] || "") + "<br><font color=\"#6b5427\">Нажмите, чтобы закрыть. Все правила — под «?».</font>"
+            color: "#1e1a14"
+            font.pixelSize: 34 * s.k
+        }
+        MouseArea { anchors.fill: parent; onClicked: hints.dismiss(s.hint) }
+    }
+
+    // The buttons, at the right edge within reach of the thumb; upright, in a row along the
+    // bottom edge, the last one at the right.
+    Grid {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 30 * s.u
-        spacing: 24 * s.u
+        anchors.margins: (s.upright ? 24 : 30) * s.k
+        spacing: 24 * s.k
+        columns: s.upright ? 5 : 1
+        layoutDirection: s.upright ? Qt.RightToLeft : Qt.LeftToRight
         Repeater {
             model: [["btnGo", "В бой"], ["btnReady", "Готово"], ["btnResetAvia", "Сброс авиации"],
                     ["btnRegen", "Завершить ход"], ["btnPass", "Пас"]]
             Btn {
                 objectName: modelData[0]
-                u: s.u
-                width: 420 * s.u
+                u: s.k
+                width: s.upright ? Math.max(300 * s.k, implicitWidth) : 420 * s.k
+                height: (s.upright ? 150 : 120) * s.k
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
                 visible: state_ !== undefined && state_.shown
                 enabled_: state_ !== undefined && state_.enabled
@@ -148,13 +290,14 @@ Item {
     // Leaving the match, away from the buttons of the turn: at the top of the right strip, under
     // the top bar, and quieter than they are. The window asks before it leaves.
     Btn {
+        id: quit
         objectName: "btnQuit"
-        u: s.u
+        u: s.k
         anchors.right: parent.right
         anchors.top: top.bottom
-        anchors.margins: 30 * s.u
-        width: 260 * s.u
-        height: 96 * s.u
+        anchors.margins: 30 * s.k
+        width: 260 * s.k
+        height: (s.upright ? 150 : 110) * s.k
         quiet: true
         readonly property var state_: s.hud.buttons ? s.hud.buttons.btnQuit : undefined
         visible: state_ !== undefined && state_.shown
@@ -163,35 +306,59 @@ Item {
         onClicked: device.press("btnQuit")
     }
 
+    // The whole front at one tap, and back to the view before at the next.
+    Btn {
+        objectName: "btnOverview"
+        u: s.k
+        anchors.right: s.upright ? quit.left : parent.right
+        anchors.top: s.upright ? top.bottom : quit.bottom
+        anchors.rightMargin: 30 * s.k
+        anchors.topMargin: (s.upright ? 30 : 20) * s.k
+        width: 260 * s.k
+        height: (s.upright ? 150 : 110) * s.k
+        quiet: true
+        text: map.overview ? "К карте" : "Обзор"
+        onClicked: map.toggleOverview()
+    }
+
     // The aviation panel: chips dragged onto the battle area.
     Rectangle {
         id: avia
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: s.panelOffset
-        anchors.bottomMargin: 24 * s.u
-        visible: s.hud.panAvia === true
-        width: aviaRow.width + 40 * s.u
-        height: 220 * s.u
-        radius: 16 * s.u
+        x: s.panelRoomLeft + (s.panelRoom - width) / 2
+        transformOrigin: Item.Bottom
+        scale: Math.min(1, s.panelRoom / Math.max(1, width))
+        anchors.bottomMargin: 24 * s.k + s.buttonRow
+        visible: s.hud.panAvia === true && !map.overview
+        // A tap on the title folds the panel down to it, and opens it again.
+        property bool folded: false
+        width: aviaRow.width + 40 * s.k
+        height: (folded ? 90 : 220) * s.k
+        radius: 16 * s.k
         color: "#1d2329"
         Row {
             id: aviaRow
             anchors.centerIn: parent
-            spacing: 20 * s.u
-            Text { text: "Авиация"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 20 * s.k
+            Text {
+                objectName: "aviaTitle"
+                text: s.hud.mine !== true ? "Противник выбирает поддержку боя:\nартиллерию и авиацию"
+                                          : (avia.folded ? "▴ Авиация" : "▾ Авиация")
+                color: "#f1e6cc"; font.pixelSize: 38 * s.k; anchors.verticalCenter: parent.verticalCenter
+                MouseArea { anchors.fill: parent; enabled: s.hud.mine === true; onClicked: avia.folded = !avia.folded }
+            }
             Repeater {
-                model: s.hud.avia
+                model: s.hud.mine === true && !avia.folded ? s.hud.avia : []
                 PieceChip {
                     id: chip
                     objectName: "avia_" + modelData.id
-                    u: s.u
-                    width: 290 * s.u
+                    u: s.k
+                    width: 290 * s.k
                     token: modelData.id
                     half: modelData.half === true
                     pressed: grab.pressed
                     caption: s.airNames[modelData.type] || ""
-                    captionSize: 28 * s.u
+                    captionSize: 28 * s.k
                     MouseArea {
                         id: grab
                         anchors.fill: parent
@@ -208,25 +375,32 @@ Item {
 
     // The replacement panel: a tap on a chip puts that reserve piece in.
     Rectangle {
+        id: regen
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: s.panelOffset
-        anchors.bottomMargin: 24 * s.u
-        visible: s.hud.panRegen === true
-        width: regenRow.width + 40 * s.u
-        height: 220 * s.u
-        radius: 16 * s.u
+        x: s.panelRoomLeft + (s.panelRoom - width) / 2
+        transformOrigin: Item.Bottom
+        scale: Math.min(1, s.panelRoom / Math.max(1, width))
+        anchors.bottomMargin: 24 * s.k + s.buttonRow
+        visible: s.hud.panRegen === true && !map.overview
+        property bool folded: false
+        width: regenRow.width + 40 * s.k
+        height: (folded ? 90 : 220) * s.k
+        radius: 16 * s.k
         color: "#1d2329"
         Row {
             id: regenRow
             anchors.centerIn: parent
-            spacing: 14 * s.u
-            Text { text: "Резерв"; color: "#f1e6cc"; font.pixelSize: 38 * s.u; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 14 * s.k
+            Text {
+                text: regen.folded ? "▴ Резерв" : "▾ Резерв"
+                color: "#f1e6cc"; font.pixelSize: 38 * s.k; anchors.verticalCenter: parent.verticalCenter
+                MouseArea { anchors.fill: parent; onClicked: regen.folded = !regen.folded }
+            }
             Repeater {
-                model: s.hud.regen
+                model: regen.folded ? [] : s.hud.regen
                 PieceChip {
                     objectName: "regen_" + modelData.index
-                    u: s.u
+                    u: s.k
                     token: modelData.id
                     pressed: tap.pressed
                     caption: s.stars(modelData.star)

@@ -11,7 +11,9 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <memory>
+#include <set>
 
+#include "app/map/CounterPainter.h"
 #include "app/map/MapItem.h"
 #include "app/window/DeviceModel.h"
 #include "core/device/DevicePair.h"
@@ -94,6 +96,89 @@ TEST_F(MapInputTest, TapOnPieceLightsRoutesAndTapOnLitHexMovesItOnBothDevices) {
     EXPECT_EQ(piece->HexId, target);
     Device& other = &pair_->Host() == device_ ? pair_->Client() : pair_->Host();
     EXPECT_EQ(other.game.Tokens.at(piece->Id)->HexId, target);
+}
+
+TEST_F(MapInputTest, ASelectedPieceUnderTheControlsIsScrolledClearOfThem) {
+    Token* piece = MovablePiece();
+    ASSERT_NE(piece, nullptr);
+    const Vector2 at = ToVector2(device_->screenMain.Piece(piece->Id)->position);
+    CentreOn(at);
+    map_.setProperty("insetRight", 600.0);
+    map_.setProperty("insetTop", 120.0);
+    // The piece stands under the button column at the right.
+    device_->screenMain.map.content.localPosition.x += static_cast<float>(1900 - PixelOf(at).x());
+    ASSERT_GT(PixelOf(at).x(), 2340 - 600);
+    ASSERT_TRUE(PlayerInput::TapToken(*device_, piece->Id));
+    model_.Sync();
+    const QPointF now = PixelOf(at);
+    const qreal half = CounterPainter::SIZE / 2 * device_->screenMain.map.content.scale;
+    EXPECT_LE(now.x() + half, 2340 - 600);
+    EXPECT_GE(now.y() - half, 120);
+}
+
+TEST_F(MapInputTest, ABattleShowsItsWholeAreaClearOfTheControlsAndTheViewReturnsAfter) {
+    auto& view = device_->screenMain.map;
+    const QRectF free(500, 120, 2340 - 500 - 480, 1080 - 120 - 250);
+    map_.setProperty("insetLeft", free.left());
+    map_.setProperty("insetTop", free.top());
+    map_.setProperty("insetRight", 2340 - free.right());
+    map_.setProperty("insetBottom", 1080 - free.bottom());
+    model_.Sync();
+    CentreOn(Functions::HexToPixel(40));  // where the player looks before the attack
+    model_.Sync();
+    const Vector2 before = view.content.AnchoredPosition();
+    const float zoomBefore = view.CurrentZoom;
+
+    // The attack centres the view on the attacked hex, then the preparation begins.
+    constexpr int attacked = 180;
+    view.CenteringMap(Functions::HexToPixel(attacked));
+    model_.Sync();
+    device_->game.Phase = Phases::PrepareDefender;
+    for (int i = 0; i < 40; ++i) {
+        pair_->Advance(100);
+        model_.Sync();
+    }
+    std::set<int> area{attacked};
+    for (int n : Functions::GetNeighbours(attacked)) {
+        area.insert(n);
+        for (int second : Functions::GetNeighbours(n)) area.insert(second);
+    }
+    ASSERT_EQ(area.size(), 19u);
+    const qreal half = CounterPainter::SIZE / 2 * view.content.scale;
+    for (int hex : area) {
+        const QPointF at = PixelOf(Functions::HexToPixel(hex));
+        EXPECT_TRUE(free.contains(QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half)))
+            << "the piece on hex " << hex << " stands under a control";
+    }
+
+    device_->game.Phase = Phases::Movement;  // the battle is over
+    model_.Sync();
+    pair_->Advance(2000);
+    EXPECT_NEAR(view.content.AnchoredPosition().x, before.x, 1);
+    EXPECT_NEAR(view.content.AnchoredPosition().y, before.y, 1);
+    EXPECT_FLOAT_EQ(view.CurrentZoom, zoomBefore);
+}
+
+TEST_F(MapInputTest, TheOverviewShowsTheWholeMapAndGoesBack) {
+    auto& view = device_->screenMain.map;
+    map_.setProperty("insetTop", 120.0);
+    map_.setProperty("insetRight", 480.0);
+    model_.Sync();
+    CentreOn(Functions::HexToPixel(200));
+    const Vector2 before = view.content.AnchoredPosition();
+    map_.toggleOverview();
+    EXPECT_TRUE(map_.Overview());
+    pair_->Advance(3000);
+    const QRectF free(0, 120, 2340 - 480, 1080 - 120);
+    for (int hex : {0, 14, Functions::HEX_MAX - 16, Functions::HEX_MAX - 1}) {
+        EXPECT_TRUE(free.adjusted(-2, -2, 2, 2).contains(PixelOf(Functions::HexToPixel(hex))))
+            << "hex " << hex << " is out of the overview";
+    }
+    map_.toggleOverview();
+    EXPECT_FALSE(map_.Overview());
+    pair_->Advance(3000);
+    EXPECT_NEAR(view.content.AnchoredPosition().x, before.x, 1);
+    EXPECT_NEAR(view.content.AnchoredPosition().y, before.y, 1);
 }
 
 TEST_F(MapInputTest, DragPansWithoutTappingAndWheelZooms) {

@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-    const char* names[] = {"name",       "lobby",  "lobby-saved", "main-movement", "main-defender",
-                           "main-regen", "dialog", "final",       "report"};
+    std::vector<const char*> names = {"name",          "lobby",      "lobby-saved", "main-movement",
+                                      "main-defender", "main-regen", "dialog",      "final",
+                                      "report",        "help",       "overview"};
+    if (height > width) names.push_back("portrait-main");
     int faults = 0;
     std::vector<QImage> images;
     for (const char* name : names) {

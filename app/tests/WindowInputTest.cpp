@@ -127,6 +127,70 @@ TEST_F(WindowInputTest, ButtonsTakeClicksOnlyWhereShownAndPassHandsTheTurnOver) 
     EXPECT_FALSE(hands_.Press(d, "btnPass"));
 }
 
+TEST_F(WindowInputTest, TheHeaderTellsWhoMovesAndAFirstMatchHintGoesAtOneTap) {
+    InMemorySettings settings;
+    window_.Hints().SetStore(&settings);
+    window_.Hints().SetEnabled(true);
+    Device& d = Acting();
+    Show(d);
+    QQuickItem* root = window_.Window().contentItem();
+    QQuickItem* card = Find(root, "hintCard");
+    QQuickItem* status = Find(root, "statusText");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->property("text").toString(), "Ваш ход: передвижение");
+    EXPECT_TRUE(card->isVisible()) << "the first movement phase opens its hint";
+    const QPointF middle = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    QTest::mouseClick(&window_.Window(), Qt::LeftButton, {}, middle.toPoint());
+    window_.Driver().SyncNow();
+    EXPECT_FALSE(card->isVisible()) << "one tap puts the hint away";
+    EXPECT_EQ(settings.Get(HintSetting::KEY), "movement");
+
+    Show(Other(d));
+    EXPECT_EQ(status->property("text").toString(), "Ход противника: передвижение");
+    EXPECT_FALSE(card->isVisible()) << "no hint while the other player moves";
+    window_.Hints().SetEnabled(false);
+    window_.Hints().SetStore(nullptr);
+}
+
+TEST_F(WindowInputTest, TheAviationPanelFoldsAtATapOnItsTitleAndFreesTheMap) {
+    Device* d = PlayUntil([](Device& dev) {
+        const Game& g = dev.game;
+        if (g.Phase != Phases::PrepareDefender && g.Phase != Phases::PrepareAggressor) return false;
+        if (g.ActiveSide != g.Player_OnPC() || !dev.screenMain.panAvia.shown) return false;
+        for (const auto& chip : dev.screenMain.drags) {
+            if (chip->chip.shown && chip->inPanel) return true;
+        }
+        return false;
+    });
+    ASSERT_NE(d, nullptr) << "no preparation with aircraft at hand came up";
+    int id = 0;
+    for (const auto& chip : d->screenMain.drags) {
+        if (chip->chip.shown && chip->inPanel) id = chip->Id;
+    }
+    const QString chip = "avia_" + QString::number(id);
+    QQuickItem* title = Find(window_.Window().contentItem(), "aviaTitle");
+    ASSERT_NE(title, nullptr);
+    const auto tapTitle = [&] {
+        window_.Window().grabWindow();  // the rows laid out, as before a frame
+        const QPointF middle = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QTest::mouseClick(&window_.Window(), Qt::LeftButton, {}, middle.toPoint());
+        window_.Driver().SyncNow();
+    };
+    const auto chipShown = [&] {
+        QQuickItem* item = Find(window_.Window().contentItem(), chip);
+        return item && item->isVisible();
+    };
+    ASSERT_TRUE(chipShown());
+    const qreal open = Map().property("insetBottom").toReal();
+    tapTitle();
+    EXPECT_FALSE(chipShown()) << "folded, the panel shows no chip";
+    EXPECT_LT(Map().property("insetBottom").toReal(), open) << "and covers less of the map";
+    tapTitle();
+    EXPECT_TRUE(chipShown()) << "open again, the chip is back";
+    EXPECT_EQ(Map().property("insetBottom").toReal(), open);
+}
+
 TEST_F(WindowInputTest, DialogAnswersRunTheirActionsAndHideTheDialog) {
     Device& d = Acting();
     for (const bool yes : {false, true}) {
@@ -207,17 +271,18 @@ TEST_F(WindowInputTest, AircraftChipDraggedOntoTheBattleAreaLeavesThePanel) {
     };
     ASSERT_TRUE(inPanel());
     EXPECT_EQ(ChipPiece("avia_" + QString::number(id)), id) << "the chip draws its aircraft";
-    // Dropped on a hex in view but outside the battle area, the chip goes back to its panel.
+    // Dropped on a hex two steps from the attacked one (in view, clear of the controls, but
+    // out of the aircraft's reach), the chip goes back to its panel.
     const int attacked = d->game.HexUnderAttack;
     std::set<int> near{attacked};
     for (int n : Functions::GetNeighbours(attacked)) near.insert(n);
-    const QRectF view = QRectF(0, 0, Map().width(), Map().height()).adjusted(50, 150, -500, -250);
     int away = -1;
-    for (int hex = 0; hex < Functions::HEX_MAX && away < 0; ++hex) {
-        const Vector2 p = Functions::HexToPixel(hex);
-        if (!near.count(hex) && view.contains(Map().MapToItem().map(QPointF(p.x, p.y)))) away = hex;
+    for (int n : Functions::GetNeighbours(attacked)) {
+        for (int second : Functions::GetNeighbours(n)) {
+            if (away < 0 && !near.count(second)) away = second;
+        }
     }
-    ASSERT_GE(away, 0) << "no hex outside the battle area in view";
+    ASSERT_GE(away, 0) << "no hex two steps from the attacked one";
     EXPECT_TRUE(hands_.DragAvia(*d, id, away));
     pair_->Settle();
     EXPECT_TRUE(inPanel()) << "a chip dropped outside the battle area goes back to the panel";

@@ -9,6 +9,7 @@
 #include "app/window/ComputerChoice.h"
 #include "app/window/DeviceModel.h"
 #include "app/window/FrameDriver.h"
+#include "app/window/HintSetting.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
 
@@ -30,6 +31,7 @@ class AppWindow {
     ReportModel& Report() { return report_; }
     ScaleSetting& Scale() { return scale_; }
     ComputerChoice& VsComputer() { return computer_; }
+    HintSetting& Hints() { return hints_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -41,6 +43,7 @@ class AppWindow {
     ReportModel report_{model_};
     ScaleSetting scale_;
     ComputerChoice computer_;
+    HintSetting hints_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

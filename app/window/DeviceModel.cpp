@@ -4,6 +4,7 @@
 
 #include "app/window/LobbyView.h"
 #include "app/window/Markup.h"
+#include "app/window/TurnStatus.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 
@@ -38,12 +39,25 @@ double NamedPieceX(const Device& d) {
     return std::clamp(static_cast<double>(x), 0.0, 1.0);
 }
 
+// The same down the view, from 0 (top edge) to 1 (bottom edge); 0.5 when it names none.
+double NamedPieceY(const Device& d) {
+    const auto& named = d.dialog.pieces;
+    const TokenPicture* piece = named.empty() ? nullptr : d.screenMain.Piece(named.front());
+    const auto& map = d.screenMain.map;
+    if (!piece || !piece->active || map.viewportSize.y <= 0) return 0.5;
+    const float y = 0.5f - map.MapToView(ToVector2(piece->position)).y / map.viewportSize.y;
+    return std::clamp(static_cast<double>(y), 0.0, 1.0);
+}
+
 }  // namespace
 
 void DeviceModel::SetDevice(Device* device) {
     device_ = device;
     // A player at the window is asked before the match is left.
     if (device_) device_->screenMain.askBeforeQuit = true;
+    // Another device shown: its present turn is no news to cue.
+    mine_ = device_ && TurnStatus::Of(*device_).mine;
+    mainShown_ = device_ && device_->screenMain.screen.shown;
     forced_ = true;
     Sync();
 }
@@ -57,7 +71,9 @@ void DeviceModel::Sync() {
     ReadScreen();
     if (forced_ || d.screenName.Revision() != nameRev_) ReadName();
     if (forced_ || LobbyView::Revision(d) != lobbyRev_) ReadLobby();
-    if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_) ReadHud();
+    if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_ ||
+        TurnStatus::Key(d) != statusKey_)
+        ReadHud();
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
     ReadMusic();
@@ -124,7 +140,18 @@ void DeviceModel::ReadHud() {
         if (r.chip.shown)
             regen.push_back(QVariantMap{{"index", int(i)}, {"id", r.id}, {"star", r.star}});
     }
+    statusKey_ = TurnStatus::Key(*device_);
+    const TurnStatus status = TurnStatus::Of(*device_);
+    // The move comes to this player, or the match opens on their move: the screen cues it once.
+    if (status.mine && s.screen.shown && (!mine_ || !mainShown_)) ++cues_;
+    mine_ = status.mine;
+    mainShown_ = s.screen.shown;
     hud_ = {{"title", MarkupToHtml(s.txtTitle.text)},
+            {"turn", device_->game.Turn},
+            {"status", status.text},
+            {"mine", status.mine},
+            {"hints", status.hints},
+            {"cue", cues_},
             {"time", Q(s.txtTime.text)},
             {"opponent", Q(s.txtSecondName.text)},
             {"statRkka", s.panStatRKKA.shown},
@@ -153,7 +180,8 @@ void DeviceModel::ReadDialog() {
                {"text", MarkupToHtml(w.outputText.text)},
                {"hasNo", w.btnNo.shown},
                {"rkka", w.generalRKKA.shown},
-               {"pieceX", NamedPieceX(*device_)}};
+               {"pieceX", NamedPieceX(*device_)},
+               {"pieceY", NamedPieceY(*device_)}};
     emit dialogChanged();
 }
 

@@ -87,6 +87,10 @@ class DeviceModel : public QObject, public InputSink {
     QString screen_;
     QVariantMap name_, lobby_, hud_, dialog_, final_, music_;
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
+    int statusKey_ = -1;
+    bool mine_ = false;       // this device's player could act at the last reading
+    bool mainShown_ = false;  // the main screen was shown at the last reading
+    int cues_ = 0;            // the times the move came to this device's player
     float dialogOpacity_ = -1, finalOpacity_ = -1;
     bool forced_ = true;  // read everything at the next Sync
     uint64_t inputs_ = 0;

@@ -118,6 +118,31 @@ void PinchableScrollRect::CenteringMap(Vector2 point) {
     CurrentZoom = attackZoom;
 }
 
+bool PinchableScrollRect::Reveal(Vector2 point, float margin) {
+    const Vector2 v = MapToView(point);
+    // The shift along one axis that brings v inside [low, high]; none when the free part is
+    // narrower than the margins.
+    auto shift = [](float v, float low, float high) {
+        if (low >= high) return 0.f;
+        return v < low ? low - v : v > high ? high - v : 0.f;
+    };
+    const float dx = shift(v.x, -viewportSize.x / 2 + viewInsets.left + margin,
+                           viewportSize.x / 2 - viewInsets.right - margin);
+    const float dy = shift(v.y, -viewportSize.y / 2 + viewInsets.bottom + margin,
+                           viewportSize.y / 2 - viewInsets.top - margin);
+    if (dx == 0 && dy == 0) return false;
+    const Vector3 before = content.localPosition;
+    auto clampAxis = [this](float size, float pivot, Axis axis, float position) {
+        const AxisRange r = Range(size, pivot, axis);
+        return isClamped ? std::clamp(position, std::min(r.a, r.b), std::max(r.a, r.b)) : position;
+    };
+    content.localPosition.x =
+        clampAxis(content.size.x, content.pivot.x, Horizontal(), before.x + dx);
+    content.localPosition.y = clampAxis(content.size.y, content.pivot.y, Vertical(), before.y + dy);
+    isCentering = false;
+    return !(content.localPosition == before);
+}
+
 void PinchableScrollRect::Centering(float dt) {
     SetPivot({centeringPoint.x / content.size.x, centeringPoint.y / content.size.y + 1});
     const Vector2 n = NormalizedPosition();

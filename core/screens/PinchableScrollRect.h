@@ -120,6 +120,10 @@ class PinchableScrollRect {
 
     // Starts centring on a map point at the attack zoom.
     void CenteringMap(Vector2 point);
+    // Scrolls the view by the least amount that puts a map point at least `margin` view units
+    // inside the part of the view the insets leave free, at the present zoom, within the scroll
+    // bounds (also while the player may not pan: the program shows the point). True when it moved.
+    bool Reveal(Vector2 point, float margin);
     // One centring step (every frame while isCentering): the point moves to the middle of the
     // view, or of the part the insets leave free.
     void Centering(float dt);

@@ -215,6 +215,29 @@ TEST_F(PinchableScrollRectTest, CentringWithInsetsMovesThePointToTheMiddleOfTheF
     EXPECT_NEAR(at.y, -20, 1.f);  // (10 - 50) / 2 above it
 }
 
+TEST_F(PinchableScrollRectTest, RevealScrollsAPointClearOfTheInsetsByTheLeastAmount) {
+    // Free part with a margin of 10: x from -130 to 170, y from -130 to 90.
+    const struct {
+        Vector2 point, expected;
+        bool moves;
+    } cases[] = {
+        {{400, -300}, {0, 0}, false},    // already clear
+        {{560, -200}, {160, 90}, true},  // above the free part: down to its top
+        {{650, -300}, {170, 0}, true},   // under the right-hand controls
+        {{400, -560}, {0, -130}, true},  // under the bottom panel
+        {{5, -5}, {-135, 95}, true},     // at the map's corner: as far as the bounds let it
+    };
+    for (const auto& c : cases) {
+        view.content.SetAnchoredPosition({0, 0});
+        view.viewInsets = {60, 20, 50, 10};       // left, right, top, bottom
+        view.horizontal = view.vertical = false;  // the player may not pan; the program may
+        EXPECT_EQ(view.Reveal(c.point, 10), c.moves) << c.point.x << ", " << c.point.y;
+        const Vector2 at = OnView(c.point);
+        EXPECT_NEAR(at.x, c.expected.x, 0.5f) << c.point.x << ", " << c.point.y;
+        EXPECT_NEAR(at.y, c.expected.y, 0.5f) << c.point.x << ", " << c.point.y;
+    }
+}
+
 TEST_F(PinchableScrollRectTest, CentringStopsAtAnEdgeOfTheMap) {
     view.CenteringMap({10, -10});  // near the top left corner
     int frames = 0;

@@ -1,0 +1,145 @@
+#include "app/harness/LayoutCheck.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <vector>
+
+namespace talver {
+
+namespace {
+
+constexpr qreal kSlack = 2;  // pixels a text may touch another or its box by (antialiasing)
+
+// Of that class or one derived from it (a QML component makes a class of its own).
+bool Is(const QQuickItem* item, const char* className) {
+    return item && item->inherits(className);
+}
+
+// Seen at all: visible with every ancestor and not fully transparent.
+bool Seen(const QQuickItem* item) {
+    if (!item->isVisible()) return false;
+    qreal opacity = 1;
+    for (const QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+    return opacity > 0.01;
+}
+
+struct Shown {
+    QQuickItem* item;
+    QString text;
+    QRectF painted;            // in the window's pixels
+    const QQuickItem* layer;   // the window's child it belongs to: a screen or an overlay
+    const QQuickItem* scroll;  // the scroll area it lives in; nullptr for none
+};
+
+// The rectangle the text's glyphs take inside its item, by its alignment.
+QRectF Painted(const QQuickItem* text) {
+    const qreal w = text->width(), h = text->height();
+    const qreal cw = std::min(text->property("contentWidth").toReal(), std::max(w, 0.0));
+    const qreal ch = text->property("contentHeight").toReal();
+    const int h_align = text->property("horizontalAlignment").toInt();
+    const int v_align = text->property("verticalAlignment").toInt();
+    const qreal x = (h_align & Qt::AlignRight)     ? w - cw
+                    : (h_align & Qt::AlignHCenter) ? (w - cw) / 2
+                                                   : 0;
+    const qreal y = (v_align & Qt::AlignBottom)    ? h - ch
+                    : (v_align & Qt::AlignVCenter) ? (h - ch) / 2
+                                                   : 0;
+    return text->mapRectToScene(QRectF(x, y, cw, ch));
+}
+
+// Every item under `item`, by the item tree (what is drawn), not the object tree.
+void Collect(QQuickItem* item, std::vector<QQuickItem*>& into) {
+    for (QQuickItem* child : item->childItems()) {
+        into.push_back(child);
+        Collect(child, into);
+    }
+}
+
+const QQuickItem* Layer(const QQuickItem* item, const QQuickItem* root) {
+    while (item->parentItem() && item->parentItem() != root) item = item->parentItem();
+    return item;
+}
+
+const QQuickItem* ScrollOf(const QQuickItem* item) {
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (Is(i, "QQuickFlickable")) return i;
+    }
+    return nullptr;
+}
+
+// The nearest painted box around the text: a rectangle with a colour of its own (a button, a
+// panel, a bar), not the whole window.
+const QQuickItem* Box(const QQuickItem* text, const QSizeF& window) {
+    for (const QQuickItem* i = text->parentItem(); i; i = i->parentItem()) {
+        if (!Is(i, "QQuickRectangle")) continue;
+        const QColor c = i->property("color").value<QColor>();
+        if (c.alpha() == 0) continue;
+        const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        if (r.width() >= window.width() - 1 && r.height() >= window.height() - 1) return nullptr;
+        return i;
+    }
+    return nullptr;
+}
+
+bool Inside(const QRectF& inner, const QRectF& outer) {
+    return inner.left() >= outer.left() - kSlack && inner.right() <= outer.right() + kSlack &&
+           inner.top() >= outer.top() - kSlack && inner.bottom() <= outer.bottom() + kSlack;
+}
+
+QString Name(const Shown& s) {
+    QString text = s.text;
+    text.replace('\n', ' ');
+    if (text.size() > 40) text = text.left(37) + "...";
+    return "«" + text + "»";
+}
+
+}  // namespace
+
+QStringList LayoutCheck::Faults(QQuickWindow& window) {
+    QQuickItem* root = window.contentItem();
+    const QSizeF size = window.size();
+    const QRectF screen(QPointF(0, 0), size);
+    std::vector<Shown> texts;
+    QStringList faults;
+    std::vector<QQuickItem*> items;
+    Collect(root, items);
+    for (QQuickItem* item : items) {
+        if (!Is(item, "QQuickText") || !Seen(item)) continue;
+        const QString text = item->property("text").toString();
+        if (text.trimmed().isEmpty()) continue;
+        Shown s{item, text, Painted(item), Layer(item, root), ScrollOf(item)};
+        if (s.painted.isEmpty()) continue;
+        if (item->property("truncated").toBool()) faults << Name(s) + " is cut short";
+        const QQuickItem* box = Box(item, size);
+        const QRectF boxRect =
+            box ? box->mapRectToScene(QRectF(0, 0, box->width(), box->height())) : screen;
+        if (s.scroll) {
+            // Scrolled texts may run past the bottom of their area, not past its sides; only
+            // their part in sight can meet another text.
+            const QRectF area =
+                s.scroll->mapRectToScene(QRectF(0, 0, s.scroll->width(), s.scroll->height()));
+            if (s.painted.left() < area.left() - kSlack ||
+                s.painted.right() > area.right() + kSlack)
+                faults << Name(s) + " runs out of its scroll area";
+            s.painted = s.painted.intersected(area);
+            if (s.painted.isEmpty()) continue;
+        } else if (!Inside(s.painted, screen)) {
+            faults << Name(s) + " runs out of the window";
+        } else if (!Inside(s.painted, boxRect)) {
+            faults << Name(s) + " runs out of its box";
+        }
+        texts.push_back(s);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const Shown &a = texts[i], &b = texts[j];
+            if (a.layer != b.layer) continue;
+            const QRectF both = a.painted.intersected(b.painted);
+            if (both.width() > kSlack && both.height() > kSlack)
+                faults << Name(a) + " overlaps " + Name(b);
+        }
+    }
+    return faults;
+}
+
+}  // namespace talver
