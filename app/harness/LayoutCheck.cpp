@@ -55,8 +55,13 @@ void Collect(QQuickItem* item, std::vector<QQuickItem*>& into) {
     }
 }
 
+// The window's child the item belongs to, or the nearest item around it that declares itself
+// an overlay (`property bool overlay: true`): a panel over a dimmed screen is a layer of its own.
 const QQuickItem* Layer(const QQuickItem* item, const QQuickItem* root) {
-    while (item->parentItem() && item->parentItem() != root) item = item->parentItem();
+    while (item->parentItem() && item->parentItem() != root) {
+        if (item->property("overlay").toBool()) return item;
+        item = item->parentItem();
+    }
     return item;
 }
 

@@ -6,6 +6,8 @@ import QtQuick
 Item {
     id: p
     property real u: 1
+    // A layer of its own over the lobby: the layout check sets its texts apart from those below.
+    readonly property bool overlay: true
     readonly property var choice: computer
     Rectangle {
         anchors.fill: parent
@@ -14,7 +16,7 @@ Item {
     }
     Rectangle {
         anchors.centerIn: parent
-        width: 1500 * p.u
+        width: Math.min(1500 * p.u, p.width - 60 * p.u)
         height: col.implicitHeight + 110 * p.u
         radius: 22 * p.u
         color: "#3a4552"
@@ -40,12 +42,12 @@ Item {
             Row {
                 spacing: 30 * p.u
                 Btn {
-                    objectName: "btnComputerSideRKKA"; u: p.u; width: 680 * p.u; text: "РККА"
+                    objectName: "btnComputerSideRKKA"; u: p.u; width: (col.width - 30 * p.u) / 2; text: "РККА"
                     quiet: !p.choice.rkka
                     onClicked: p.choice.setSide(true)
                 }
                 Btn {
-                    objectName: "btnComputerSideGermany"; u: p.u; width: 680 * p.u
+                    objectName: "btnComputerSideGermany"; u: p.u; width: (col.width - 30 * p.u) / 2
                     text: "Вермахт"
                     quiet: p.choice.rkka
                     onClicked: p.choice.setSide(false)
@@ -56,28 +58,34 @@ Item {
                 color: "#d8dde2"
                 font.pixelSize: 40 * p.u
             }
-            Row {
+            // Upright, the levels stand one above the other.
+            Grid {
+                id: levels
+                columns: p.width > p.height ? 3 : 1
                 spacing: 30 * p.u
                 Repeater {
                     model: ["Новобранец", "Командир", "Маршал"]
                     Btn {
                         objectName: "btnComputerLevel" + (index + 1)
                         u: p.u
-                        width: 443 * p.u
+                        width: (col.width - (levels.columns - 1) * 30 * p.u) / levels.columns
                         text: modelData
                         quiet: p.choice.level !== index + 1
                         onClicked: p.choice.setLevel(index + 1)
                     }
                 }
             }
-            Row {
+            // Upright, the start and the continuation stand one above the other.
+            Grid {
+                readonly property real cell: columns === 2 ? (col.width - 30 * p.u) / 2 : col.width
+                columns: p.width > p.height ? 2 : 1
                 spacing: 30 * p.u
                 Btn {
-                    objectName: "btnComputerStart"; u: p.u; width: 680 * p.u; text: "Начать"
+                    objectName: "btnComputerStart"; u: p.u; width: parent.cell; text: "Начать"
                     onClicked: p.choice.start()
                 }
                 Btn {
-                    objectName: "btnComputerContinue"; u: p.u; width: 680 * p.u
+                    objectName: "btnComputerContinue"; u: p.u; width: parent.cell
                     text: "Продолжить последнюю"
                     quiet: true
                     onClicked: p.choice.continueLast()

@@ -71,6 +71,16 @@ Item {
                 enabled_: g.route
                 onClicked: g.input.press("btnCreateLobbyGermany")
             }
+            // Alone against the computer, with no services needed: its choice opens over the
+            // lobby.
+            Btn {
+                objectName: "btnComputer"
+                u: g.u
+                width: parent.width
+                text: "Игра с компьютером"
+                quiet: true
+                onClicked: computer.open(true)
+            }
         }
         Item {
             anchors.fill: parent

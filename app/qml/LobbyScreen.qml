@@ -81,19 +81,6 @@ Rectangle {
         visible: s.lobby.panDirect === true
     }
 
-    // Alone against the computer: its choice opens over the lobby.
-    Btn {
-        objectName: "btnComputer"
-        anchors.left: parent.left
-        anchors.leftMargin: 200 * s.u
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8 * s.u
-        u: s.u
-        height: 80 * s.u
-        text: "Игра с компьютером"
-        visible: s.lobby.panLobby === true && !computer.shown
-        onClicked: computer.open(true)
-    }
     // The foot: the version on the right (the music switch sits in the window's left corner).
     Item {
         id: foot
