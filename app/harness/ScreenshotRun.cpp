@@ -20,6 +20,7 @@
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/device/PlayerInput.h"
+#include "core/game/BattleOdds.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
@@ -156,6 +157,17 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
         pair.Advance(1500);
         shots.Take(acted, "main-defender");
     }
+    // The aggressor about to confirm an attack, its odds panel beside the map.
+    const auto odds = BattleOdds::Read(acted.game);
+    if (!shots.Has("odds") && acted.game.Phase == Phases::PrepareAggressor &&
+        acted.game.ActiveSide == acted.game.Player_OnPC() && odds && odds->aggForce > 0 &&
+        BattleOdds::Count(*odds).Applied() >= 0) {
+        CloseReport(pair, acted);
+        ConfigureMap(window, acted);
+        acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
+        pair.Advance(1500);
+        shots.Take(acted, "odds");
+    }
     for (Device* d : {&pair.Host(), &pair.Client()}) {
         const auto& chips = d->screenMain.regenButtons;
         const bool filled = std::any_of(chips.begin(), chips.end(),
@@ -218,7 +230,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
+    for (int step = 0; step < kMaxSteps && shots.Count() < 9; ++step) {
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
@@ -236,8 +248,8 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 9) {
-        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
+    if (shots.Count() < 10) {
+        std::fprintf(stderr, "screenshots: only %d of 10 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

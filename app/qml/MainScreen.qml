@@ -123,6 +123,15 @@ Item {
         }
     }
 
+    // The odds of the battle being prepared, under the score panel.
+    OddsPanel {
+        u: s.u
+        odds: device.odds
+        anchors.left: parent.left
+        anchors.top: score.visible ? score.bottom : top.bottom
+        anchors.margins: 24 * s.u
+    }
+
     // The buttons, at the right edge within reach of the thumb.
     Column {
         anchors.right: parent.right

@@ -23,7 +23,9 @@ int TableAt(int cube, int column) {
 }
 
 // A step of loss: a reduced piece is destroyed by it.
-DefenderFate Loss(bool half) { return half ? DefenderFate::Destroyed : DefenderFate::Loss; }
+DefenderFate Loss(bool half) {
+    return half ? DefenderFate::Destroyed : DefenderFate::Loss;
+}
 
 void Add(BattleOddsTable& t, DefenderFate fate, bool attackerLoss) {
     ++t.defender[static_cast<std::size_t>(fate)];
@@ -32,9 +34,8 @@ void Add(BattleOddsTable& t, DefenderFate fate, bool attackerLoss) {
 
 // One face of the artillery strike's die.
 void StrikeFace(const BattleSituation& s, int cube, BattleOddsTable& t) {
-    const int result = Game::BattleBombCalculationTable[static_cast<std::size_t>(cube - 1)]
-                                                       [static_cast<std::size_t>(
-                                                           std::clamp(s.artForce - 1, 0, 2))];
+    const int result = Game::BattleBombCalculationTable[static_cast<std::size_t>(
+        cube - 1)][static_cast<std::size_t>(std::clamp(s.artForce - 1, 0, 2))];
     const bool hit = result == 3 || (result == 2 && !s.artShielded);
     Add(t, hit ? Loss(s.defHalf) : DefenderFate::Holds, false);
 }
@@ -53,8 +54,7 @@ void GroundResult(const BattleSituation& s, int result, BattleOddsTable& t) {
             Add(t, retreat, false);
             return;
         case 4:
-            Add(t,
-                s.defHalf || !s.canRetreat ? DefenderFate::Destroyed : DefenderFate::LossRetreat,
+            Add(t, s.defHalf || !s.canRetreat ? DefenderFate::Destroyed : DefenderFate::LossRetreat,
                 false);
             return;
         case 5:
@@ -137,8 +137,8 @@ std::optional<BattleSituation> BattleOdds::Read(Game& g) {
             s.artForce = data.GetBombForceValue(data.GetArtTokenForInpact(g.Aggressor));
             if (s.fort == FortTypes::Fort || s.fort == FortTypes::City) --s.artForce;
             if (s.weather == Weather::Snow || s.weather == Weather::Fog) --s.artForce;
-            s.artShielded = s.fort != FortTypes::None ||
-                            data.GetTokenForceType(g.UnderAttack) == ForceType::T;
+            s.artShielded =
+                s.fort != FortTypes::None || data.GetTokenForceType(g.UnderAttack) == ForceType::T;
             return s;
         }
         s.aggForce = data.GetTotalGroundForce(g.Aggressor);

@@ -43,12 +43,12 @@ enum class DefenderFate { Holds, Loss, Retreat, LossRetreat, Destroyed };
 inline constexpr int DEFENDER_FATES = 5;
 
 struct BattleOddsTable {
-    int ratio = 0;        // strengths rounded as the table reads them
-    int column = 0;       // ratio - 1, before the shifts
-    int shift = 0;        // supports, terrain and weather, with the supports as placed now
-    int dice = 0;         // the die combinations counted: 6 or 36
+    int ratio = 0;   // strengths rounded as the table reads them
+    int column = 0;  // ratio - 1, before the shifts
+    int shift = 0;   // supports, terrain and weather, with the supports as placed now
+    int dice = 0;    // the die combinations counted: 6 or 36
     std::array<int, DEFENDER_FATES> defender{};  // combinations giving each fate
-    int attackerLoss = 0;  // combinations in which an attacker takes a step of loss
+    int attackerLoss = 0;      // combinations in which an attacker takes a step of loss
     bool groundBattle = true;  // false for an artillery strike or with no attacking strength
 
     // The column that applies now; below 0 the attacked piece holds whatever the die.

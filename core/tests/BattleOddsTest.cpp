@@ -27,13 +27,13 @@ struct OddsCase {
     std::vector<Attacker> attackers{{101, 166, 1}};
     Weather weather = Weather::Cloudy;
     FortTypes fort = FortTypes::None;
-    int artAgg = 0;           // the Red Army's ticked guns in the second ring
-    int artDef = 0;           // the Wehrmacht's ticked guns
-    bool aviaAgg = false;     // a composite unit over the first attacker
-    bool aviaDef = false;     // a composite unit over the attacked piece
-    bool fighters = false;    // a fighter of each side: an air battle comes first
-    bool hemmed = false;      // every neighbour taken by pieces that cannot step aside
-    int expectedColumn = 0;   // the column that applies now
+    int artAgg = 0;          // the Red Army's ticked guns in the second ring
+    int artDef = 0;          // the Wehrmacht's ticked guns
+    bool aviaAgg = false;    // a composite unit over the first attacker
+    bool aviaDef = false;    // a composite unit over the attacked piece
+    bool fighters = false;   // a fighter of each side: an air battle comes first
+    bool hemmed = false;     // every neighbour taken by pieces that cannot step aside
+    int expectedColumn = 0;  // the column that applies now
 };
 
 class BattleOddsTest : public BattleTest {
@@ -109,9 +109,7 @@ TEST_F(BattleOddsTest, OddsEqualEveryDiceCombinationFoughtThroughTheBattle) {
     const OddsCase cases[] = {
         {.name = "6:6 column 0", .expectedColumn = 0},
         {.name = "12:6 column 1", .attackers = {{113, 166, 1}}, .expectedColumn = 1},
-        {.name = "18:6 column 2",
-         .attackers = {{113, 166, 1}, {101, 150, 6}},
-         .expectedColumn = 2},
+        {.name = "18:6 column 2", .attackers = {{113, 166, 1}, {101, 150, 6}}, .expectedColumn = 2},
         {.name = "20:6 column 2 (3.33)", .attackers = heavy, .expectedColumn = 2},
         {.name = "20:3 reduced column 6 reads 5",
          .reduced = true,
@@ -121,7 +119,10 @@ TEST_F(BattleOddsTest, OddsEqualEveryDiceCombinationFoughtThroughTheBattle) {
          .reduced = true,
          .attackers = {{113, 166, 1}, {133, 150, 6}},
          .expectedColumn = 4},
-        {.name = "4:8 below 1:1", .target = 203, .attackers = {{133, 166, 1}}, .expectedColumn = -1},
+        {.name = "4:8 below 1:1",
+         .target = 203,
+         .attackers = {{133, 166, 1}},
+         .expectedColumn = -1},
         {.name = "town", .attackers = heavy, .fort = FortTypes::Town, .expectedColumn = 1},
         {.name = "fort", .attackers = heavy, .fort = FortTypes::Fort, .expectedColumn = 1},
         {.name = "city", .attackers = heavy, .fort = FortTypes::City, .expectedColumn = 0},
