@@ -8,7 +8,7 @@ namespace talver {
 std::optional<std::string> VerifyReceivedGameFile(const std::string& path) {
     try {
         DbConnection con(path, DbOpenMode::ReadOnly);
-        GameFileCheck::CheckSavedGame(con);
+        GameFileCheck::CheckReceivedGame(con);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
