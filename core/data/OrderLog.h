@@ -27,13 +27,13 @@ class OrderLog {
     static constexpr std::size_t MAX_BASE_BYTES = 16 * 1024 * 1024;
 
     struct Entry {
-        int seq = 0;  // 1, 2, ... in the order the orders were settled
-        Side side = Side::None;     // whose player gave it
-        int turn = 0;               // the turn and the phase it was given in
+        int seq = 0;             // 1, 2, ... in the order the orders were settled
+        Side side = Side::None;  // whose player gave it
+        int turn = 0;            // the turn and the phase it was given in
         int phase = 0;
-        std::string op;             // the order's name ("MoveToken", ...) or UPGRADE
+        std::string op;                // the order's name ("MoveToken", ...) or UPGRADE
         std::vector<uint8_t> message;  // the order's message; for UPGRADE the file before it
-        std::string dice;           // a battle's six dice, "6,1,3,2,5,4"; empty otherwise
+        std::string dice;              // a battle's six dice, "6,1,3,2,5,4"; empty otherwise
     };
 
     // Creates the empty log, replacing any log the file holds.

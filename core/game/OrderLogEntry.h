@@ -30,7 +30,8 @@ std::optional<OrderLog::Entry> OrderLogEntryOf(const O& order, Game& g, Side sid
     entry.op = info.name;
     entry.message = EncodeOrder(order, info.toAllId != 0 ? info.toAllId : info.toHostId);
     if constexpr (std::is_same_v<O, BattleOrder>) {
-        for (int cube : order.cubes) entry.dice += (entry.dice.empty() ? "" : ",") + std::to_string(cube);
+        for (int cube : order.cubes)
+            entry.dice += (entry.dice.empty() ? "" : ",") + std::to_string(cube);
     }
     return entry;
 }

@@ -38,5 +38,6 @@ int RunSelfplay(const CliArgs& args);
 int RunPlay(const CliArgs& args);
 int RunLobby(const CliArgs& args);
 int RunMailTest(const CliArgs& args);
+int RunReplay(const CliArgs& args);
 
 }  // namespace talver::cli
