@@ -85,16 +85,6 @@ void GameFileCheck::CheckSavedGame(DbConnection& con) {
     }
 }
 
-void GameFileCheck::CheckReceivedGame(DbConnection& con) {
-    CheckSavedGame(con);
-    // The sender has brought its file up to date before sending it.
-    if (con.UserVersion() != Data::DB_VERSION) {
-        throw DataError::Broken("Файл " + Quote(con.Path()) + " прислан в структуре версии " +
-                                std::to_string(con.UserVersion()) + ", ожидается " +
-                                std::to_string(Data::DB_VERSION));
-    }
-}
-
 void GameFileCheck::UseRollbackJournal(DbConnection& con) {
     if (con.ReadText("PRAGMA journal_mode") == "wal") con.ReadText("PRAGMA journal_mode = DELETE");
 }

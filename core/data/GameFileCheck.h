@@ -23,8 +23,6 @@ class GameFileCheck {
     // (no trigger, view or other object), and rows the program could have written
     // (GameContentCheck). Reads only, so a refused file is left as it was.
     static void CheckSavedGame(DbConnection& con);
-    // A file received from the other device: a saved game of exactly the current layout.
-    static void CheckReceivedGame(DbConnection& con);
     // A file in write-ahead-log mode is switched back to the rollback journal, so that the
     // .db file alone is the whole saved game after every commit.
     static void UseRollbackJournal(DbConnection& con);

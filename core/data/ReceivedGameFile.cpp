@@ -8,7 +8,7 @@ namespace talver {
 std::optional<std::string> VerifyReceivedGameFile(const std::string& path) {
     try {
         DbConnection con(path, DbOpenMode::ReadOnly);
-        GameFileCheck::CheckReceivedGame(con);
+        GameFileCheck::CheckSavedGame(con);
     } catch (const std::exception& e) {
         return std::string(e.what());
     }

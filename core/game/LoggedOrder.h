@@ -16,8 +16,7 @@ class Exchange;
 class LoggedOrder {
   public:
     // Issues the order; the reason when the message names no order or does not decode.
-    static std::optional<std::string> Reissue(Exchange& exchange,
-                                              std::span<const uint8_t> message);
+    static std::optional<std::string> Reissue(Exchange& exchange, std::span<const uint8_t> message);
 };
 
 }  // namespace talver

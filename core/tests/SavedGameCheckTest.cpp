@@ -175,10 +175,8 @@ TEST_F(SavedGameCheckTest, EveryOlderLayoutIsAcceptedAndUpgraded) {
             std::string(version < 11 ? "DELETE FROM Game WHERE key IN ('HostName', 'ClientName'); "
                                      : "") +
             "DROP TABLE OrderLog; PRAGMA user_version = " + std::to_string(version));
-        // A file comes from the other device only in the current layout: the sender upgrades.
-        EXPECT_NE(Received(path).find("прислан в структуре версии " + std::to_string(version)),
-                  std::string::npos)
-            << "version " << version;
+        // The host sends a saved file as it finds it; each device upgrades its copy alike.
+        EXPECT_EQ(Received(path), "") << "version " << version;
         EXPECT_EQ(Continued(), "") << "version " << version;
         DbConnection con(path, DbOpenMode::ReadOnly);
         EXPECT_EQ(con.UserVersion(), Data::DB_VERSION);

@@ -50,8 +50,8 @@ ReplayOutcome MatchReplay::Run(const std::string& file, const std::string& workD
         return out;
     }
     // A file of an older layout has no log yet: its replay starts, and ends, at its upgrade.
-    std::vector<OrderLog::Entry> log = HasLog(*con) ? OrderLog::Read(*con)
-                                                    : std::vector<OrderLog::Entry>{};
+    std::vector<OrderLog::Entry> log =
+        HasLog(*con) ? OrderLog::Read(*con) : std::vector<OrderLog::Entry>{};
 
     fs::remove_all(workDir);
     fs::create_directories(workDir);
@@ -83,7 +83,8 @@ ReplayOutcome MatchReplay::Run(const std::string& file, const std::string& workD
         const int rebuilt = OrderLog::Count(host.game.Data->Con());
         // An order the rebuilt match gave by itself (a timer of the rules) stands already.
         if (rebuilt <= static_cast<int>(next)) {
-            if (auto error = LoggedOrder::Reissue(pair.BySide(entry.side).exchange, entry.message)) {
+            if (auto error =
+                    LoggedOrder::Reissue(pair.BySide(entry.side).exchange, entry.message)) {
                 out.error = "приказ " + std::to_string(entry.seq) + ": " + *error;
                 break;
             }
@@ -100,8 +101,9 @@ ReplayOutcome MatchReplay::Run(const std::string& file, const std::string& workD
     pair.Settle();
     out.dbHash = DeviceDbHash(host);
     out.equal = out.error.empty() && out.dbHash == out.fileHash;
-    if (dump) out.dump = {{"host", DumpDevice(host, hostLog)},
-                          {"client", DumpDevice(pair.Client(), clientLog)}};
+    if (dump)
+        out.dump = {{"host", DumpDevice(host, hostLog)},
+                    {"client", DumpDevice(pair.Client(), clientLog)}};
     return out;
 }
 

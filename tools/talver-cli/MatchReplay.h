@@ -4,20 +4,19 @@
 // upgrade row holds), and each logged order is given again by the device of the player who gave
 // it. The rebuilt file's db_hash is then compared with the file's own.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace talver::cli {
 
 struct ReplayOutcome {
-    int orders = 0;          // orders given again
-    std::string dbHash;      // of the rebuilt match (the host's file)
-    std::string fileHash;    // of the file replayed
+    int orders = 0;        // orders given again
+    std::string dbHash;    // of the rebuilt match (the host's file)
+    std::string fileHash;  // of the file replayed
     bool equal = false;
-    std::string error;       // why the replay stopped early; empty when it ran to its end
-    nlohmann::json dump;     // both devices, when asked for
+    std::string error;    // why the replay stopped early; empty when it ran to its end
+    nlohmann::json dump;  // both devices, when asked for
 };
 
 class MatchReplay {
