@@ -19,6 +19,7 @@
 #include "app/window/AppWindow.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
+#include "core/device/MatchWatch.h"
 #include "core/device/PlayerInput.h"
 #include "core/game/BattleOdds.h"
 #include "core/game/Functions.h"
@@ -200,6 +201,24 @@ void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool
     }
 }
 
+// The match just played, watched again from its file up to its first battle report: the
+// controls of watching over the report as it came up then.
+void TryReplay(Shots& shots, AppWindow& window, const std::string& file, const std::string& work) {
+    WatchModel& watch = window.Watch();
+    if (auto error = watch.Open(file, work)) {
+        std::fprintf(stderr, "screenshots: the match cannot be watched: %s\n", error->c_str());
+        return;
+    }
+    MatchWatch& match = *watch.Watch();
+    while (!match.Pair().Host().result.window.shown && match.At() < match.Orders() &&
+           match.Error().empty()) {
+        watch.step();
+    }
+    match.Pair().Advance(4000);  // the report types its lines
+    shots.Take(match.Pair().Host(), "replay");
+    watch.close();
+}
+
 }  // namespace
 
 int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
@@ -247,9 +266,10 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         pair.Settle();
         TryPanels(shots, pair, window, *acted, done);
     }
+    TryReplay(shots, window, pair.Host().game.FullDBName, data + "/replay");
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 10) {
-        std::fprintf(stderr, "screenshots: only %d of 10 states were reached\n", shots.Count());
+    if (shots.Count() < 11) {
+        std::fprintf(stderr, "screenshots: only %d of 11 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

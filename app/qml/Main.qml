@@ -52,4 +52,6 @@ Window {
         source: "FinalDialog.qml"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
+    // A match being watched: its controls over the top bar, above everything it shows.
+    WatchBar { u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u }
 }

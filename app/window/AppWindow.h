@@ -10,6 +10,7 @@
 #include "app/window/FrameDriver.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
+#include "app/window/WatchModel.h"
 
 class QQuickWindow;
 
@@ -28,6 +29,7 @@ class AppWindow {
     DeviceModel& Model() { return model_; }
     ReportModel& Report() { return report_; }
     ScaleSetting& Scale() { return scale_; }
+    WatchModel& Watch() { return watch_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -38,6 +40,7 @@ class AppWindow {
     DeviceModel model_;
     ReportModel report_{model_};
     ScaleSetting scale_;
+    WatchModel watch_{model_};
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;
