@@ -147,6 +147,17 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         mailPassword.Load(settings);
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        // A finished match of the saved games is watched in the window, then back to the lobby.
+        const std::string watchDir =
+            (std::filesystem::temp_directory_path() /
+             ("talver-watch-" + std::to_string(QCoreApplication::applicationPid())))
+                .string();
+        direct.device.lobby.onWatch = [&](const std::string& path) {
+            if (auto error = window.Watch().Open(path, watchDir))
+                log.Error("window", "партия не открыта для просмотра: " + *error);
+        };
+        QObject::connect(&window.Watch(), &talver::WatchModel::closed,
+                         [&] { window.Model().SetDevice(&direct.device); });
         // The scripted lobby start clicks the lobby's items in the window.
         talver::WindowHands lobbyHands(window.Window(), window.Model());
         talver::LobbyAutoStart lobbyStart(window.Model(), lobbyHands, o.lobbyStart,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/harness/MapSweep.h"
@@ -17,6 +18,7 @@
 #include "app/harness/ScriptedLobby.h"
 #include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
+#include "core/data/OrderLog.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
 #include "core/device/MatchWatch.h"
@@ -201,6 +203,25 @@ void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool
     }
 }
 
+// The lobby of a device whose data folder holds the match just finished beside saved games:
+// its saved games list the finished match with its result.
+void TryHistory(Shots& shots, Device& finished, const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    if (!finished.game.Data) return;
+    ScriptedLobby lobby(dataDir, "Иван", {"202304121815421.db", "202305011200000.db"});
+    // The file as it stands, with what its open log holds.
+    const std::vector<uint8_t> image = OrderLog::FileImage(finished.game.Data->Con());
+    std::ofstream(fs::path(dataDir) / fs::path(finished.game.FullDBName).filename(),
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    lobby.EnterLobby();
+    lobby.Advance(500);
+    PlayerInput::PressLobby(lobby.Dev(), "btnLoadShow");
+    lobby.Advance(100);
+    shots.Take(lobby.Dev(), "history");
+}
+
 // The match just played, watched again from its file up to its first battle report: the
 // controls of watching over the report as it came up then.
 void TryReplay(Shots& shots, AppWindow& window, const std::string& file, const std::string& work) {
@@ -266,10 +287,18 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         pair.Settle();
         TryPanels(shots, pair, window, *acted, done);
     }
+    // The match played to its end, for the history of the saved games.
+    for (int step = 0; step < kMaxSteps; ++step) {
+        if (pair.Host().lobby.screen.shown && pair.Client().lobby.screen.shown) break;
+        TryDialogs(shots, pair);
+        if (hostBot.Act().empty() && clientBot.Act().empty()) pair.Advance(100);
+        pair.Settle();
+    }
+    TryHistory(shots, pair.Host(), data + "/history");
     TryReplay(shots, window, pair.Host().game.FullDBName, data + "/replay");
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 11) {
-        std::fprintf(stderr, "screenshots: only %d of 11 states were reached\n", shots.Count());
+    if (shots.Count() < 12) {
+        std::fprintf(stderr, "screenshots: only %d of 12 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

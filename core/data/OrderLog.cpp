@@ -48,6 +48,15 @@ std::vector<OrderLog::Entry> OrderLog::Read(DbConnection& con) {
     return entries;
 }
 
+OrderLog::Entry OrderLog::EndEntry(const Entry& last, bool isShortGame) {
+    Entry end;
+    end.turn = last.turn;
+    end.phase = last.phase;
+    end.op = END;
+    end.message = {static_cast<uint8_t>(isShortGame ? 1 : 0)};
+    return end;
+}
+
 int OrderLog::Count(DbConnection& con) {
     return con.ReadInt("SELECT COUNT(*) FROM OrderLog");
 }

@@ -22,6 +22,9 @@ class OrderLog {
     static constexpr const char* TABLE = "OrderLog";
     // The name of the row that opens the log of an upgraded file.
     static constexpr const char* UPGRADE = "Upgrade";
+    // The name of the row that follows the order that ended the match; its message is one
+    // byte, 1 when the match ended after turn 5 (a short game), 0 after the last turn.
+    static constexpr const char* END = "End";
     // The largest message a row may hold (a file's base image is larger: see MAX_BASE_BYTES).
     static constexpr std::size_t MAX_MESSAGE_BYTES = 64 * 1024;
     static constexpr std::size_t MAX_BASE_BYTES = 16 * 1024 * 1024;
@@ -36,6 +39,8 @@ class OrderLog {
         std::string dice;              // a battle's six dice, "6,1,3,2,5,4"; empty otherwise
     };
 
+    // The end's row after the order `last` that ended the match.
+    static Entry EndEntry(const Entry& last, bool isShortGame);
     // Creates the empty log, replacing any log the file holds.
     static void Create(DbConnection& con);
     // Appends an entry after the last (its seq is the next one).

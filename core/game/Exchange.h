@@ -161,12 +161,17 @@ class Exchange {
         Run(O::Info, from, issued, [&] {
             // Logged in the order's own transaction, as it stood when it was given.
             const auto logged = OrderLogEntryOf(order, game_, from.side);
+            const bool wasOver = game_.MatchOver();
             if constexpr (requires { order.Apply(game_); }) {
                 order.Apply(game_);
             } else {
                 order.Apply(*this, from);
             }
             if (logged) LogOrder(*logged);
+            // The order that ended the match is followed by the end's own row.
+            if (logged && !wasOver && game_.MatchOver()) {
+                LogOrder(OrderLog::EndEntry(*logged, std::is_same_v<O, ShowFinalDialogOrder>));
+            }
         });
     }
     // Appends the entry to the open match file's order log.
