@@ -46,8 +46,7 @@ std::optional<FinishedMatch> FinishedMatch::Read(const std::string& path) {
         const int hexGermany = static_cast<int>(hexes.Int(1));
         // As the final dialog counts them: the short game leaves the Wehrmacht its hexes only.
         m.totalRKKA = IntParam(*con, "ScoreRKKA") + hexRKKA;
-        m.totalGermany =
-            m.isShortGame ? hexGermany : IntParam(*con, "ScoreGermany") + hexGermany;
+        m.totalGermany = m.isShortGame ? hexGermany : IntParam(*con, "ScoreGermany") + hexGermany;
         return m;
     } catch (const std::exception&) {
         return std::nullopt;
