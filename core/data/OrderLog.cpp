@@ -22,9 +22,10 @@ void OrderLog::Create(DbConnection& con) {
 }
 
 void OrderLog::Append(DbConnection& con, const Entry& e) {
+    // An empty message binds as NULL; it is stored as the empty blob it is.
     con.Execute(
         "INSERT INTO OrderLog (seq, side, turn, phase, op, message, dice) VALUES "
-        "((SELECT IFNULL(MAX(seq), 0) + 1 FROM OrderLog), ?1, ?2, ?3, ?4, ?5, ?6)",
+        "((SELECT IFNULL(MAX(seq), 0) + 1 FROM OrderLog), ?1, ?2, ?3, ?4, IFNULL(?5, x''), ?6)",
         {std::string(Name(e.side)), e.turn, e.phase, e.op, DbValue::FromBlob(e.message),
          e.dice.empty() ? DbValue() : DbValue(e.dice)});
 }
