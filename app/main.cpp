@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -149,6 +150,17 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         mailPassword.Load(settings);
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
+        // A finished match of the saved games is watched in the window, then back to the lobby.
+        const std::string watchDir =
+            (std::filesystem::temp_directory_path() /
+             ("talver-watch-" + std::to_string(QCoreApplication::applicationPid())))
+                .string();
+        direct.device.lobby.onWatch = [&](const std::string& path) {
+            if (auto error = window.Watch().Open(path, watchDir))
+                log.Error("window", "партия не открыта для просмотра: " + *error);
+        };
+        QObject::connect(&window.Watch(), &talver::WatchModel::closed,
+                         [&] { window.Model().SetDevice(&direct.device); });
         // The scripted lobby start clicks the lobby's items in the window.
         talver::WindowHands lobbyHands(window.Window(), window.Model());
         talver::LobbyAutoStart lobbyStart(window.Model(), lobbyHands, o.lobbyStart,
@@ -188,6 +200,24 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
     return code;
 }
 
+// Watches a match file in the window until the player closes the watching.
+int WatchMatch(talver::AppWindow& window, const QString& file) {
+    const std::string work =
+        (std::filesystem::temp_directory_path() /
+         ("talver-watch-" + std::to_string(QCoreApplication::applicationPid())))
+            .string();
+    if (auto error = window.Watch().Open(file.toStdString(), work)) {
+        std::fprintf(stderr, "talver: %s\n", error->c_str());
+        return 1;
+    }
+    QObject::connect(&window.Watch(), &talver::WatchModel::closed, [] { QGuiApplication::quit(); });
+    QGuiApplication::exec();
+    if (window.Watch().Active()) window.Watch().close();
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    return 0;
+}
+
 // The scripted lobby start the command line asks for; nullopt when it is not one.
 std::optional<talver::LobbyAutoStart::Mode> LobbyStartOf(const QCommandLineParser& parser) {
     using Mode = talver::LobbyAutoStart::Mode;
@@ -216,6 +246,8 @@ void DeclareOptions(QCommandLineParser& parser) {
     parser.addOption(
         {"screenshots", "Play a scripted match and write its pictures into DIR.", "DIR"});
     parser.addOption({"name", "The player's name, confirmed at once.", "NAME"});
+    parser.addOption(
+        {"watch", "Watch the saved or finished match FILE again (the file is only read).", "FILE"});
     parser.addOption(
         {"frame-figures",
          "With --screenshots: print frame times of a map sweep and of the report typing."});
@@ -357,6 +389,7 @@ int main(int argc, char** argv) {
                                           parser.isSet("frame-figures"),
                                           parser.isSet("check-layout"));
     }
+    if (parser.isSet("watch")) return WatchMatch(window, parser.value("watch"));
     PlayOptions play;
     play.dataDir = parser.value("data-dir");
     play.seed = seed;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/harness/LayoutCheck.h"
@@ -19,9 +20,12 @@
 #include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
 #include "core/ai/Computer.h"
+#include "core/data/OrderLog.h"
 #include "core/device/Bot.h"
 #include "core/device/DevicePair.h"
+#include "core/device/MatchWatch.h"
 #include "core/device/PlayerInput.h"
+#include "core/game/BattleOdds.h"
 #include "core/game/Functions.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
@@ -201,6 +205,17 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
         pair.Advance(1500);
         shots.Take(acted, "main-defender");
     }
+    // The aggressor about to confirm an attack, its odds panel beside the map.
+    const auto odds = BattleOdds::Read(acted.game);
+    if (!shots.Has("odds") && acted.game.Phase == Phases::PrepareAggressor &&
+        acted.game.ActiveSide == acted.game.Player_OnPC() && odds && odds->aggForce > 0 &&
+        BattleOdds::Count(*odds).Applied() >= 0) {
+        CloseReport(pair, acted);
+        ConfigureMap(window, acted);
+        acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
+        pair.Advance(1500);
+        shots.Take(acted, "odds");
+    }
     for (Device* d : {&pair.Host(), &pair.Client()}) {
         const auto& chips = d->screenMain.regenButtons;
         const bool filled = std::any_of(chips.begin(), chips.end(),
@@ -280,6 +295,43 @@ bool TakeComputerShots(Shots& shots, AppWindow& window, ScriptedLobby& intro,
     return true;
 }
 
+// The lobby of a device whose data folder holds the match just finished beside saved games:
+// its saved games list the finished match with its result.
+void TryHistory(Shots& shots, Device& finished, const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    if (!finished.game.Data) return;
+    ScriptedLobby lobby(dataDir, "Иван", {"202304121815421.db", "202305011200000.db"});
+    // The file as it stands, with what its open log holds.
+    const std::vector<uint8_t> image = OrderLog::FileImage(finished.game.Data->Con());
+    std::ofstream(fs::path(dataDir) / fs::path(finished.game.FullDBName).filename(),
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    lobby.EnterLobby();
+    lobby.Advance(500);
+    PlayerInput::PressLobby(lobby.Dev(), "btnLoadShow");
+    lobby.Advance(100);
+    shots.Take(lobby.Dev(), "history");
+}
+
+// The match just played, watched again from its file up to its first battle report: the
+// controls of watching over the report as it came up then.
+void TryReplay(Shots& shots, AppWindow& window, const std::string& file, const std::string& work) {
+    WatchModel& watch = window.Watch();
+    if (auto error = watch.Open(file, work)) {
+        std::fprintf(stderr, "screenshots: the match cannot be watched: %s\n", error->c_str());
+        return;
+    }
+    MatchWatch& match = *watch.Watch();
+    while (!match.Pair().Host().result.window.shown && match.At() < match.Orders() &&
+           match.Error().empty()) {
+        watch.step();
+    }
+    match.Pair().Advance(4000);  // the report types its lines
+    shots.Take(match.Pair().Host(), "replay");
+    watch.close();
+}
+
 }  // namespace
 
 int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool checkLayout) {
@@ -310,10 +362,12 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    // An upright window adds portrait-main.png.
+    // An upright window adds portrait-main.png; the odds, the finished match's history, its
+    // replay and the report come on top.
     const bool upright = window.Window().height() > window.Window().width();
-    const int expected = upright ? 12 : 11;
-    for (int step = 0; step < kMaxSteps && shots.Count() < expected - 1; ++step) {
+    const int inMatch = upright ? 12 : 11;
+    const int expected = inMatch + 3;
+    for (int step = 0; step < kMaxSteps && shots.Count() < inMatch; ++step) {
         TryPortrait(shots, pair, window);
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryHelp(shots, pair, window);
@@ -333,6 +387,15 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool
         pair.Settle();
         TryPanels(shots, pair, window, *acted, done);
     }
+    // The match played to its end, for the history of the saved games.
+    for (int step = 0; step < kMaxSteps; ++step) {
+        if (pair.Host().lobby.screen.shown && pair.Client().lobby.screen.shown) break;
+        TryDialogs(shots, pair);
+        if (hostBot.Act().empty() && clientBot.Act().empty()) pair.Advance(100);
+        pair.Settle();
+    }
+    TryHistory(shots, pair.Host(), data + "/history");
+    TryReplay(shots, window, pair.Host().game.FullDBName, data + "/replay");
     TryReport(shots, data + "/report", window, measure);
     if (shots.Count() < expected) {
         std::fprintf(stderr, "screenshots: only %d of %d states were reached\n", shots.Count(),

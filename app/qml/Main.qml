@@ -76,4 +76,6 @@ Window {
         onLoaded: item.u = Qt.binding(function() { return win.mainUnit })
         Connections { target: helpLoader.item; ignoreUnknownSignals: true; function onClosed() { win.helpShown = false } }
     }
+    // A match being watched: its controls over the top bar, above everything it shows.
+    WatchBar { u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u }
 }

@@ -39,7 +39,9 @@ Item {
         id: map; objectName: "map"; anchors.fill: parent; model: device
         insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
                   + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
-        insetLeft: score.visible && !s.upright ? score.x + score.width : 0
+                  + (s.upright && odds.visible ? odds.height + 24 * s.k : 0)
+        insetLeft: s.upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
+                                            odds.visible ? odds.x + odds.width : 0)
         insetRight: s.upright ? 0 : 480 * s.k
         insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
                                     : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
@@ -259,6 +261,17 @@ Item {
             font.pixelSize: 34 * s.k
         }
         MouseArea { anchors.fill: parent; onClicked: hints.dismiss(s.hint) }
+    }
+
+    // The odds of the battle being prepared: under the score panel, upright under the top bar's
+    // buttons.
+    OddsPanel {
+        id: odds
+        u: s.k
+        odds: device.odds
+        anchors.left: parent.left
+        anchors.top: s.upright ? quit.bottom : score.visible ? score.bottom : top.bottom
+        anchors.margins: 24 * s.k
     }
 
     // The buttons, at the right edge within reach of the thumb; upright, in a row along the

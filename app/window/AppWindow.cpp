@@ -19,6 +19,7 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("uiScale", &scale_);
     engine_.rootContext()->setContextProperty("computer", &computer_);
     engine_.rootContext()->setContextProperty("hints", &hints_);
+    engine_.rootContext()->setContextProperty("watch", &watch_);
     engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
     ArtItem::Register();
     engine_.load(QUrl("qrc:/Talver/Main.qml"));

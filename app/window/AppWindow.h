@@ -12,6 +12,7 @@
 #include "app/window/HintSetting.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
+#include "app/window/WatchModel.h"
 
 class QQuickWindow;
 
@@ -32,6 +33,7 @@ class AppWindow {
     ScaleSetting& Scale() { return scale_; }
     ComputerChoice& VsComputer() { return computer_; }
     HintSetting& Hints() { return hints_; }
+    WatchModel& Watch() { return watch_; }
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
@@ -44,6 +46,7 @@ class AppWindow {
     ScaleSetting scale_;
     ComputerChoice computer_;
     HintSetting hints_;
+    WatchModel watch_{model_};
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

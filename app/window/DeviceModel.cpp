@@ -5,6 +5,7 @@
 #include "app/window/LobbyView.h"
 #include "app/window/Markup.h"
 #include "app/window/TurnStatus.h"
+#include "app/window/OddsView.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 
@@ -77,6 +78,7 @@ void DeviceModel::Sync() {
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
     ReadMusic();
+    ReadOdds();
     forced_ = false;
     emit synced();
 }
@@ -208,6 +210,20 @@ void DeviceModel::ReadMusic() {
     if (now == music_) return;
     music_ = now;
     emit musicChanged();
+}
+
+void DeviceModel::ReadOdds() {
+    // A few reads of the file: taken every few frames while a battle is prepared.
+    constexpr int kEvery = 6;
+    const Phases phase = device_->game.Phase;
+    const bool prepares = device_->game.Data &&
+                          (phase == Phases::PrepareAggressor || phase == Phases::PrepareDefender);
+    if (!forced_ && prepares && ++oddsFrames_ < kEvery) return;
+    oddsFrames_ = 0;
+    const QVariantMap now = prepares ? OddsView::Read(*device_) : QVariantMap{{"shown", false}};
+    if (now == odds_) return;
+    odds_ = now;
+    emit oddsChanged();
 }
 
 void DeviceModel::setName(const QString& text) {

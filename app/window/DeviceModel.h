@@ -25,6 +25,7 @@ class DeviceModel : public QObject, public InputSink {
     Q_PROPERTY(QVariantMap dialog READ Dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
     Q_PROPERTY(QVariantMap music READ Music NOTIFY musicChanged)
+    Q_PROPERTY(QVariantMap odds READ Odds NOTIFY oddsChanged)
 
   public:
     explicit DeviceModel(QObject* parent = nullptr) : QObject(parent), lobbyInput_(*this) {}
@@ -42,6 +43,7 @@ class DeviceModel : public QObject, public InputSink {
     QVariantMap NameScreen() const { return name_; }
     QVariantMap Lobby() const { return lobby_; }
     QVariantMap Hud() const { return hud_; }
+    QVariantMap Odds() const { return odds_; }
     QVariantMap Dialog() const { return dialog_; }
     QVariantMap FinalDialog() const { return final_; }
     QVariantMap Music() const { return music_; }
@@ -70,6 +72,7 @@ class DeviceModel : public QObject, public InputSink {
     void dialogChanged();
     void finalDialogChanged();
     void musicChanged();
+    void oddsChanged();
     // After every Sync: the frame's reading is done (the map reads its own parts then).
     void synced();
 
@@ -81,6 +84,7 @@ class DeviceModel : public QObject, public InputSink {
     void ReadDialog();
     void ReadFinal();
     void ReadMusic();
+    void ReadOdds();
 
     Device* device_ = nullptr;
     LobbyInput lobbyInput_;
@@ -95,6 +99,8 @@ class DeviceModel : public QObject, public InputSink {
     bool forced_ = true;  // read everything at the next Sync
     uint64_t inputs_ = 0;
     bool lastReached_ = false;
+    QVariantMap odds_;
+    int oddsFrames_ = 0;  // frames since the odds were read
 };
 
 }  // namespace talver

@@ -317,7 +317,7 @@ void ContentHasher::Load() {
     equalTo_ = nullptr;
     DbQuery names = con_.Query(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) != 'sqlite_' "
-        "ORDER BY name COLLATE BINARY");
+        "AND name != 'OrderLog' ORDER BY name COLLATE BINARY");
     while (names.Next()) {
         auto table = std::make_unique<Table>();
         table->name = names.Text(0);

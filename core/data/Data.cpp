@@ -5,6 +5,7 @@
 #include "core/data/ContentHasher.h"
 #include "core/data/DataSqlNames.h"
 #include "core/data/GameFileCheck.h"
+#include "core/data/OrderLog.h"
 #include "core/db/DataError.h"
 #include "core/db/DbFileLock.h"
 #include "core/db/DbJournal.h"
@@ -28,6 +29,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
            bool isContinue, DataContext ctx)
     : ctx_(std::move(ctx)) {
     UpdateList[10] = &Data::UpdateTo11;
+    UpdateList[11] = &Data::UpdateTo12;
     CheckDbName(DBName);
     // Refused before the file is opened, so that no empty file is left behind.
     if (!isContinue && hostName.empty()) throw DataError("Пустое имя хоста");
@@ -50,6 +52,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
 Data::Data(std::unique_ptr<DbConnection> con, DataContext ctx)
     : ctx_(std::move(ctx)), con_(std::move(con)) {
     UpdateList[10] = &Data::UpdateTo11;
+    UpdateList[11] = &Data::UpdateTo12;
     if (!con_) throw DataError("Нет соединения с БД");
     WatchRollbacks();
 }
@@ -133,10 +136,25 @@ void Data::UpdateVersionDB() {
 // Layout 10 had no player names.
 void Data::UpdateTo11() {
     Begin();
-    con_->SetUserVersion(DB_VERSION);
+    con_->SetUserVersion(11);
     con_->Execute(SqlText::Fill(
         "INSERT INTO {0} ({1}, {2}) VALUES ({3}, '---'), ({4}, '---')",
         {Tb::Game, G::key, G::value, Q(GameParams::HostName), Q(GameParams::ClientName)}));
+    End();
+}
+
+// Layout 11 had no order log. The log of an upgraded file starts here, with the whole file as
+// it stood: a replay of it starts from that image.
+void Data::UpdateTo12() {
+    OrderLog::Entry upgrade;
+    upgrade.op = OrderLog::UPGRADE;
+    upgrade.message = OrderLog::FileImage(*con_);
+    upgrade.turn = std::stoi(GetParam(GameParams::Turn).value_or("1"));
+    upgrade.phase = std::stoi(GetParam(GameParams::Phase).value_or("0"));
+    Begin();
+    con_->SetUserVersion(DB_VERSION);
+    OrderLog::Create(*con_);
+    OrderLog::Append(*con_, upgrade);
     End();
 }
 

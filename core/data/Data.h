@@ -65,7 +65,7 @@ class Data {
         info,
     };
 
-    static constexpr int DB_VERSION = 11;
+    static constexpr int DB_VERSION = 12;
 
     // Opens DBPath + DBName + ".db". A new game (isContinue false) fills the file from the
     // scenario, replacing any game in it; a continued game brings the file up to DB_VERSION.
@@ -174,13 +174,14 @@ class Data {
     void SetAllTokensWasAttackAndDefense(Side aggressor, Side defender, bool isArtImpact);
 
   private:
-    static constexpr int UPDATE_COUNT = 11;
+    static constexpr int UPDATE_COUNT = 12;
 
     void Log(const std::string& line) const;
     // Rolls back an open transaction and raises DataError(message).
     [[noreturn]] void Fail(const std::string& message);
     void CheckFile(bool isContinue);
     void UpdateTo11();
+    void UpdateTo12();
     SqlText AviaGroup(Side side, bool isFigherOnly) const;
 
     // Follows the connection's rollbacks, which may undo a change of a hex's owner.

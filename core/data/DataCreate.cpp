@@ -1,5 +1,6 @@
 #include "core/data/Data.h"
 #include "core/data/DataSqlNames.h"
+#include "core/data/OrderLog.h"
 #include "core/data/Scenario.h"
 #include "core/db/DataError.h"
 
@@ -156,6 +157,7 @@ void Data::CreateEmptyDB(const std::string& DBHost, const std::string& hostName)
             con_->Execute(InsertTokens(Scenario::Tokens().size()), TokenParams());
         }
     }
+    OrderLog::Create(*con_);
     End();
 }
 

@@ -142,7 +142,7 @@ std::string DbHash::CanonicalDump(DbConnection& con) {
     std::vector<std::string> tables;
     DbQuery names = con.Query(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) != 'sqlite_' "
-        "ORDER BY name COLLATE BINARY");
+        "AND name != 'OrderLog' ORDER BY name COLLATE BINARY");
     while (names.Next()) tables.push_back(names.Text(0));
     std::string out;
     for (const std::string& table : tables) DumpTable(con, table, out);

@@ -7,7 +7,9 @@ namespace talver {
 class DbConnection;
 
 // A fingerprint of a game database's contents, equal on two devices exactly when their tables
-// hold the same rows: every table (SQLite's own excepted) in name order, its column names in
+// hold the same rows: every table (SQLite's own and the order log excepted: the log is this
+// device's history of the match, in the order the orders reached it, and two devices may take
+// two orders given at once in either order) in name order, its column names in
 // declaration order, its rows in primary-key order (then by every column, byte-wise), each value
 // with its storage class. The file's layout, page size and page order do not enter. Reads only.
 class DbHash {

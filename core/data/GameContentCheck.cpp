@@ -146,7 +146,7 @@ std::optional<std::string> GameContentCheck::ParamsFault(DbConnection& con, int 
     for (std::size_t i = 0; i < std::size(EnumNames<GameParams>::names); ++i) {
         const auto key = static_cast<GameParams>(i);
         const bool names = key == GameParams::HostName || key == GameParams::ClientName;
-        if (version >= Data::DB_VERSION || !names) missing.insert(key);
+        if (version >= 11 || !names) missing.insert(key);
     }
     DbQuery q = con.Query("SELECT key, typeof(key), typeof(value), value FROM Game");
     while (q.Next()) {

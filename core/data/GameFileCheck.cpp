@@ -5,6 +5,7 @@
 #include "core/data/Data.h"
 #include "core/data/GameContentCheck.h"
 #include "core/data/GameLayout.h"
+#include "core/data/OrderLog.h"
 #include "core/db/DataError.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbJournal.h"
@@ -67,11 +68,13 @@ void GameFileCheck::CheckSavedGame(DbConnection& con) {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     CheckSound(con);
     const int version = CheckVersion(con);
-    // The upgrade steps add rows only, so every known version has the current schema.
+    // The upgrade steps add rows and, from layout 12, the order log: every known version has
+    // the current schema but for that table.
     std::optional<std::string> fault;
     try {
-        fault = GameLayout::Read(con).DifferenceFrom(GameLayout::Own());
+        fault = GameLayout::Read(con).DifferenceFrom(GameLayout::OwnAt(version));
         if (!fault) fault = GameContentCheck::Fault(con, version);
+        if (!fault && version >= Data::DB_VERSION) fault = OrderLog::Fault(con);
     } catch (const DataError& e) {
         if (e.Code() != 0 && !DataError::TellsOfContent(e.Code())) throw;  // not the file's fault
         fault = e.what();  // a schema that SQLite cannot use as it stands

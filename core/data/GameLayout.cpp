@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/data/Data.h"
+#include "core/data/OrderLog.h"
 #include "core/db/DbConnection.h"
 
 namespace talver {
@@ -100,6 +101,13 @@ const GameLayout& GameLayout::Own() {
         return Read(data.Con());
     }();
     return own;
+}
+
+GameLayout GameLayout::OwnAt(int version) {
+    GameLayout layout = Own();
+    if (version >= 12) return layout;
+    std::erase_if(layout.objects_, [](const Object& o) { return o.table == OrderLog::TABLE; });
+    return layout;
 }
 
 const GameLayout::Object* GameLayout::Find(const std::string& name) const {

@@ -39,6 +39,9 @@ class GameLayout {
     static GameLayout Read(DbConnection& con);
     // The layout this program writes for a new game (built once, in memory).
     static const GameLayout& Own();
+    // The layout this program reads in a file of layout `version`: its own, without the order
+    // log before layout 12 (the upgrade adds it).
+    static GameLayout OwnAt(int version);
 
     // nullopt when this layout is `own`, else the first difference, in words.
     std::optional<std::string> DifferenceFrom(const GameLayout& own) const;

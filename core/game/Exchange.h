@@ -35,6 +35,7 @@
 #include "core/data/ComonTypes.h"
 #include "core/game/MatchDigest.h"
 #include "core/game/MatchTerms.h"
+#include "core/game/OrderLogEntry.h"
 #include "core/game/OrderScope.h"
 #include "core/game/OrderWire.h"
 #include "core/game/Orders.h"
@@ -158,13 +159,23 @@ class Exchange {
     template <class O>
     void Apply(const O& order, const Origin& from, std::vector<uint8_t>* issued = nullptr) {
         Run(O::Info, from, issued, [&] {
+            // Logged in the order's own transaction, as it stood when it was given.
+            const auto logged = OrderLogEntryOf(order, game_, from.side);
+            const bool wasOver = game_.MatchOver();
             if constexpr (requires { order.Apply(game_); }) {
                 order.Apply(game_);
             } else {
                 order.Apply(*this, from);
             }
+            if (logged) LogOrder(*logged);
+            // The order that ended the match is followed by the end's own row.
+            if (logged && !wasOver && game_.MatchOver()) {
+                LogOrder(OrderLog::EndEntry(*logged, std::is_same_v<O, ShowFinalDialogOrder>));
+            }
         });
     }
+    // Appends the entry to the open match file's order log.
+    void LogOrder(const OrderLog::Entry& entry);
     // Runs an order's application in its order scope, reporting a rules error to the log
     // instead of letting it escape; then reports and settles it. An order given here
     // (`issued`) is sent once stored, and is neither sent nor settled when it is not.

@@ -1,48 +1,15 @@
 // The combat tables read through the column rule, and the damage rule with its glory account.
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/game/BattleTexts.h"
+#include "core/game/CombatColumn.h"
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
 #include "core/game/Token.h"
 
 namespace talver {
-
-namespace {
-
-// Rounds to the nearest integer, halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
-// Meant for ratios of strengths, which are never negative; values are held below 2^24 so the
-// conversion is always defined.
-int RoundHalfToEven(float value) {
-    const float held = std::clamp(value, 0.0F, 16777216.0F);
-    const float lower = std::floor(held);
-    const float fraction = held - lower;
-    int result = static_cast<int>(lower);
-    if (fraction > 0.5F || (fraction == 0.5F && result % 2 != 0)) ++result;
-    return result;
-}
-
-int TerrainShift(FortTypes fort) {
-    switch (fort) {
-        case FortTypes::City:
-            return -2;
-        case FortTypes::Fort:
-        case FortTypes::Town:
-            return -1;
-        case FortTypes::None:
-            break;
-    }
-    return 0;
-}
-
-int WeatherShift(Weather weather) {
-    return weather == Weather::Snow || weather == Weather::Cold ? -1 : 0;
-}
-
-}  // namespace
 
 int Game::CubeRow(int cube) {
     if (cube < 1 || cube > 6) throw RulesError(Cat("Некорректное значение кубика: ", cube));
@@ -57,12 +24,13 @@ int Game::GetFromBattleTable(int cube, bool isGroundBattle, int aggForce, int de
         throw RulesError(
             Cat("Некорректные силы сторон: атакующий = ", aggForce, ", оборона = ", defForce));
     }
-    const int ratio = RoundHalfToEven(static_cast<float>(aggForce) / static_cast<float>(defForce));
+    const int ratio = CombatColumn::Ratio(aggForce, defForce);
     int column = ratio - 1;
     HostLog(Cat("силы атакующего = ", aggForce, ", силы обороны = ", defForce,
                 ", соотношение = ", ratio, ", колонка = ", column));
     if (isGroundBattle) {
-        column += supportAgg - 2 * supportDef + TerrainShift(Fort) + WeatherShift(Weather);
+        column += supportAgg - 2 * supportDef + CombatColumn::TerrainShift(Fort) +
+                  CombatColumn::WeatherShift(Weather);
         HostLog(Cat("Колонка с учётом корректировки = ", column));
         if (column < 0) {
             HostLog("Соотношение сил меньше 1:1");

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 
+#include "core/data/FinishedMatch.h"
 #include "core/game/Game.h"
 #include "core/platform/DataFolder.h"
 #include "core/platform/FrameLoop.h"
@@ -230,17 +231,29 @@ void ScreenLobby::LoadListUpdate() {
         if (name.size() != 18) continue;
         const auto saved = ParseSavedName(name);
         if (!saved) continue;  // eighteen characters but no date: not one of ours
+        // A finished match is listed with its result, to be watched again.
+        const std::optional<FinishedMatch> finished =
+            k < loadButtons.size() ? FinishedMatch::Read(folder_.FullPath(name)) : std::nullopt;
         if (k < deleteButtons.size()) {
-            deleteButtons[k].onClick = [this, name, date = saved->date, k] {
-                DeleteFile(name, date, k);
+            deleteButtons[k].onClick = [this, name, date = saved->date, k,
+                                        isOver = finished.has_value()] {
+                DeleteFile(name, date, k, isOver);
             };
         }
         if (k < loadButtons.size()) {
             loadButtons[k].Set(saved->date, saved->isRKKA,
-                               DateText(saved->date) + "\t\t" +
-                                   (saved->isRKKA ? "играть за РККА" : "играть за вермахт"));
-            loadButtons[k].SetDelegate(
-                [this](Time date, bool isRKKA) { CreateLoadingLobby(date, isRKKA); });
+                               finished
+                                   ? HistoryCaption(saved->date, *finished)
+                                   : DateText(saved->date) + "\t\t" +
+                                         (saved->isRKKA ? "играть за РККА" : "играть за вермахт"));
+            if (finished) {
+                loadButtons[k].SetDelegate([this, path = folder_.FullPath(name)](Time, bool) {
+                    if (onWatch) onWatch(path);
+                });
+            } else {
+                loadButtons[k].SetDelegate(
+                    [this](Time date, bool isRKKA) { CreateLoadingLobby(date, isRKKA); });
+            }
             loadButtons[k].ShowHolder(true);
         }
         ++k;
@@ -248,9 +261,19 @@ void ScreenLobby::LoadListUpdate() {
     for (std::size_t i = k; i < loadButtons.size(); ++i) loadButtons[i].ShowHolder(false);
 }
 
-void ScreenLobby::DeleteFile(const std::string& fileName, Time date, std::size_t row) {
+std::string ScreenLobby::HistoryCaption(Time date, const FinishedMatch& m) {
+    return DateText(date) + "\t" + m.opponent + (m.isRKKA ? ", за РККА" : ", за вермахт") +
+           "\tРККА " + std::to_string(m.totalRKKA) + " : " + std::to_string(m.totalGermany) +
+           (m.isShortGame ? ", короткая" : ", полная");
+}
+
+void ScreenLobby::DeleteFile(const std::string& fileName, Time date, std::size_t row,
+                             bool isFinished) {
     dialog_.Open(
-        "Удалить сохранённую игру от <color=red><b>" + DateText(date) + "</b></color> ?", true,
+        std::string(isFinished ? "Удалить сыгранную партию от <color=red><b>"
+                               : "Удалить сохранённую игру от <color=red><b>") +
+            DateText(date) + "</b></color> ?",
+        true,
         [this, fileName, row] {
             log_.Write(kDomain, "Удаляется файл " + game_.DBPath + fileName + ".");
             try {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "core/ui/Widgets.h"
 
 namespace talver {
+
+struct FinishedMatch;
 
 class DataFolder;
 class FrameLoop;
@@ -58,6 +61,9 @@ class ScreenLobby : public Revisioned {
     Button btnCreateLobbyRKKA, btnCreateLobbyGermany, btnQuit;
     bool spaceHeld = false;   // the Space key, held: set by the platform's input
     bool openedFast = false;  // how the lobby was last opened
+    // Watches a finished match of the list (its file's full path); none: a finished match is
+    // listed without being watched.
+    std::function<void(const std::string& path)> onWatch;
 
     // Resets the screen, makes it active and starts the session after 0 (fast) or 1 second.
     void Open(bool isFast);
@@ -70,7 +76,8 @@ class ScreenLobby : public Revisioned {
     void CancelWait();
     void PrintLobby(const std::vector<LobbyRecord>& list);
     void LoadListUpdate();
-    void DeleteFile(const std::string& fileName, Time date, std::size_t row);
+    void DeleteFile(const std::string& fileName, Time date, std::size_t row,
+                    bool isFinished = false);
     void CreateLoadingLobby(Time date, bool isRKKA);
     void OnClientJoin();
     void PrintError(const std::string& text);
@@ -85,6 +92,8 @@ class ScreenLobby : public Revisioned {
         bool isRKKA;
     };
     static std::optional<SavedGame> ParseSavedName(const std::string& fileName);
+    // The caption of a finished match: date, opponent and side, both totals, short or full.
+    static std::string HistoryCaption(Time date, const FinishedMatch& match);
     // Fills a lobby-list entry from a listed lobby: the side the joining player takes, the
     // creation time shifted by 6 hours, the host's version.
     static void FillEntry(LobbyButton& entry, const LobbyRecord& lobby);

@@ -23,8 +23,8 @@ TEST_F(DataCreateTest, NewGameHasTheCurrentLayout) {
     DbConnection& con = data->Con();
     EXPECT_EQ(con.UserVersion(), Data::DB_VERSION);
     EXPECT_EQ(Column(con, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-              (std::vector<std::string>{"ForceTypes", "FortTypes", "Game", "Hexes", "Sides",
-                                        "TokenStates", "Tokens"}));
+              (std::vector<std::string>{"ForceTypes", "FortTypes", "Game", "Hexes", "OrderLog",
+                                        "Sides", "TokenStates", "Tokens"}));
     EXPECT_EQ(con.ReadInt("SELECT COUNT(*) FROM Hexes"), 372);
     EXPECT_EQ(con.ReadInt("SELECT COUNT(*) FROM Tokens"), 89);
     EXPECT_EQ(con.ReadText("PRAGMA journal_mode"), "delete");

@@ -4,6 +4,7 @@
 
 #include "core/data/Data.h"
 #include "core/data/DbHash.h"
+#include "core/data/OrderLog.h"
 #include "core/db/DataError.h"
 #include "core/tests/GameFixture.h"
 
@@ -12,9 +13,12 @@ namespace {
 
 class DataUpgradeTest : public GameFixture {
   protected:
-    // A saved game of an older layout: no player names.
+    // A saved game of an older layout: no player names (before 11), no order log (before 12).
     void MakeOldFile(int version) {
-        data->Con().Execute("DELETE FROM Game WHERE key IN ('HostName', 'ClientName')");
+        if (version < 11) {
+            data->Con().Execute("DELETE FROM Game WHERE key IN ('HostName', 'ClientName')");
+        }
+        data->Con().Execute("DROP TABLE OrderLog");
         data->Con().SetUserVersion(version);
         data.reset();
         log.clear();
@@ -40,15 +44,42 @@ TEST_F(DataUpgradeTest, OlderFilesGainThePlayerNames) {
         data = Continue();
 
         std::vector<std::string> expected = {"Файл БД: " + Path()};
-        for (int step = version; step <= 10; ++step) expected.push_back(UpgradeLine(step));
+        for (int step = version; step <= 11; ++step) expected.push_back(UpgradeLine(step));
         EXPECT_EQ(log, expected) << "version " << version;
-        EXPECT_EQ(data->Con().UserVersion(), 11);
+        EXPECT_EQ(data->Con().UserVersion(), 12);
         const auto params = Params();
         ASSERT_EQ(params.size(), 9u);
         EXPECT_EQ(params[0], (std::pair<std::string, std::string>{"DBHost", "game"}));
         EXPECT_EQ(params[7], (std::pair<std::string, std::string>{"HostName", "---"}));
         EXPECT_EQ(params[8], (std::pair<std::string, std::string>{"ClientName", "---"}));
         EXPECT_EQ(data->Con().ReadInt("SELECT COUNT(*) FROM Tokens"), 89);
+    }
+}
+
+TEST_F(DataUpgradeTest, OlderFilesGainAnOrderLogOpenedByTheFileAsItWas) {
+    for (const int version : {11, 10}) {
+        data.reset();
+        data = NewGame();
+        data->SetParam(GameParams::Turn, "4");
+        data->SetParam(GameParams::Phase, "2");
+        MakeOldFile(version);
+        const std::string before = ReadBytes(Path());
+        data = Continue();
+
+        const std::vector<OrderLog::Entry> entries = OrderLog::Read(data->Con());
+        ASSERT_EQ(entries.size(), 1u) << "version " << version;
+        const OrderLog::Entry& upgrade = entries.front();
+        EXPECT_EQ(upgrade.seq, 1);
+        EXPECT_EQ(upgrade.op, OrderLog::UPGRADE);
+        EXPECT_EQ(upgrade.side, Side::None);
+        EXPECT_EQ(upgrade.turn, 4);
+        EXPECT_EQ(upgrade.phase, 2);
+        EXPECT_TRUE(upgrade.dice.empty());
+        // The file as the upgrade found it (after the earlier steps, which wrote to it).
+        if (version == 11) {
+            EXPECT_EQ(std::string(upgrade.message.begin(), upgrade.message.end()), before);
+        }
+        EXPECT_FALSE(OrderLog::Fault(data->Con()).has_value());
     }
 }
 
@@ -72,6 +103,7 @@ TEST_F(DataUpgradeTest, NegativeVersionIsRefused) {
 }
 
 TEST_F(DataUpgradeTest, FailedStepLeavesTheFileAsItWas) {
+    data->Con().Execute("DROP TABLE OrderLog");
     data->Con().SetUserVersion(10);  // names already there: the step's insert fails
     data.reset();
     const std::string before = ReadBytes(Path());

@@ -84,8 +84,23 @@ const Damage kDamages[] = {
     {"fortification", "UPDATE Hexes SET fort = 'Castle' WHERE id = 5", "Hexes.fort"},
     // layout version
     {"user version 99", "PRAGMA user_version = 99", "Неизвестная версия структуры БД 99"},
-    {"user version 12", "PRAGMA user_version = 12", "Неизвестная версия структуры БД 12"},
-    {"old version with names", "PRAGMA user_version = 10", "лишний параметр партии «HostName»"},
+    {"user version 13", "PRAGMA user_version = 13", "Неизвестная версия структуры БД 13"},
+    {"old version with names", "DROP TABLE OrderLog; PRAGMA user_version = 10",
+     "лишний параметр партии «HostName»"},
+    {"order log in an older layout", "PRAGMA user_version = 11",
+     "лишний объект схемы: таблица «OrderLog»"},
+    {"no order log", "DROP TABLE OrderLog", "нет объекта"},
+    {"order log row out of sequence",
+     "INSERT INTO OrderLog VALUES (2, 'RKKA', 1, 0, 'MoveToken', x'00', NULL)",
+     "запись журнала приказов 1: неверный номер"},
+    {"order log of an unknown side",
+     "INSERT INTO OrderLog VALUES (1, 'Italy', 1, 0, 'MoveToken', x'00', NULL)",
+     "неизвестная сторона"},
+    {"order log message as text",
+     "INSERT INTO OrderLog VALUES (1, 'RKKA', 1, 0, 'MoveToken', 'text', NULL)",
+     "неверное сообщение"},
+    {"order log turn past the last",
+     "INSERT INTO OrderLog VALUES (1, 'RKKA', 11, 0, 'MoveToken', x'00', NULL)", "неверный ход"},
 };
 
 class SavedGameCheckTest : public ::testing::Test {
@@ -155,10 +170,12 @@ TEST_F(SavedGameCheckTest, TheProgramsOwnFilesAreAccepted) {
 
 TEST_F(SavedGameCheckTest, EveryOlderLayoutIsAcceptedAndUpgraded) {
     for (int version = 0; version < Data::DB_VERSION; ++version) {
+        // The player names came with layout 11, the order log with 12.
         const std::string path = MakeGame(
-            "DELETE FROM Game WHERE key IN ('HostName', 'ClientName'); "
-            "PRAGMA user_version = " +
-            std::to_string(version));
+            std::string(version < 11 ? "DELETE FROM Game WHERE key IN ('HostName', 'ClientName'); "
+                                     : "") +
+            "DROP TABLE OrderLog; PRAGMA user_version = " + std::to_string(version));
+        // The host sends a saved file as it finds it; each device upgrades its copy alike.
         EXPECT_EQ(Received(path), "") << "version " << version;
         EXPECT_EQ(Continued(), "") << "version " << version;
         DbConnection con(path, DbOpenMode::ReadOnly);

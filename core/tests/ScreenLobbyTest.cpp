@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/data/Data.h"
+#include "core/data/OrderLog.h"
 #include "core/device/Device.h"
 #include "core/device/HeadlessPlatform.h"
 #include "core/platform/InMemoryNetwork.h"
@@ -210,6 +212,53 @@ TEST_F(ScreenLobbyTest, DeletingAsksAndYesRemovesTheFileAndHidesItsRow) {
     Run(2000);
     EXPECT_FALSE(fs::exists(dir_ / name));
     EXPECT_FALSE(Screen().loadButtons[0].holder.shown);
+}
+
+// A finished match of the host who played `side` (stem digit), ended after turn 5 or not.
+struct FinishedCase {
+    const char* stem;
+    bool isShortGame;
+    std::string caption;
+};
+
+TEST_F(ScreenLobbyTest, FinishedMatchesShowTheirResultAndAreWatchedNotContinued) {
+    // At the start the Red Army holds hexes of honour 6, the Wehrmacht 16; glory 3 and 4.
+    const FinishedCase cases[] = {
+        {"202304050903070", true, "05.04.2023 09:03:07\tФридрих, за РККА\tРККА 9 : 16, короткая"},
+        {"202304050903071", false, "05.04.2023 09:03:07\tФридрих, за вермахт\tРККА 9 : 20, полная"},
+    };
+    for (const FinishedCase& c : cases) {
+        SCOPED_TRACE(c.stem);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            Data data(c.stem, c.stem, "Иван", false, DataContext{dir_.string() + "/", {}});
+            data.SetParam(GameParams::ClientName, "Фридрих");
+            data.SetParam(GameParams::ScoreRKKA, "3");
+            data.SetParam(GameParams::ScoreGermany, "4");
+            OrderLog::Entry last;
+            last.side = Side::RKKA;
+            last.turn = 5;
+            last.op = "ShowFinalDialog";
+            OrderLog::Append(data.Con(), last);
+            OrderLog::Append(data.Con(), OrderLog::EndEntry(last, c.isShortGame));
+        }
+        std::string watched;
+        Screen().onWatch = [&watched](const std::string& path) { watched = path; };
+        Screen().ShowLoadPanel();
+        const LobbyButton& row = Screen().loadButtons[0];
+        ASSERT_TRUE(row.holder.shown);
+        EXPECT_EQ(row.caption.text, c.caption);
+        ASSERT_TRUE(Screen().loadButtons[0].button.Press());
+        EXPECT_EQ(watched, (dir_ / (std::string(c.stem) + ".db")).string());
+        EXPECT_FALSE(Screen().panWait.shown);  // not continued
+        ASSERT_TRUE(Screen().deleteButtons[0].Press());
+        EXPECT_EQ(device->dialog.outputText.text,
+                  "Удалить сыгранную партию от <color=red><b>05.04.2023 09:03:07</b></color> ?");
+        device->dialog.OnClickNo();
+        Run(2000);
+        Screen().onWatch = nullptr;
+    }
 }
 
 TEST_F(ScreenLobbyTest, ContinuingASavedGameOpensAContinuedLobby) {

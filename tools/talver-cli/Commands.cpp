@@ -52,6 +52,8 @@ constexpr OptionDecl kPlay[] = {
     {"stop-turn", "T"},
 };
 
+constexpr OptionDecl kReplay[] = {{"to", "ORDER"}, {"dump", ""}, {"work-dir", "DIR"}};
+
 constexpr OptionDecl kLobby[] = {{"services", "URL", true}, {"ca-file", "F"}};
 
 constexpr Command kCommands[] = {
@@ -69,6 +71,11 @@ constexpr Command kCommands[] = {
      "PATH",
      "print tables, hex scores and version of a match database (read-only)",
      RunSummaryDb},
+    {"replay", kReplay, "FILE",
+     "rebuild the match of FILE from the scenario and its order log (up to ORDER orders) and "
+     "compare db_hash with the file's: prints \"replay orders=N db_hash=HASH "
+     "equal=true|false\", exit 0 only when equal; --dump prints both devices first",
+     RunReplay},
     {"session", kSession, "",
      "play JSON lines (from FILE or standard input) on a host and a client in this process",
      RunSession},

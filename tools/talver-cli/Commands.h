@@ -41,5 +41,6 @@ int RunVsComputer(const CliArgs& args);
 int RunPlay(const CliArgs& args);
 int RunLobby(const CliArgs& args);
 int RunMailTest(const CliArgs& args);
+int RunReplay(const CliArgs& args);
 
 }  // namespace talver::cli

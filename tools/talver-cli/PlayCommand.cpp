@@ -31,6 +31,7 @@
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
 #include "tools/talver-cli/EnvironmentSettings.h"
+#include "tools/talver-cli/OddsWatch.h"
 
 namespace talver::cli {
 
@@ -322,6 +323,9 @@ class PlaySession {
                       << " phase=" << Name(g.Phase) << " active=" << Name(g.ActiveSide)
                       << " file=" << fs::path(g.FullDBName).filename().string() << std::endl;
         }
+        if (matchShown_) {
+            if (auto line = odds_.Next(g)) std::cout << *line << std::endl;
+        }
         if (device_.lobby.txtError.text != notice_) {
             notice_ = device_.lobby.txtError.text;
             // The line clears itself after a while; that is no notice.
@@ -425,6 +429,7 @@ class PlaySession {
     bool lobbyActed_ = false;                  // the lobby route's create or join was made
     qint64 joinMs_ = -1;                       // when the client joined, on clock_
     std::string notice_;                       // the lobby's notice last printed
+    OddsWatch odds_;                           // the odds of the battle being prepared
     std::optional<std::string> continueCopy_;  // the host's copy of the saved match, by name
     End end_ = End::None;
     int signal_ = 0;  // the termination signal received, 0 when none

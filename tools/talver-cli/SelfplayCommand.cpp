@@ -22,6 +22,7 @@
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
 #include "tools/talver-cli/DeviceDump.h"
+#include "tools/talver-cli/MatchReplay.h"
 
 namespace talver::cli {
 
@@ -30,12 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct MatchResult {
-    bool ok = true;        // ended normally, no desync, no error line
-    std::string problem;   // what went wrong
-    int turns = 0;         // the turn the match ended in
-    uint64_t orders = 0;   // orders issued on both devices
-    uint64_t battles = 0;  // battles resolved (counted once per battle)
-    double ms = 0;         // wall time
+    bool ok = true;         // ended normally, no desync, no error line
+    std::string problem;    // what went wrong
+    int turns = 0;          // the turn the match ended in
+    uint64_t orders = 0;    // orders issued on both devices
+    uint64_t battles = 0;   // battles resolved (counted once per battle)
+    double ms = 0;          // wall time
+    bool replayed = false;  // rebuilt from its order log to the same db_hash
 };
 
 // The first difference between the two devices' boards, "" when they agree.
@@ -168,6 +170,16 @@ MatchResult PlayMatch(const fs::path& dir, uint32_t seed, bool hostIsRKKA, bool 
     if (result.problem.empty() && !(Finished(pair.Host()) && Finished(pair.Client()))) {
         result.problem = "партия не закончилась";
     }
+    // Every match rebuilt from its order log arrives at its own file.
+    if (result.problem.empty() && pair.Host().game.Data) {
+        const ReplayOutcome replay = MatchReplay::Run(
+            pair.Host().game.Data->Path(), (dir / "replay").string(), std::nullopt, false);
+        result.replayed = replay.equal;
+        if (!replay.equal) {
+            result.problem = "повтор по журналу приказов разошёлся: " + MatchReplay::Line(replay) +
+                             (replay.error.empty() ? "" : ", " + replay.error);
+        }
+    }
     result.ok = result.problem.empty();
     result.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -230,7 +242,7 @@ int RunSelfplay(const CliArgs& args) {
 
     std::vector<double> times;
     uint64_t orders = 0, battles = 0;
-    int failed = 0, desyncs = 0;
+    int failed = 0, desyncs = 0, replayed = 0;
     for (int i = 0; i < matches; ++i) {
         std::unique_lock lock(mutex);
         done.wait(lock, [&] { return results[i].has_value(); });
@@ -241,6 +253,7 @@ int RunSelfplay(const CliArgs& args) {
         orders += r.orders;
         battles += r.battles;
         if (!r.ok) ++failed;
+        if (r.replayed) ++replayed;
         if (r.problem.rfind("рассинхронизация", 0) == 0) ++desyncs;
         std::cout << "match " << i << ": seed " << plan.seed << ", host "
                   << (plan.hostIsRKKA ? "rkka" : "germany") << ", " << (plan.endAfter5 ? 5 : 10)
@@ -254,7 +267,8 @@ int RunSelfplay(const CliArgs& args) {
     std::sort(times.begin(), times.end());
     const double median = times.empty() ? 0 : times[times.size() / 2];
     std::cout << "matches: " << matches << ", desyncs: " << desyncs << ", orders: " << orders
-              << ", battles: " << battles << ", median ms per match: " << median << "\n";
+              << ", battles: " << battles << ", median ms per match: " << median
+              << ", replayed equal: " << replayed << "\n";
     return failed == 0 ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "tools/talver-cli/CliArgs.h"
 #include "tools/talver-cli/Commands.h"
+#include "tools/talver-cli/OddsWatch.h"
 #include "tools/talver-cli/ScriptRunner.h"
 
 namespace talver::cli {
@@ -59,6 +60,8 @@ int RunSession(const CliArgs& args) {
             return 1;
         }
     }
+    // The odds of a battle as it is prepared, read on the host (both devices hold the same).
+    OddsWatch odds;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
         if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -74,6 +77,7 @@ int RunSession(const CliArgs& args) {
                       << ScriptRunner::Shown(text, ScriptRunner::LINE_BYTES) << "\n";
             return 1;
         }
+        if (auto line = odds.Next(pair.Host().game)) std::cout << *line << "\n";
     }
     return 0;
 }

@@ -9,6 +9,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/CliTestHelpers.cmake")
 function(session script expect_ok)
   file(WRITE "${WORK_DIR}/script.jsonl" "${script}")
   run(${expect_ok} session --data-dir "${WORK_DIR}/pair" --seed 7 --script "${WORK_DIR}/script.jsonl")
+  # The odds lines of a prepared battle apart; `out` keeps the dumps.
+  string(REGEX MATCHALL "odds [^\n]*" odds "${out}")
+  string(REGEX REPLACE "odds [^\n]*\n" "" out "${out}")
+  set(odds "${odds}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
@@ -65,6 +69,9 @@ session([=[
 {"advance_ms":20000}
 {"dump":true}
 ]=] TRUE)
+# The odds are shown once the attack is chosen: piece 101 (6) against 200 (6) in the snow, on a town.
+expect("odds of the chosen attack" "${odds}"
+       "odds kind=ground agg=6 def=6 ratio=1 column=0 support_agg=0 support_def=0 terrain=-1 weather=-1 applied=-2 artillery=0 air_battle=0 bombing=0 dice=6 holds=6 loss=0 retreat=0 loss_retreat=0 destroyed=0 attacker_loss=0")
 string(JSON hostHash GET "${out}" host db_hash)
 string(JSON clientHash GET "${out}" client db_hash)
 expect("db_hash agrees after the battle" "${hostHash}" "${clientHash}")
