@@ -116,13 +116,13 @@ TEST_F(DbChangeRecorderTest, MalformedChangesAreRefusedAndWriteNothing) {
     }
     const std::string after = Dump();
     const std::function<void(std::vector<uint8_t>&)> spoil[] = {
-        [](auto& b) { b[0] ^= 1; },                  // not this form
-        [](auto& b) { b.resize(b.size() - 1); },     // cut short
-        [](auto& b) { b.push_back(0); },             // trailing bytes
-        [](auto& b) { b[4] = 0xff; },                // more rows than there are
-        [](auto& b) { b.resize(6); },                // cut inside the count
-        [](auto& b) { b[8] = 0x7f; },                // a table name longer than the rest
-        [](auto& b) { b[12] = 'x'; },                // a table that does not exist
+        [](auto& b) { b[0] ^= 1; },               // not this form
+        [](auto& b) { b.resize(b.size() - 1); },  // cut short
+        [](auto& b) { b.push_back(0); },          // trailing bytes
+        [](auto& b) { b[4] = 0xff; },             // more rows than there are
+        [](auto& b) { b.resize(6); },             // cut inside the count
+        [](auto& b) { b[8] = 0x7f; },             // a table name longer than the rest
+        [](auto& b) { b[12] = 'x'; },             // a table that does not exist
     };
     for (size_t i = 0; i < std::size(spoil); ++i) {
         std::vector<uint8_t> bad = good;
