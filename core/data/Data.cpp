@@ -43,7 +43,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
     if (isContinue) {
         UpdateVersionDB();
     } else {
-        CreateEmptyDB(DBHost, hostName);
+        CreateFromScenario(DBHost, hostName);
     }
 }
 

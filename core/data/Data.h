@@ -96,6 +96,9 @@ class Data {
 
     // --- creation and upgrade (DataCreate.cpp, Data.cpp)
     void CreateEmptyDB(const std::string& DBHost, const std::string& hostName);
+    // The same content as CreateEmptyDB, copied from the scenario's match made once per process
+    // (by CreateEmptyDB itself when the file holds tables of its own, which that keeps).
+    void CreateFromScenario(const std::string& DBHost, const std::string& hostName);
     void CreateInsertIntoHexesDB();
     void UpdateVersionDB();
 
