@@ -78,30 +78,62 @@ void AppendRow(sqlite3_stmt* stmt, int first, std::string& out) {
     }
 }
 
-// A 128-bit value of a row or a table, from SHA-256; values add up lane by lane mod 2^64, so the
-// sum of a set of rows follows a change of one row by taking its old value off and adding its
-// new one.
+// A 128-bit value of a row or a table; values add up lane by lane mod 2^64, so the sum of a set
+// of rows follows a change of one row by taking its old value off and adding its new one. The
+// value only has to tell two devices' contents apart, never to stand against a forger, so it is
+// MurmurHash3's x64 128-bit hash rather than SHA-256 (which the full Hash() stays).
 struct Lanes {
     std::uint64_t a = 0, b = 0;
     void Add(const Lanes& o) { a += o.a, b += o.b; }
     void Take(const Lanes& o) { a -= o.a, b -= o.b; }
 };
 
-Lanes ValueOf(EVP_MD_CTX* ctx, const std::string& prefix, const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestInit_ex(ctx, Sha256(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, prefix.data(), prefix.size()) != 1 ||
-        EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length < 16) {
-        throw DataError("SHA-256");
-    }
-    Lanes v;
-    for (int i = 0; i < 8; ++i) {
-        v.a = v.a << 8 | digest[i];
-        v.b = v.b << 8 | digest[8 + i];
-    }
+std::uint64_t Rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
+
+std::uint64_t Mix(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ull;
+    return k ^ (k >> 33);
+}
+
+// Eight bytes from `p` as a little-endian number, whatever the processor's byte order.
+std::uint64_t Little64(const unsigned char* p, std::size_t n = 8) {
+    std::uint64_t v = 0;
+    for (std::size_t i = n; i-- > 0;) v = v << 8 | p[i];
     return v;
+}
+
+Lanes Murmur3x64(const std::string& data) {
+    constexpr std::uint64_t c1 = 0x87c37b91114253d5ull, c2 = 0x4cf5ad432745937full;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t n = data.size(), blocks = n / 16;
+    std::uint64_t h1 = 0, h2 = 0;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t k1 = Little64(p + 16 * i), k2 = Little64(p + 16 * i + 8);
+        h1 ^= Rotl(k1 * c1, 31) * c2;
+        h1 = (Rotl(h1, 27) + h2) * 5 + 0x52dce729;
+        h2 ^= Rotl(k2 * c2, 33) * c1;
+        h2 = (Rotl(h2, 31) + h1) * 5 + 0x38495ab5;
+    }
+    const unsigned char* tail = p + 16 * blocks;
+    const std::size_t rest = n % 16;
+    if (rest > 8) h2 ^= Rotl(Little64(tail + 8, rest - 8) * c2, 33) * c1;
+    if (rest > 0) h1 ^= Rotl(Little64(tail, rest < 8 ? rest : 8) * c1, 31) * c2;
+    h1 ^= n, h2 ^= n;
+    h1 += h2, h2 += h1;
+    h1 = Mix(h1), h2 = Mix(h2);
+    h1 += h2, h2 += h1;
+    return {h1, h2};
+}
+
+Lanes ValueOf(const std::string& prefix, const std::string& bytes) {
+    thread_local std::string joined;
+    joined.assign(prefix).append(bytes);
+    return Murmur3x64(joined);
 }
 
 struct Statement {
@@ -144,21 +176,20 @@ struct ContentHasher::Table {
     bool stale = true;                    // changed since it was read
     bool dumpStale = true;                // changed since `dump` and `after` were made
     bool changedWhole = true;             // not byRowid: changed since the last comparison
-    std::string dump;         // the table's part of the canonical dump (not byRowid: always read)
-    MdCtx after;              // SHA-256 state after this table and all before it
-    MdCtx rowCtx = NewCtx();  // for the values of rows
-    Lanes value;              // the table's header and rows (byRowid) or its whole dump
+    std::string dump;  // the table's part of the canonical dump (not byRowid: always read)
+    MdCtx after;       // SHA-256 state after this table and all before it
+    Lanes value;       // the table's header and rows (byRowid) or its whole dump
 
     Lanes RowValue(int64_t rowid, const std::string& bytes) {
         std::string prefix = "r";
         PutU32(prefix, static_cast<std::uint32_t>(name.size()));
         prefix += name;
         PutU64(prefix, static_cast<std::uint64_t>(rowid));
-        return ValueOf(rowCtx.get(), prefix, bytes);
+        return ValueOf(prefix, bytes);
     }
     void SetWhole(std::string whole) {
         dump = std::move(whole);
-        value = ValueOf(rowCtx.get(), "w", dump);
+        value = ValueOf("w", dump);
     }
 
     std::string ReadWhole(sqlite3* db) {
@@ -173,7 +204,7 @@ struct ContentHasher::Table {
     void ReadAllRows(sqlite3* db) {
         const std::string sql =
             "SELECT rowid, " + columns + " FROM " + QuoteName(name) + " ORDER BY rowid";
-        value = ValueOf(rowCtx.get(), "h", header);
+        value = ValueOf("h", header);
         Each(db, allByRowid.Get(db, sql, name), name, [&](sqlite3_stmt* s) {
             std::string bytes;
             AppendRow(s, 1, bytes);

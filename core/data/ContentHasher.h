@@ -27,7 +27,7 @@ class ContentHasher {
     // The SHA-256 of the canonical dump, 64 lower-case hex digits; DataError on a failed read.
     std::string Hash();
     // A digest of the same content, 32 hex digits, that costs only the rows changed since the
-    // last call: the sum of a 128-bit value (from SHA-256) of every table's header and of every
+    // last call: the sum of a 128-bit value (MurmurHash3) of every table's header and of every
     // row with its table and rowid. Not DbHash::Of's value; the same content gives the same
     // digest in the same build, and any difference of content shows. DataError on a failed read.
     std::string Digest();

@@ -45,7 +45,7 @@ Data::Data(const std::string& DBName, const std::string& DBHost, const std::stri
     if (isContinue) {
         UpdateVersionDB();
     } else {
-        CreateEmptyDB(DBHost, hostName);
+        CreateFromScenario(DBHost, hostName);
     }
 }
 
@@ -62,15 +62,23 @@ int64_t Data::TotalChanges() const {
 }
 
 int Data::Write(const SqlText& sql, const DbParams& params) {
-    const bool valid = hexScores_ && hexScoresAt_ == TotalChanges();
+    const int64_t before = TotalChanges();
+    const bool scoresValid = hexScores_ && hexScoresAt_ == before;
+    const bool marksValid = turnMarks_ && turnMarksAt_ == before;
     const int changed = con_->Execute(sql, params);
-    if (valid) hexScoresAt_ = TotalChanges();
+    const int64_t after = TotalChanges();
+    if (scoresValid) hexScoresAt_ = after;
+    if (marksValid) turnMarksAt_ = after;
     return changed;
 }
 
 void Data::WatchRollbacks() {
     sqlite3_rollback_hook(
-        con_->Handle().getHandle(), [](void* self) { static_cast<Data*>(self)->ForgetHexScores(); },
+        con_->Handle().getHandle(),
+        [](void* self) {
+            static_cast<Data*>(self)->ForgetHexScores();
+            static_cast<Data*>(self)->ForgetTurnMarks();
+        },
         this);
 }
 

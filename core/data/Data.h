@@ -96,6 +96,9 @@ class Data {
 
     // --- creation and upgrade (DataCreate.cpp, Data.cpp)
     void CreateEmptyDB(const std::string& DBHost, const std::string& hostName);
+    // The same content as CreateEmptyDB, copied from the scenario's match made once per process
+    // (by CreateEmptyDB itself when the file holds tables of its own, which that keeps).
+    void CreateFromScenario(const std::string& DBHost, const std::string& hostName);
     void CreateInsertIntoHexesDB();
     void UpdateVersionDB();
 
@@ -139,8 +142,10 @@ class Data {
     std::vector<TokensInfo> GetAllAvia(Side side);
     std::vector<TokensSelected> GetAllSelected();
     // Every piece's state and battle marks by id, in one read (GetTokenState, IsTokenAttack
-    // and IsTokenDefense of each piece).
-    std::unordered_map<int, TokenTurnMarks> GetAllTurnMarks();
+    // and IsTokenDefense of each piece). Kept between calls like the hex scores: valid until a
+    // write of a piece's state or marks, a rollback, or anything written other than by Data's
+    // own writes; the reference lives until the next call or write.
+    const std::unordered_map<int, TokenTurnMarks>& GetAllTurnMarks();
     std::vector<TokensSelected> GetArtTokensForDefender(Side side);
     std::vector<HexesInfo> GetAllHexesInfo();
     std::vector<TokensInfo> GetAllTokensInfo();
@@ -187,8 +192,10 @@ class Data {
     // Follows the connection's rollbacks, which may undo a change of a hex's owner.
     void WatchRollbacks();
     void ForgetHexScores() { hexScores_.reset(); }
-    // Runs one of Data's writes; the kept hex scores stay valid across it (a write that may
-    // change a hex's owner calls ForgetHexScores). Returns the rows changed.
+    void ForgetTurnMarks() { turnMarks_.reset(); }
+    // Runs one of Data's writes; the kept hex scores and turn marks stay valid across it (a
+    // write that may change a hex's owner calls ForgetHexScores, one of a piece's state or
+    // battle marks ForgetTurnMarks). Returns the rows changed.
     int Write(const SqlText& sql, const DbParams& params = {});
     int64_t TotalChanges() const;
 
@@ -197,6 +204,8 @@ class Data {
     std::unique_ptr<DbConnection> con_;
     std::optional<std::pair<int, int>> hexScores_;  // the Red Army's and the Wehrmacht's
     int64_t hexScoresAt_ = 0;  // the connection's count of changed rows they are valid at
+    std::optional<std::unordered_map<int, TokenTurnMarks>> turnMarks_;
+    int64_t turnMarksAt_ = 0;                // the same for them
     std::unique_ptr<ContentHasher> hasher_;  // follows con_; destroyed before it
     // Upgrade step i brings a file of layout i to layout i + 1; null where nothing changes.
     std::array<void (Data::*)(), UPDATE_COUNT> UpdateList{};

@@ -1,3 +1,6 @@
+#include <mutex>
+#include <set>
+
 #include "core/data/Data.h"
 #include "core/data/DataSqlNames.h"
 #include "core/data/OrderLog.h"
@@ -128,7 +131,63 @@ SqlText InsertTokens(std::size_t rowCount) {
                          rowCount)});
 }
 
+// The scenario's new match, made once per process in memory: every new match file is a copy of
+// it, which costs a copy of its pages instead of parsing and running every statement anew.
+class ScenarioImage {
+  public:
+    static ScenarioImage& Get() {
+        static ScenarioImage image;
+        return image;
+    }
+    // Puts the image into `target` (any thread).
+    void CopyTo(DbConnection& target) {
+        std::lock_guard lock(mutex_);
+        target.CopyFrom(data_.Con());
+    }
+    // Whether `file` holds nothing but tables of a match (or nothing): a copy then loses nothing
+    // that CreateEmptyDB would have kept.
+    bool Replaces(DbConnection& file) const {
+        for (const std::string& name : Objects(file)) {
+            if (!tables_.contains(name)) return false;
+        }
+        return true;
+    }
+
+  private:
+    ScenarioImage()
+        : data_(std::make_unique<DbConnection>(":memory:", DbOpenMode::ReadWriteCreate), {}) {
+        data_.CreateEmptyDB("", "-");  // the names are set in each copy
+        for (std::string& name : Objects(data_.Con())) tables_.insert(std::move(name));
+    }
+    // The tables, views and triggers of `con` (indexes go with their tables).
+    static std::vector<std::string> Objects(DbConnection& con) {
+        std::vector<std::string> names;
+        DbQuery q = con.Query("SELECT name FROM sqlite_master WHERE type != 'index'");
+        while (q.Next()) names.push_back(q.Text(0));
+        return names;
+    }
+
+    std::mutex mutex_;
+    Data data_;
+    std::set<std::string> tables_;  // of the image
+};
+
 }  // namespace
+
+void Data::CreateFromScenario(const std::string& DBHost, const std::string& hostName) {
+    if (hostName.empty()) throw DataError("Пустое имя хоста");
+    if (!ScenarioImage::Get().Replaces(*con_)) return CreateEmptyDB(DBHost, hostName);
+    // The names go in before the copy reaches the file, so that it takes one step there.
+    DbConnection staging(":memory:", DbOpenMode::ReadWriteCreate);
+    ScenarioImage::Get().CopyTo(staging);
+    const SqlText setParam =
+        SqlText::Fill("UPDATE {0} SET {1} = ?1 WHERE {2} = ?2", {Tb::Game, G::value, G::key});
+    staging.Execute(setParam, {DBHost, Name(GameParams::DBHost)});
+    staging.Execute(setParam, {hostName, Name(GameParams::HostName)});
+    ForgetHexScores();
+    ForgetTurnMarks();
+    con_->CopyFrom(staging);
+}
 
 void Data::CreateEmptyDB(const std::string& DBHost, const std::string& hostName) {
     if (hostName.empty()) throw DataError("Пустое имя хоста");

@@ -39,7 +39,9 @@ std::vector<TokensInfo> Data::GetAllAvia(Side side) {
          Q(ForceType::F), Q(ForceType::S), Q(TokenState::Empty), T::was_attack, T::was_defense}));
 }
 
-std::unordered_map<int, TokenTurnMarks> Data::GetAllTurnMarks() {
+const std::unordered_map<int, TokenTurnMarks>& Data::GetAllTurnMarks() {
+    if (turnMarks_ && turnMarksAt_ == TotalChanges()) return *turnMarks_;
+    turnMarks_.reset();  // a failed read below keeps nothing
     std::unordered_map<int, TokenTurnMarks> marks;
     DbQuery q = con_->Query(SqlText::Fill(
         "SELECT {0}, {1}, CASE WHEN {2} THEN 1 ELSE 0 END, CASE WHEN {3} THEN 1 ELSE 0 END "
@@ -49,7 +51,8 @@ std::unordered_map<int, TokenTurnMarks> Data::GetAllTurnMarks() {
         marks[static_cast<int>(q.Int(0))] = {ParseOrZero<TokenState>(q.Text(1)), q.Int(2) != 0,
                                              q.Int(3) != 0};
     }
-    return marks;
+    turnMarksAt_ = TotalChanges();
+    return turnMarks_.emplace(std::move(marks));
 }
 
 std::vector<TokensSelected> Data::GetAllSelected() {

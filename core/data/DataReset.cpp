@@ -14,6 +14,7 @@ void Data::ResetAllTokenSelect() {
 }
 
 void Data::ResetAllTokenMoves() {
+    ForgetTurnMarks();
     Write(
         SqlText::Fill("UPDATE {0} SET {1} = 0, {2} = 0, {3} = 0 "
                       "WHERE {1} IS NOT 0 OR {2} IS NOT 0 OR {3} IS NOT 0",

@@ -11,6 +11,7 @@ void Data::SetParam(GameParams key, const std::string& value) {
 }
 
 void Data::SetTokenState(int id, TokenState value) {
+    ForgetTurnMarks();
     if (value == TokenState::Empty) {
         Write(SqlText::Fill(
             "UPDATE {0} SET {1} = {2}, {3} = NULL, {4} = NULL WHERE {5} = {6}",
@@ -45,6 +46,7 @@ void Data::SetTokenSelected(int id, bool isOn) {
 }
 
 void Data::SetAllTokensWasAttackAndDefense(Side aggressor, Side defender, bool isArtImpact) {
+    ForgetTurnMarks();
     // Only the rows not yet ticked are written.
     constexpr SqlText::Template ticked =
         "UPDATE {0} SET {1} = 1 WHERE {2} = {3} AND {4} >= 0 AND {1} IS NOT 1";

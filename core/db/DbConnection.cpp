@@ -170,6 +170,23 @@ bool DbConnection::InTransaction() const {
     return sqlite3_get_autocommit(db_.getHandle()) == 0;
 }
 
+void DbConnection::CopyFrom(DbConnection& source) {
+    if (InTransaction()) throw DataError("Транзакция уже открыта");
+    sqlite3_backup* backup =
+        sqlite3_backup_init(db_.getHandle(), "main", source.db_.getHandle(), "main");
+    if (backup == nullptr) {
+        throw DataError(
+            "Не удалось скопировать БД в «" + path_ + "»: " + sqlite3_errmsg(db_.getHandle()),
+            sqlite3_errcode(db_.getHandle()));
+    }
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    const int rc = stepped == SQLITE_DONE ? finished : stepped;
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        throw DataError("Не удалось скопировать БД в «" + path_ + "»: " + sqlite3_errstr(rc), rc);
+    }
+}
+
 int DbConnection::UserVersion() {
     return ReadInt("PRAGMA user_version");
 }

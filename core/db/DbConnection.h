@@ -93,6 +93,11 @@ class DbConnection {
     void Rollback();
     bool InTransaction() const;
 
+    // Replaces the whole main database with that of `source` in one step (SQLite's backup of
+    // every page): every table, row and header field, the user version included. DataError
+    // (nothing changed) when a transaction is open here or SQLite refuses.
+    void CopyFrom(DbConnection& source);
+
     // SQLite's user-version header field.
     int UserVersion();
     void SetUserVersion(int version);

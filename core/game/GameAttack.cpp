@@ -10,7 +10,7 @@ namespace talver {
 
 void Game::ShowAllAttackedHexes() {
     UnderAttackTokens.clear();
-    const std::unordered_map<int, TokenTurnMarks> marks = Data->GetAllTurnMarks();
+    const std::unordered_map<int, TokenTurnMarks>& marks = Data->GetAllTurnMarks();
     const auto marksOf = [&marks](int id) {
         const auto it = marks.find(id);
         return it == marks.end() ? TokenTurnMarks{} : it->second;

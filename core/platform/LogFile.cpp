@@ -1,6 +1,12 @@
 #include "core/platform/LogFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -37,6 +43,13 @@ LogFile::LogFile(DataFolder& folder, FrameLoop& frames, IsConnected isConnected,
 LogFile::~LogFile() {
     Detach();
     frames_.CancelAll(this);
+    std::lock_guard lock(fileMutex_);
+    CloseFile();
+}
+
+void LogFile::CloseFile() {
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
 }
 
 void LogFile::Attach(Log& log) {
@@ -52,7 +65,7 @@ void LogFile::Detach() {
 
 void LogFile::Clear() {
     std::lock_guard lock(fileMutex_);
-    out_.close();
+    CloseFile();
     try {
         folder_.Delete(FILE_NAME);
     } catch (const std::exception& e) {
@@ -97,23 +110,43 @@ void LogFile::DrainPending() {
     for (const auto& line : lines) PassOn(line);
 }
 
+namespace {
+
+// Writes all of `bytes` to `fd`; false with errno set when that fails.
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether the open file `fd` was deleted (or replaced) behind its back.
+bool LostName(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+}  // namespace
+
 void LogFile::Append(const std::string& line) {
     std::lock_guard lock(fileMutex_);
     try {
-        // One stat instead of an open and a close per entry: the file may have been deleted.
-        if (out_.is_open() && !folder_.Exists(FILE_NAME)) out_.close();
-        const std::string path = folder_.FullPath(FILE_NAME);
-        if (!out_.is_open()) {
-            out_.clear();
-            out_.open(path, std::ios::binary | std::ios::app);
-            if (!out_) throw std::runtime_error("Не удалось открыть файл для записи: " + path);
+        if (out_ >= 0 && LostName(out_)) CloseFile();
+        if (out_ < 0) {
+            const std::string path = folder_.FullPath(FILE_NAME);
+            out_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (out_ < 0) throw std::runtime_error("Не удалось открыть файл для записи: " + path);
         }
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out_.put('\n');
-        out_.flush();
-        if (!out_) {
-            out_.close();
-            throw std::runtime_error("Не удалось записать файл: " + path);
+        // One write for the whole entry: entries of other threads and processes never cut in.
+        if (!WriteAll(out_, line + '\n')) {
+            const std::string why = std::strerror(errno);
+            CloseFile();
+            throw std::runtime_error("Не удалось записать файл: " + folder_.FullPath(FILE_NAME) +
+                                     ": " + why);
         }
     } catch (const std::exception& e) {
         // Straight to the system log: through the platform log it would come back here.

@@ -4,10 +4,11 @@
 // also passed to the networking layer's host log while the device is connected; what that call
 // logs in turn is written but not passed on again. Entries logged off the main thread are
 // passed on at the next frame, as the networking layer belongs to the main thread. The file
-// stays open between entries, each flushed as it is written; it is opened again when it went
-// away (a restart deletes it).
+// stays open between entries; each entry is one write() to it, so an entry handed to the file
+// is the kernel's once Handle() returns and survives a crash of the process. It is opened again
+// when it went away (a restart deletes it): the open file, not the path, is asked whether it
+// still has a name, which costs no walk through the folder.
 
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ class LogFile {
 
   private:
     void Append(const std::string& line);
+    // Closes out_; under fileMutex_.
+    void CloseFile();
     void PassOn(const std::string& line);
     void DrainPending();
 
@@ -62,7 +65,7 @@ class LogFile {
     Log* log_ = nullptr;
     std::thread::id mainThread_;
     std::mutex fileMutex_;
-    std::ofstream out_;  // "log.txt", appended to; under fileMutex_
+    int out_ = -1;  // "log.txt" opened for appending, or -1; under fileMutex_
     std::mutex pendingMutex_;
     std::vector<std::string> pending_;  // errors logged off the main thread, to pass on
 };

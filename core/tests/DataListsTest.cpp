@@ -2,6 +2,8 @@
 // and hexes of the replacement phase, on a new game.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/data/Data.h"
 #include "core/tests/GameFixture.h"
 
@@ -61,6 +63,46 @@ TEST_F(DataListsTest, TurnMarksOfAllPiecesAgreeWithTheSingleReads) {
     }
     EXPECT_TRUE(marks.at(205).WasAttack && marks.at(205).WasDefense);
     EXPECT_EQ(marks.at(101).State, TokenState::Empty);
+}
+
+// The marks are kept between calls; after any kind of write they still agree with the file.
+TEST_F(DataListsTest, KeptTurnMarksFollowEveryWrite) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"a piece destroyed", [&] { data->SetTokenState(101, TokenState::Empty); }},
+        {"a piece weakened", [&] { data->SetTokenState(102, TokenState::Half); }},
+        {"a piece moved", [&] { data->SetTokenPosition(103, 40, false); }},
+        {"a piece ticked", [&] { data->SetTokenSelected(201, 5); }},
+        {"a battle's marks",
+         [&] {
+             data->SetTokenSelected(104, 1);
+             data->SetTokenSelected(202, -1);
+             data->SetAllTokensWasAttackAndDefense(Side::RKKA, Side::Germany, false);
+         }},
+        {"an artillery strike's marks",
+         [&] { data->SetAllTokensWasAttackAndDefense(Side::Germany, Side::RKKA, true); }},
+        {"a new turn", [&] { data->ResetAllTokenMoves(); }},
+        {"written by hand", [&] { data->Con().Execute("UPDATE Tokens SET was_defense = 1"); }},
+        {"rolled back",
+         [&] {
+             data->Begin();
+             data->SetTokenState(105, TokenState::Empty);
+             data->GetAllTurnMarks();
+             data->Con().Rollback();
+         }},
+    };
+    for (const Case& c : cases) {
+        data->GetAllTurnMarks();
+        c.write();
+        for (const auto& [id, m] : data->GetAllTurnMarks()) {
+            EXPECT_EQ(m.State, data->GetTokenState(id)) << c.name << ", " << id;
+            EXPECT_EQ(m.WasAttack, data->IsTokenAttack(id)) << c.name << ", " << id;
+            EXPECT_EQ(m.WasDefense, data->IsTokenDefense(id)) << c.name << ", " << id;
+        }
+    }
 }
 
 TEST_F(DataListsTest, AircraftAvailableForPlacement) {

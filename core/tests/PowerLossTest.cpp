@@ -67,11 +67,15 @@ std::string Content(sqlite3* db) {
 // of the file (every commit, so every whole order, leaves one).
 int AfterStatement(unsigned, void*, void* statement, void*) {
     static bool reading = false;
-    static std::map<sqlite3*, sqlite3_int64> seen;  // the changed-row count last recorded
+    static std::map<sqlite3*, sqlite3_int64> seen;  // the changes and version last recorded
     if (!recording || reading) return 0;
     sqlite3* db = sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement));
     if (!sqlite3_get_autocommit(db)) return 0;
-    const sqlite3_int64 changes = sqlite3_total_changes64(db);
+    // A copy of a whole database into the file commits without a changed row: the file's data
+    // version tells of it.
+    unsigned version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    const sqlite3_int64 changes = sqlite3_total_changes64(db) + (sqlite3_int64{version} << 32);
     auto [it, fresh] = seen.emplace(db, changes);
     if (!fresh && it->second == changes) return 0;
     it->second = changes;

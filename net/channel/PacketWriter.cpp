@@ -16,7 +16,7 @@ size_t VarintSize(uint64_t v) {
 }  // namespace
 
 PacketWriter::PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size)
-    : out_(max_size), max_size_(max_size) {
+    : out_(max_size + kSealSize), max_size_(max_size) {  // room for the seal after it
     out_.U8(static_cast<uint8_t>(DatagramType::Packet));
     out_.U64(dest_id);
     out_.Varint64(number);
