@@ -77,5 +77,10 @@ Window {
         Connections { target: helpLoader.item; ignoreUnknownSignals: true; function onClosed() { win.helpShown = false } }
     }
     // A match being watched: its controls over the top bar, above everything it shows.
-    WatchBar { u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u }
+    // Shrunk to the window's width where its buttons would not fit (a phone held upright).
+    WatchBar {
+        u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u
+        transformOrigin: Item.Top
+        scale: Math.min(1, (parent.width - 16 * win.u) / Math.max(1, width))
+    }
 }

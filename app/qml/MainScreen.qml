@@ -39,9 +39,9 @@ Item {
         id: map; objectName: "map"; anchors.fill: parent; model: device
         insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
                   + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
-                  + (s.upright && odds.visible ? odds.height + 24 * s.k : 0)
+                  + (s.upright && odds.visible ? odds.height * odds.scale + 24 * s.k : 0)
         insetLeft: s.upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
-                                            odds.visible ? odds.x + odds.width : 0)
+                                            odds.visible ? odds.x + odds.width * odds.scale : 0)
         insetRight: s.upright ? 0 : 480 * s.k
         insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
                                     : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
@@ -272,6 +272,11 @@ Item {
         anchors.left: parent.left
         anchors.top: s.upright ? quit.bottom : score.visible ? score.bottom : top.bottom
         anchors.margins: 24 * s.k
+        // Compact, then shrunk, to the room above the aviation and replacement panels.
+        readonly property real room: s.height - map.insetBottom - 24 * s.k - y
+        compact: !s.upright && room < 480 * s.k
+        transformOrigin: Item.TopLeft
+        scale: s.upright ? 1 : Math.min(1, room / Math.max(1, height))
     }
 
     // The buttons, at the right edge within reach of the thumb; upright, in a row along the

@@ -6,6 +6,9 @@ Rectangle {
     id: p
     property real u: 1
     property var odds: ({})
+    // Only the column and the chances, without the lines that explain the column: where room
+    // is short.
+    property bool compact: false
     visible: odds.shown === true
     width: 600 * u
     height: col.height + 32 * u
@@ -20,11 +23,13 @@ Rectangle {
         width: p.width - 48 * p.u
         spacing: 2 * p.u
         Text {
+            width: col.width
+            wrapMode: Text.WordWrap
             text: "Шансы боя" + (p.odds.column ? " · колонка " + p.odds.column : "")
             color: "#f1e6cc"; font.pixelSize: 34 * p.u; font.bold: true
         }
         Repeater {
-            model: p.odds.lines || []
+            model: p.compact ? [] : p.odds.lines || []
             Text {
                 width: col.width
                 text: modelData

@@ -4,8 +4,8 @@
 
 #include "app/window/LobbyView.h"
 #include "app/window/Markup.h"
-#include "app/window/TurnStatus.h"
 #include "app/window/OddsView.h"
+#include "app/window/TurnStatus.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
 
