@@ -181,11 +181,11 @@ std::string Api::Authenticate(const HttpRequest& request) {
     return *player;
 }
 
-HttpResponse Api::SignIn(const ApiCall&) {
+HttpResponse Api::SignIn(const ApiCall& call) {
     std::string token = RandomHex(32);
     std::string player = RandomHex(12);
     std::chrono::seconds ttl(settings_.config.token_expiry_s);
-    store_.PutToken(token, player, ttl);
+    store_.PutToken(token, player, ttl, call.request.remote_address);
     return JsonReply(200, {{"token", token}, {"playerId", player}, {"expiresIn", ttl.count()}});
 }
 
@@ -199,6 +199,8 @@ HttpResponse Api::MetricsText(const ApiCall&) {
     try {
         lobbies = store_.CountLobbies();
         allocations = store_.CountAllocations();
+        metrics_.SetGauge("talver_tokens", "Sign-in tokens held in the store",
+                          static_cast<double>(store_.CountTokens()));
     } catch (const StoreError&) {
         metrics_.CountRefusal("store_unavailable");  // the counters are still worth reading
     }

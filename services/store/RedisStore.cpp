@@ -29,6 +29,10 @@ std::string BytesKey(const std::string& bytes) {
 std::string CodeKey(const std::string& code) {
     return kPrefix + "joincode:" + code;
 }
+std::string OwnerKey(const std::string& owner) {
+    return kPrefix + "tokensof:" + owner;
+}
+const std::string kTokensKey = kPrefix + "tokens";
 const std::string kLobbiesKey = kPrefix + "lobbies";
 const std::string kAllocsKey = kPrefix + "allocs";
 
@@ -86,9 +90,28 @@ void RedisStore::Transact(
 }
 
 void RedisStore::PutToken(const std::string& token, const std::string& player_id,
-                          std::chrono::seconds ttl) {
+                          std::chrono::seconds ttl, const std::string& owner) {
     std::lock_guard lock(mutex_);
-    redis_.Command({"SET", TokenKey(token), player_id, "EX", std::to_string(ttl.count())});
+    const std::string seconds = std::to_string(ttl.count());
+    const std::int64_t now = WallNowMs();
+    redis_.Command({"SET", TokenKey(token), player_id, "EX", seconds});
+    redis_.Command({"ZADD", kTokensKey, std::to_string(now + ttl.count() * 1000), token});
+    auto held = redis_.Command({"RPUSH", OwnerKey(owner), token}).integer;
+    redis_.Command({"EXPIRE", OwnerKey(owner), seconds});
+    auto cap = static_cast<long long>(std::max<std::size_t>(times_.tokens_per_owner, 1));
+    if (held > cap) {
+        auto dropped = redis_.Command({"LPOP", OwnerKey(owner), std::to_string(held - cap)});
+        for (const auto& old : dropped.elements) {
+            redis_.Command({"DEL", TokenKey(old.text)});
+            redis_.Command({"ZREM", kTokensKey, old.text});
+        }
+    }
+}
+
+std::size_t RedisStore::CountTokens() {
+    std::lock_guard lock(mutex_);
+    redis_.Command({"ZREMRANGEBYSCORE", kTokensKey, "-inf", std::to_string(WallNowMs())});
+    return static_cast<std::size_t>(redis_.Command({"ZCARD", kTokensKey}).integer);
 }
 
 std::optional<std::string> RedisStore::PlayerForToken(const std::string& token) {

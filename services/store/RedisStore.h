@@ -24,8 +24,8 @@ class RedisStore : public Store {
     RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
                std::chrono::seconds player_ttl);
 
-    void PutToken(const std::string& token, const std::string& player_id,
-                  std::chrono::seconds ttl) override;
+    void PutToken(const std::string& token, const std::string& player_id, std::chrono::seconds ttl,
+                  const std::string& owner) override;
     std::optional<std::string> PlayerForToken(const std::string& token) override;
 
     LobbyRecord CreateLobby(const LobbyRecord& lobby) override;
@@ -50,6 +50,7 @@ class RedisStore : public Store {
 
     std::size_t CountLobbies() override;
     std::size_t CountAllocations() override;
+    std::size_t CountTokens() override;
 
   private:
     using Commands = std::vector<std::vector<std::string>>;
