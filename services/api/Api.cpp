@@ -53,7 +53,8 @@ bool Matches(const std::vector<std::string>& pattern, const std::vector<std::str
 
 // Refusals that a flood repeats: logged once per cause and interval.
 bool IsFloodable(int status) {
-    return status == 400 || status == 401 || status == 405 || status == 413 || status == 429;
+    return status == 400 || status == 401 || status == 405 || status == 413 || status == 429 ||
+           status == 431;
 }
 
 std::string JsonText(const std::string& text) {
@@ -139,6 +140,9 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     if (request.malformed) {
         throw ApiError(400, "malformed_http", "the request is not well-formed HTTP");
     }
+    if (request.headers_too_large) {
+        throw ApiError(431, "headers_too_large", "the request's headers are too large");
+    }
     if (request.body_too_large) {
         throw ApiError(
             413, "body_too_large",
@@ -207,20 +211,45 @@ HttpResponse Api::MetricsText(const ApiCall&) {
     return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(lobbies, allocations)};
 }
 
+void Api::RefuseConnection(const char* cause, const std::string& address) {
+    metrics_.CountRefusal(cause);
+    std::uint64_t held_back = 0;
+    {
+        std::lock_guard lock(log_mutex_);
+        if (!TakeLogTurn(cause, held_back)) {
+            return;
+        }
+    }
+    std::ostringstream line;
+    line << "{\"event\":\"connection_refused\",\"cause\":\"" << cause
+         << "\",\"addr\":" << JsonText(address);
+    if (held_back > 0) {
+        line << ",\"heldBack\":" << held_back;
+    }
+    line << "}\n";
+    std::lock_guard lock(log_mutex_);
+    log_ << line.str() << std::flush;
+}
+
+bool Api::TakeLogTurn(const std::string& cause, std::uint64_t& held_back) {
+    auto steady = std::chrono::steady_clock::now();
+    auto [it, fresh] = quiet_causes_.try_emplace(cause, steady, 0);
+    if (!fresh && steady - it->second.first < kQuietInterval) {
+        ++it->second.second;
+        return false;
+    }
+    held_back = it->second.second;
+    it->second = {steady, 0};
+    return true;
+}
+
 void Api::LogRequest(const HttpRequest& request, const std::string& label, int status,
                      double seconds, const std::string& player, const std::string& cause) {
     auto now = std::chrono::system_clock::now();
     std::lock_guard lock(log_mutex_);
     std::uint64_t held_back = 0;
-    if (!cause.empty() && IsFloodable(status)) {
-        auto steady = std::chrono::steady_clock::now();
-        auto [it, fresh] = quiet_causes_.try_emplace(cause, steady, 0);
-        if (!fresh && steady - it->second.first < kQuietInterval) {
-            ++it->second.second;
-            return;
-        }
-        held_back = it->second.second;
-        it->second = {steady, 0};
+    if (!cause.empty() && IsFloodable(status) && !TakeLogTurn(cause, held_back)) {
+        return;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
     std::ostringstream line;  // written in one piece: the log stream may be unbuffered

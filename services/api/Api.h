@@ -35,6 +35,9 @@ class Api {
 
     // Returns the answer to `request`. Never throws. Safe from several threads at once.
     HttpResponse Handle(const HttpRequest& request);
+    // Counts a connection refused or cut before a request (`cause` as the HTTP server names
+    // it) and logs it, once per cause and interval. Safe from several threads at once.
+    void RefuseConnection(const char* cause, const std::string& address);
 
   private:
     struct Route {
@@ -49,6 +52,9 @@ class Api {
     HttpResponse Dispatch(const HttpRequest& request, std::string& label, std::string& player);
     // Returns the player the request's token signs in; throws ApiError 401 otherwise.
     std::string Authenticate(const HttpRequest& request);
+    // Returns whether a refusal of `cause` is logged now; otherwise counts it held back. When
+    // it is, `held_back` is how many were left out since the last one. log_mutex_ held.
+    bool TakeLogTurn(const std::string& cause, std::uint64_t& held_back);
     void LogRequest(const HttpRequest& request, const std::string& label, int status,
                     double seconds, const std::string& player, const std::string& cause);
 

@@ -83,7 +83,11 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.key_file = tls.key_file;
     http.body_limit = config_.body_limit;
     http.max_connections = static_cast<std::size_t>(config_.max_connections);
-    http.on_refusal = [&metrics](const char* cause) { metrics.CountRefusal(cause); };
+    http.max_per_address = static_cast<std::size_t>(config_.max_connections_per_address);
+    http.request_timeout = std::chrono::seconds(config_.request_timeout_s);
+    http.on_refusal = [&api](const char* cause, const std::string& address) {
+        api.RefuseConnection(cause, address);
+    };
     HttpServer server(api_io, connection_ios, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
 

@@ -58,9 +58,8 @@ struct Service {
         return settings;
     }
 
-    HttpResponse Call(const std::string& method, const std::string& target,
-                      const std::string& body, const std::string& bearer,
-                      const std::string& address) {
+    HttpResponse Call(const std::string& method, const std::string& target, const std::string& body,
+                      const std::string& bearer, const std::string& address) {
         HttpRequest request;
         request.method = method;
         request.target = target;

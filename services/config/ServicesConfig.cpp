@@ -80,6 +80,10 @@ const std::map<std::string, Option>& Options() {
         {"threads", number(&ServicesConfig::threads, 1, 256, "--threads")},
         {"max-connections",
          number(&ServicesConfig::max_connections, 1, 1000000, "--max-connections")},
+        {"max-connections-per-address", number(&ServicesConfig::max_connections_per_address, 1,
+                                               1000000, "--max-connections-per-address")},
+        {"request-timeout-s",
+         number(&ServicesConfig::request_timeout_s, 1, 3600, "--request-timeout-s")},
         {"body-limit",
          {true,
           [](ServicesConfig& c, const std::string& v) {
@@ -203,7 +207,8 @@ std::string ServicesUsage() {
            "         [--store memory|redis://HOST:PORT] [--lobby-expiry-s N]\n"
            "         [--allocation-expiry-s N] [--token-expiry-s N] [--body-limit BYTES]\n"
            "         [--rate-per-address N] [--rate-per-token N] [--threads N]\n"
-           "         [--max-connections N]\n"
+           "         [--max-connections N] [--max-connections-per-address N]\n"
+           "         [--request-timeout-s N]\n"
            "         [--node-id NAME] [--config FILE]\n";
 }
 

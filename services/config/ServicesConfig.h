@@ -39,6 +39,8 @@ struct ServicesConfig {
     double rate_per_address = 200;           // --rate-per-address: requests/s per address
     double rate_per_token = 100;             // --rate-per-token: requests/s per token
     int max_connections = 10000;             // --max-connections: open API connections at most
+    int max_connections_per_address = 64;    // --max-connections-per-address: from one address
+    int request_timeout_s = 10;              // --request-timeout-s: for the first headers
     int threads = 1;                         // --threads: threads serving the API
     std::string node_id;                     // --node-id: relay node id (default: host:port)
 

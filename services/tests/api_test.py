@@ -383,7 +383,7 @@ def suite_errors(services):
     check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n")
           .startswith(b"HTTP/1.1 400"), "malformed HTTP is answered 400")
     check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nX: " + b"y" * 20000 + b"\r\n\r\n")
-          .startswith(b"HTTP/1.1 400"), "an oversized header is answered 400")
+          .startswith(b"HTTP/1.1 431"), "an oversized header is answered 431")
     client.expect("GET", "/v1/nothing", 404)
     client.expect("GET", "/", 404)
     client.expect("PUT", "/v1/lobbies/query", 405)
@@ -480,6 +480,42 @@ def suite_connections(binary, work_dir, store_args):
         check(services.stop() == 0, "connections process exit status")
 
 
+def suite_idle_connections(binary, work_dir, store_args):
+    """Connections that send nothing hold no more than their address's share, and only until
+    the first request's deadline; the refusals are counted and logged."""
+    services = Services(binary, work_dir, "idle", store_args + [
+        "--max-connections-per-address", "2", "--request-timeout-s", "1"])
+    try:
+        idle = [socket.create_connection(("127.0.0.1", services.api_port), timeout=10)
+                for _ in range(2)]
+        time.sleep(0.2)  # accepted before the next one comes
+        try:
+            status = services.client().call("GET", "/healthz", token=None)[0]
+        except (OSError, http.client.HTTPException):
+            status = None
+        check(status is None, f"a third connection from the address is refused, got {status}")
+        for sock in idle:
+            sock.settimeout(5)
+            try:
+                check(sock.recv(100) == b"", "an idle connection is closed at its deadline")
+            except ConnectionResetError:
+                pass
+            sock.close()
+        for _ in range(100):
+            try:
+                status, text = services.client().call("GET", "/metrics", token=None)
+                break
+            except (OSError, http.client.HTTPException):
+                time.sleep(0.05)
+        check('cause="too_many_from_address"' in text and 'cause="request_timeout"' in text,
+              "per-address and deadline refusals are counted")
+        log = services.log_text()
+        check('"event":"connection_refused","cause":"too_many_from_address"' in log and
+              '"cause":"request_timeout"' in log, f"connection refusals are logged: {log}")
+    finally:
+        check(services.stop() == 0, "idle process exit status")
+
+
 def suite_process(binary, work_dir, store_args):
     """Plain HTTP on loopback only; SIGTERM ends the process cleanly mid-connection."""
     plain = Services(binary, work_dir, "plain", store_args + ["--plain-http"])
@@ -537,6 +573,7 @@ def case_memory(binary, work_dir):
         short.stop()
     suite_rate_limits(binary, work_dir, [])
     suite_connections(binary, work_dir, [])
+    suite_idle_connections(binary, work_dir, [])
     suite_process(binary, work_dir, [])
 
 
