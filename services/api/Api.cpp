@@ -9,6 +9,7 @@
 #include "services/api/RandomIds.h"
 #include "services/metrics/Metrics.h"
 #include "services/store/Store.h"
+#include "services/store/StoreHealth.h"
 
 namespace talver::services {
 namespace {
@@ -63,11 +64,13 @@ std::string JsonText(const std::string& text) {
 
 }  // namespace
 
-Api::Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log)
+Api::Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log,
+         const StoreHealth* health)
     : settings_(settings),
       store_(store),
       metrics_(metrics),
       log_(log),
+      health_(health),
       lobbies_(store),
       relay_(store, settings.relay),
       per_address_(settings.config.rate_per_address),
@@ -194,6 +197,9 @@ HttpResponse Api::SignIn(const ApiCall& call) {
 }
 
 HttpResponse Api::Health(const ApiCall&) {
+    if (health_ != nullptr && !health_->Up()) {
+        return {503, "text/plain", "store unreachable\n"};
+    }
     return {200, "text/plain", "ok\n"};
 }
 

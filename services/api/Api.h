@@ -22,6 +22,7 @@ namespace talver::services {
 
 class Metrics;
 class Store;
+class StoreHealth;
 
 struct ApiSettings {
     ServicesConfig config;  // limits and expiry times
@@ -30,8 +31,10 @@ struct ApiSettings {
 
 class Api {
   public:
-    // `store`, `metrics` and `log` must outlive the Api.
-    Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log);
+    // `store`, `metrics`, `log` and `health` (when given: /healthz fails while the store is
+    // down) must outlive the Api.
+    Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log,
+        const StoreHealth* health = nullptr);
 
     // Returns the answer to `request`. Never throws. Safe from several threads at once.
     HttpResponse Handle(const HttpRequest& request);
@@ -76,6 +79,7 @@ class Api {
     Store& store_;
     Metrics& metrics_;
     std::ostream& log_;
+    const StoreHealth* health_;
     LobbyRoutes lobbies_;
     RelayRoutes relay_;
     KeyedRateLimiter per_address_;

@@ -15,6 +15,7 @@
 #include "services/http/HttpServer.h"
 #include "services/metrics/Metrics.h"
 #include "services/relay/RelayService.h"
+#include "services/store/StoreHealth.h"
 
 namespace talver::services {
 namespace {
@@ -42,6 +43,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
 
     Metrics metrics;
     std::unique_ptr<Store> store = MakeStore(config_);
+    StoreHealth store_health(*store, metrics);
     std::string public_host = config_.relay_host.empty() ? config_.relay.host : config_.relay_host;
 
     asio::io_context relay_io(1);
@@ -54,6 +56,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     relay_context.certificate_file = tls.cert_file;
     relay_context.private_key_file = tls.key_file;
     relay_context.store = store.get();
+    relay_context.store_health = &store_health;
     relay_context.metrics = &metrics;
     relay_context.log = &log;
     relay_context.node_id = config_.node_id;
@@ -65,7 +68,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     ApiSettings settings;
     settings.config = config_;
     settings.relay = {relay_context.node_id, public_host, relay_port};
-    Api api(settings, *store, metrics, log);
+    Api api(settings, *store, metrics, log, &store_health);
 
     // One io_context per API thread: the first also accepts and handles signals. The others
     // are declared first so that they outlive it: its pending accept holds a socket of theirs.

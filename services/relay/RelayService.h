@@ -18,6 +18,7 @@ namespace talver::services {
 
 class Metrics;
 class Store;
+class StoreHealth;
 
 struct RelayContext {
     boost::asio::io_context* io = nullptr;  // runs the relay's socket and timers
@@ -28,8 +29,9 @@ struct RelayContext {
     std::string certificate_file;           // PEM certificate chain the DTLS server presents
     std::string private_key_file;           // PEM private key of that certificate
     Store* store = nullptr;                 // allocations to check binds against
-    Metrics* metrics = nullptr;             // relay datagrams, bytes and refusals by cause
-    std::ostream* log = nullptr;            // structured log lines (refusals, once per interval)
+    const StoreHealth* store_health = nullptr;  // binds are refused at once while it is down
+    Metrics* metrics = nullptr;                 // relay datagrams, bytes and refusals by cause
+    std::ostream* log = nullptr;  // structured log lines (refusals, once per interval)
 };
 
 class RelayService {

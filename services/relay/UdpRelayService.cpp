@@ -81,7 +81,7 @@ class UdpRelayService : public RelayService {
         const std::string node_id = context.node_id.empty()
                                         ? context.public_host + ":" + std::to_string(port)
                                         : context.node_id;
-        grants_.emplace(*context.store, node_id);
+        grants_.emplace(*context.store, node_id, context.store_health);
         node_.emplace(*dtls_, *grants_, net::SystemRandom());
         telemetry_.emplace(*context.metrics, context.log);
         timer_.emplace(*context.io);

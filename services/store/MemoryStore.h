@@ -47,6 +47,7 @@ class MemoryStore : public Store {
     std::size_t CountLobbies() override;
     std::size_t CountAllocations() override;
     std::size_t CountTokens() override;
+    void Ping() override {}
 
   private:
     template <typename T>

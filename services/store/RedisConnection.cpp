@@ -2,6 +2,8 @@
 
 #include <hiredis.h>
 
+#include <cerrno>
+
 #include "services/store/Store.h"
 
 namespace talver::services {
@@ -61,6 +63,7 @@ void RedisConnection::Drop() {
         redisFree(context_);
         context_ = nullptr;
     }
+    in_transaction_ = false;
 }
 
 void RedisConnection::Connect() {
@@ -74,18 +77,31 @@ void RedisConnection::Connect() {
     redisSetTimeout(context_, ToTimeval(timeout_));
 }
 
-RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
-    if (context_ == nullptr) {
-        Connect();
-    }
+void* RedisConnection::Send(const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
     for (const auto& arg : args) {
         argv.push_back(arg.data());
         lengths.push_back(arg.size());
     }
-    auto* reply = static_cast<redisReply*>(
-        redisCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data()));
+    return redisCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data());
+}
+
+RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
+    const bool fresh = context_ == nullptr;
+    if (fresh) {
+        Connect();
+    }
+    auto* reply = static_cast<redisReply*>(Send(args));
+    const bool closed_by_peer =
+        reply == nullptr &&
+        (context_->err == REDIS_ERR_EOF || (context_->err == REDIS_ERR_IO && errno != EAGAIN &&
+                                            errno != EWOULDBLOCK && errno != ETIMEDOUT));
+    if (closed_by_peer && !fresh && !in_transaction_) {
+        Drop();
+        Connect();
+        reply = static_cast<redisReply*>(Send(args));
+    }
     if (reply == nullptr) {
         std::string why = context_->errstr;
         Drop();
@@ -93,6 +109,12 @@ RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
     }
     RedisReply out = Copy(reply);
     freeReplyObject(reply);
+    const std::string& name = args.empty() ? std::string() : args[0];
+    if (name == "WATCH" || name == "MULTI") {
+        in_transaction_ = true;
+    } else if (name == "EXEC" || name == "DISCARD" || name == "UNWATCH") {
+        in_transaction_ = false;
+    }
     if (out.type == RedisReply::Type::kError) {
         throw StoreError("Redis refused " + (args.empty() ? "" : args[0]) + ": " + out.text);
     }

@@ -108,6 +108,11 @@ void RedisStore::PutToken(const std::string& token, const std::string& player_id
     }
 }
 
+void RedisStore::Ping() {
+    std::lock_guard lock(mutex_);
+    redis_.Command({"PING"});
+}
+
 std::size_t RedisStore::CountTokens() {
     std::lock_guard lock(mutex_);
     redis_.Command({"ZREMRANGEBYSCORE", kTokensKey, "-inf", std::to_string(WallNowMs())});

@@ -51,6 +51,7 @@ class RedisStore : public Store {
     std::size_t CountLobbies() override;
     std::size_t CountAllocations() override;
     std::size_t CountTokens() override;
+    void Ping() override;
 
   private:
     using Commands = std::vector<std::vector<std::string>>;

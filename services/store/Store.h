@@ -110,6 +110,8 @@ class Store {
     // Counts, for the metrics.
     virtual std::size_t CountLobbies() = 0;
     virtual std::size_t CountAllocations() = 0;
+    // Returns when the store answers; throws StoreError when it cannot be reached.
+    virtual void Ping() = 0;
     // Returns how many tokens are held (0 when the store cannot count them cheaply).
     virtual std::size_t CountTokens() = 0;
 };

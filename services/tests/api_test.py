@@ -577,6 +577,56 @@ def case_memory(binary, work_dir):
     suite_process(binary, work_dir, [])
 
 
+def health_becomes(client, status, tries=100):
+    """Returns whether /healthz answers `status` within `tries` polls, each answered at once."""
+    for _ in range(tries):
+        start = time.time()
+        got = client.call("GET", "/healthz", token=None)[0]
+        check(time.time() - start < 1, "/healthz answers at once")
+        if got == status:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def suite_stalled_redis(binary, work_dir, store, redis):
+    """A stopped Redis (SIGSTOP) fails the health check at once, not after a store timeout;
+    it passes again once Redis goes on."""
+    services = Services(binary, work_dir, "redis-stalled", store)
+    client = services.client()
+    try:
+        check(health_becomes(client, 200), "healthz with Redis")
+        redis.send_signal(signal.SIGSTOP)
+        try:
+            check(health_becomes(client, 503), "healthz fails while Redis is stopped")
+        finally:
+            redis.send_signal(signal.SIGCONT)
+        check(health_becomes(client, 200), "healthz passes once Redis goes on")
+    finally:
+        check(services.stop() == 0, "redis-stalled process exit status")
+
+
+def suite_restarted_redis(binary, work_dir):
+    """After a restart of a durable Redis the first request on a connection made before it is
+    answered, and the token signed in before it still holds."""
+    durable_dir = os.path.join(work_dir, "durable")
+    os.makedirs(durable_dir, exist_ok=True)
+    redis, port = local_services.start_redis(durable_dir, durable=True)
+    STARTED.append(redis)
+    store = ["--store", f"redis://127.0.0.1:{port}"]
+    services = Services(binary, work_dir, "redis-restart", store)
+    try:
+        client = services.client().sign_in()
+        client.expect("POST", "/v1/lobbies/query", 200, QUERY)
+        local_services.stop(redis)  # SIGTERM: Redis writes its append-only file out
+        redis, _ = local_services.start_redis(durable_dir, durable=True, port=port)
+        STARTED.append(redis)
+        client.expect("POST", "/v1/lobbies/query", 200, QUERY)
+    finally:
+        check(services.stop() == 0, "redis-restart process exit status")
+        local_services.stop(redis)
+
+
 def case_redis(binary, work_dir):
     redis, port = local_services.start_redis(work_dir)
     STARTED.append(redis)
@@ -596,7 +646,9 @@ def case_redis(binary, work_dir):
             short.stop()
         suite_rate_limits(binary, work_dir, store)
         suite_process(binary, work_dir, store)
-        # With its Redis gone a running service answers 503 and keeps serving health checks.
+        suite_restarted_redis(binary, work_dir)
+        suite_stalled_redis(binary, work_dir, store, redis)
+        # With its Redis gone a running service answers 503 and its health check fails.
         orphan = Services(binary, work_dir, "redis-gone", store)
         client = orphan.client()
         client.sign_in()
@@ -604,7 +656,7 @@ def case_redis(binary, work_dir):
         try:
             client.expect("POST", "/v1/auth/anonymous", 503, token=None)
             client.expect("POST", "/v1/lobbies/query", 503, QUERY)
-            check(client.call("GET", "/healthz", token=None)[0] == 200, "healthz without Redis")
+            check(health_becomes(client, 503), "healthz fails without Redis")
             status, text = client.call("GET", "/metrics", token=None)
             check(status == 200 and 'cause="store_unavailable"' in text, "metrics without Redis")
         finally:
