@@ -174,6 +174,14 @@ TEST_F(RelayServiceTest, StoppingTellsTheDevices) {
     ASSERT_TRUE(RunUntil({host.get(), client.get()}, [&] {
         return host->device.Relay().Over() && client->device.Relay().Over();
     }));
+    for (SocketDevice* d : {host.get(), client.get()}) {
+        bool told = false;
+        for (const auto& e : d->device.Events()) {
+            told = told || (e.kind == RelayClientEventKind::Closed &&
+                            e.close_reason == net::RelayCloseReason::Shutdown);
+        }
+        EXPECT_TRUE(told) << "a device learns the relay is stopping, not only that it ended";
+    }
 }
 
 }  // namespace
