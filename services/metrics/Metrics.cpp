@@ -107,6 +107,23 @@ void Metrics::SetGauge(std::string_view name, std::string_view help, double valu
     gauge->Set(value);
 }
 
+void Metrics::CountCounter(std::string_view name, std::string_view help, double count) {
+    prometheus::Counter* counter = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto& found = counters_[std::string(name)];
+        if (found == nullptr) {
+            found = &prometheus::BuildCounter()
+                         .Name(std::string(name))
+                         .Help(std::string(help))
+                         .Register(*registry_)
+                         .Add({});
+        }
+        counter = found;
+    }
+    counter->Increment(count);
+}
+
 std::string Metrics::Render(std::size_t lobbies, std::size_t allocations) {
     lobbies_->Set(static_cast<double>(lobbies));
     allocations_->Set(static_cast<double>(allocations));

@@ -42,6 +42,8 @@ class Metrics {
     // Sets the gauge `name` (built with `help` on first use) to `value`: what the API, the HTTP
     // server and the store monitor report as it stands ("talver_tokens", ...).
     void SetGauge(std::string_view name, std::string_view help, double value);
+    // Adds `count` to the counter `name` (built with `help` on first use).
+    void CountCounter(std::string_view name, std::string_view help, double count);
     // Returns the Prometheus text of every metric, with the store's current `lobbies` and
     // `allocations` counts.
     std::string Render(std::size_t lobbies, std::size_t allocations);
@@ -58,6 +60,7 @@ class Metrics {
     std::mutex mutex_;
     std::unordered_map<std::string, RequestSeries> request_series_;
     std::unordered_map<std::string, prometheus::Gauge*> gauges_;
+    std::unordered_map<std::string, prometheus::Counter*> counters_;
     prometheus::Family<prometheus::Counter>* requests_;
     prometheus::Family<prometheus::Histogram>* request_seconds_;
     prometheus::Family<prometheus::Counter>* relay_datagrams_;

@@ -7,7 +7,9 @@ namespace talver::services {
 
 StoreHealth::StoreHealth(Store& store, Metrics& metrics, std::chrono::milliseconds every,
                          std::chrono::milliseconds overdue)
-    : store_(store), metrics_(metrics), every_(every), overdue_(overdue), thread_([this] { Run(); }) {}
+    : store_(store), metrics_(metrics), every_(every), overdue_(overdue), thread_([this] {
+          Run();
+      }) {}
 
 StoreHealth::~StoreHealth() {
     {

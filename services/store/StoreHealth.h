@@ -39,8 +39,8 @@ class StoreHealth {
     Metrics& metrics_;
     std::chrono::milliseconds every_;
     std::chrono::milliseconds overdue_;
-    std::atomic<bool> answered_{false};          // the last ping was answered
-    std::atomic<Clock::rep> ping_started_{0};    // when the ping in flight began, 0 for none
+    std::atomic<bool> answered_{false};        // the last ping was answered
+    std::atomic<Clock::rep> ping_started_{0};  // when the ping in flight began, 0 for none
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
