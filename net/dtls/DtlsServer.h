@@ -101,6 +101,8 @@ class DtlsServer {
 
     // Returns the number of sessions (handshaking or established).
     size_t Sessions() const { return sessions_.size(); }
+    // Returns the number of handshakes in progress (new sessions and replacements).
+    size_t Handshakes() const { return handshaking_.size() + replacing_.size(); }
     // Returns the number of sessions from `ip` (PeerAddress::Ip()).
     size_t SessionsFrom(std::span<const uint8_t> ip) const;
     const DtlsServerStats& Stats() const { return stats_; }

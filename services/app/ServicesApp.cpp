@@ -14,6 +14,7 @@
 #include "services/app/TlsFiles.h"
 #include "services/http/HttpServer.h"
 #include "services/metrics/Metrics.h"
+#include "services/metrics/ProcessMetrics.h"
 #include "services/relay/RelayService.h"
 #include "services/store/StoreHealth.h"
 
@@ -93,6 +94,18 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     };
     HttpServer server(api_io, connection_ios, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
+    ProcessMetrics process(metrics);
+    metrics.SetBeforeRender([&] {
+        process.Update();
+        metrics.SetGauge("talver_http_connections", "Open API connections",
+                         static_cast<double>(server.ActiveConnections()));
+        metrics.SetGauge("talver_http_handshakes", "API TLS handshakes in progress",
+                         static_cast<double>(server.Handshakes()));
+    });
+    struct ForgetHook {
+        Metrics& metrics;
+        ~ForgetHook() { metrics.SetBeforeRender({}); }
+    } forget_hook{metrics};
 
     // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
     // connection gets a few seconds before the io_context is stopped for good.

@@ -124,7 +124,14 @@ void Metrics::CountCounter(std::string_view name, std::string_view help, double 
     counter->Increment(count);
 }
 
+void Metrics::SetBeforeRender(std::function<void()> before) {
+    before_render_ = std::move(before);
+}
+
 std::string Metrics::Render(std::size_t lobbies, std::size_t allocations) {
+    if (before_render_) {
+        before_render_();
+    }
     lobbies_->Set(static_cast<double>(lobbies));
     allocations_->Set(static_cast<double>(allocations));
     std::ostringstream out;

@@ -3,6 +3,7 @@
 // use from any thread: the API and the relay count into one Metrics.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,9 @@ class Metrics {
     void SetGauge(std::string_view name, std::string_view help, double value);
     // Adds `count` to the counter `name` (built with `help` on first use).
     void CountCounter(std::string_view name, std::string_view help, double count);
+    // Sets what Render calls first, to bring gauges up to date (may be empty). Not to be
+    // changed while Render may run.
+    void SetBeforeRender(std::function<void()> before);
     // Returns the Prometheus text of every metric, with the store's current `lobbies` and
     // `allocations` counts.
     std::string Render(std::size_t lobbies, std::size_t allocations);
@@ -61,6 +65,7 @@ class Metrics {
     std::unordered_map<std::string, RequestSeries> request_series_;
     std::unordered_map<std::string, prometheus::Gauge*> gauges_;
     std::unordered_map<std::string, prometheus::Counter*> counters_;
+    std::function<void()> before_render_;
     prometheus::Family<prometheus::Counter>* requests_;
     prometheus::Family<prometheus::Histogram>* request_seconds_;
     prometheus::Family<prometheus::Counter>* relay_datagrams_;

@@ -62,6 +62,8 @@ void RelayTelemetry::Update(const net::RelayNode& node, net::TimePoint now) {
     datagrams_in_ = dtls.datagrams_in, bytes_in_ = dtls.bytes_in;
     datagrams_out_ = dtls.datagrams_out, bytes_out_ = dtls.bytes_out;
     metrics_.SetRelaySessions(node.Dtls().Sessions());
+    metrics_.SetGauge("talver_relay_handshakes", "Relay DTLS handshakes in progress",
+                      static_cast<double>(node.Dtls().Handshakes()));
 
     for (const auto& [cause, count] : Refusals(node)) {
         uint64_t& counted = counted_[cause];

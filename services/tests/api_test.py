@@ -391,7 +391,10 @@ def suite_errors(services):
     status, text = client.call("GET", "/metrics", token=None)
     check(status == 200, "metrics")
     for name in ["talver_http_requests_total", "talver_lobbies", "talver_allocations",
-                 "talver_refusals_total", "talver_relay_sessions",
+                 "talver_refusals_total", "talver_relay_sessions", "talver_tokens",
+                 "talver_store_up 1", "talver_store_latency_seconds", "talver_http_connections",
+                 "talver_http_handshakes", "process_cpu_seconds_total",
+                 "process_resident_memory_bytes", "process_open_fds",
                  'cause="body_too_large"', 'cause="bad_token"', 'status="413"']:
         check(name in text, f"/metrics lacks {name}")
     log = services.log_text()
