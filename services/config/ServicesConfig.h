@@ -23,6 +23,14 @@ struct ListenAddress {
     std::uint16_t port = 0;  // 0 picks a free port
 };
 
+// Where Redis is and how to sign in to it: "redis://[[USER]:PASSWORD@]HOST:PORT".
+struct RedisTarget {
+    std::string host;        // host name or numeric address
+    std::uint16_t port = 0;  // its port
+    std::string user;        // ACL user; empty for the default user
+    std::string password;    // empty for none; never logged
+};
+
 struct ServicesConfig {
     ListenAddress api{"127.0.0.1", 8443};    // --api: where the HTTP(S) API listens
     ListenAddress relay{"127.0.0.1", 8444};  // --relay: where the relay's UDP socket listens
@@ -30,7 +38,7 @@ struct ServicesConfig {
     std::string tls_cert;                    // --tls-cert: PEM certificate chain file
     std::string tls_key;                     // --tls-key: PEM private key file
     std::string self_signed_dir;             // --self-signed: write and use a local CA there
-    std::string store = "memory";            // --store: "memory" or "redis://HOST:PORT"
+    std::string store = "memory";            // --store: "memory" or "redis://[U:P@]HOST:PORT"
     int lobby_expiry_s = 30;                 // --lobby-expiry-s: lobby life after a heartbeat
     int allocation_expiry_s = 60;            // --allocation-expiry-s: life of an unused one
     int token_expiry_s = 86400;              // --token-expiry-s: life of a sign-in token
@@ -46,6 +54,9 @@ struct ServicesConfig {
 
     // Returns the Redis host and port of a "redis://HOST:PORT" store, nullopt for "memory".
     std::optional<ListenAddress> RedisAddress() const;
+    // Returns the whole Redis target of the store (with its user and password), nullopt for
+    // "memory". Throws ConfigError for a malformed one (its message never holds the password).
+    std::optional<RedisTarget> Redis() const;
 };
 
 // Returns the settings of `args` (the arguments after the program name), reading a

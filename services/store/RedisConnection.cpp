@@ -51,8 +51,13 @@ timeval ToTimeval(std::chrono::milliseconds ms) {
 }  // namespace
 
 RedisConnection::RedisConnection(std::string host, std::uint16_t port,
-                                 std::chrono::milliseconds timeout)
-    : host_(std::move(host)), port_(port), timeout_(timeout) {}
+                                 std::chrono::milliseconds timeout, std::string user,
+                                 std::string password)
+    : host_(std::move(host)),
+      port_(port),
+      timeout_(timeout),
+      user_(std::move(user)),
+      password_(std::move(password)) {}
 
 RedisConnection::~RedisConnection() {
     Drop();
@@ -75,6 +80,26 @@ void RedisConnection::Connect() {
                          why);
     }
     redisSetTimeout(context_, ToTimeval(timeout_));
+    if (password_.empty()) {
+        return;
+    }
+    std::vector<std::string> auth = {"AUTH"};
+    if (!user_.empty()) {
+        auth.push_back(user_);
+    }
+    auth.push_back(password_);
+    auto* reply = static_cast<redisReply*>(Send(auth));
+    const bool refused = reply == nullptr || reply->type == REDIS_REPLY_ERROR;
+    std::string why = reply == nullptr ? std::string(context_->errstr)
+                                       : std::string(reply->str != nullptr ? reply->str : "");
+    if (reply != nullptr) {
+        freeReplyObject(reply);
+    }
+    if (refused) {
+        Drop();
+        throw StoreError("Redis at " + host_ + ":" + std::to_string(port_) +
+                         " refused the sign-in: " + why);
+    }
 }
 
 void* RedisConnection::Send(const std::vector<std::string>& args) {

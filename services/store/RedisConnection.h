@@ -26,7 +26,9 @@ struct RedisReply {
 
 class RedisConnection {
   public:
-    RedisConnection(std::string host, std::uint16_t port, std::chrono::milliseconds timeout);
+    // With a `password`, each new connection signs in (AUTH, as `user` when not empty).
+    RedisConnection(std::string host, std::uint16_t port, std::chrono::milliseconds timeout,
+                    std::string user = "", std::string password = "");
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
@@ -47,6 +49,8 @@ class RedisConnection {
     std::string host_;
     std::uint16_t port_;
     std::chrono::milliseconds timeout_;
+    std::string user_;
+    std::string password_;  // never logged nor put in an error
     redisContext* context_ = nullptr;
     bool in_transaction_ = false;  // a WATCH or MULTI is open on this connection
 };

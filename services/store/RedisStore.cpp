@@ -49,8 +49,9 @@ bool IsMember(const LobbyRecord& lobby, const std::string& player_id) {
 }  // namespace
 
 RedisStore::RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
-                       std::chrono::seconds player_ttl)
-    : times_(times), player_ttl_(player_ttl), redis_(host, port, kRedisTimeout) {
+                       std::chrono::seconds player_ttl, const std::string& user,
+                       const std::string& password)
+    : times_(times), player_ttl_(player_ttl), redis_(host, port, kRedisTimeout, user, password) {
     std::lock_guard lock(mutex_);
     redis_.Command({"PING"});
 }

@@ -20,9 +20,11 @@ namespace talver::services {
 
 class RedisStore : public Store {
   public:
-    // Connects to Redis at `host`:`port` and checks it answers. Throws StoreError when not.
+    // Connects to Redis at `host`:`port` (signing in with `password`, as `user` when not
+    // empty) and checks it answers. Throws StoreError when not.
     RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
-               std::chrono::seconds player_ttl);
+               std::chrono::seconds player_ttl, const std::string& user = "",
+               const std::string& password = "");
 
     void PutToken(const std::string& token, const std::string& player_id, std::chrono::seconds ttl,
                   const std::string& owner) override;

@@ -630,6 +630,32 @@ def suite_restarted_redis(binary, work_dir):
         local_services.stop(redis)
 
 
+def suite_redis_password(binary, work_dir):
+    """A Redis that needs a password is reached with redis://:PASSWORD@HOST:PORT; a wrong one
+    stops the start, and the password is never written out."""
+    secret_dir = os.path.join(work_dir, "secret")
+    os.makedirs(secret_dir, exist_ok=True)
+    password = "pw-" + os.urandom(8).hex()
+    redis, port = local_services.start_redis(secret_dir, extra=["--requirepass", password])
+    STARTED.append(redis)
+    try:
+        services = Services(binary, work_dir, "redis-password",
+                            ["--store", f"redis://:{password}@127.0.0.1:{port}"])
+        try:
+            services.client().sign_in().expect("POST", "/v1/lobbies/query", 200, QUERY)
+            check(password not in services.log_text(), "the Redis password reached the log")
+        finally:
+            check(services.stop() == 0, "redis-password process exit status")
+        refused = subprocess.run([binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
+                                  "--plain-http", "--store",
+                                  f"redis://:wrong-{password}@127.0.0.1:{port}"],
+                                 capture_output=True, text=True, timeout=20)
+        check(refused.returncode == 1 and "refused the sign-in" in refused.stderr and
+              password not in refused.stderr, f"a wrong Redis password: {refused.stderr!r}")
+    finally:
+        local_services.stop(redis)
+
+
 def case_redis(binary, work_dir):
     redis, port = local_services.start_redis(work_dir)
     STARTED.append(redis)
@@ -650,6 +676,7 @@ def case_redis(binary, work_dir):
         suite_rate_limits(binary, work_dir, store)
         suite_process(binary, work_dir, store)
         suite_restarted_redis(binary, work_dir)
+        suite_redis_password(binary, work_dir)
         suite_stalled_redis(binary, work_dir, store, redis)
         # With its Redis gone a running service answers 503 and its health check fails.
         orphan = Services(binary, work_dir, "redis-gone", store)

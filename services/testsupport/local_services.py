@@ -97,7 +97,7 @@ class Services:
         return code
 
 
-def start_redis(work_dir, attempts=5, port=None, durable=False):
+def start_redis(work_dir, attempts=5, port=None, durable=False, extra=()):
     """Starts a redis-server on a free loopback port (or `port`), its log in
     work_dir/redis.log; returns the process and its port once it answers PING. It keeps
     nothing on disk unless `durable`: then it keeps an append-only file in work_dir, as the
@@ -111,7 +111,8 @@ def start_redis(work_dir, attempts=5, port=None, durable=False):
         chosen = port or free_port()
         with open(os.path.join(work_dir, "redis.log"), "a") as log:
             proc = subprocess.Popen([redis, "--port", str(chosen), "--bind", "127.0.0.1",
-                                     "--dir", work_dir, "--protected-mode", "yes"] + keep,
+                                     "--dir", work_dir, "--protected-mode", "yes"] + keep +
+                                    list(extra),
                                     stdout=log, stderr=subprocess.STDOUT)
         if _answers_ping(proc, chosen):
             return proc, chosen
@@ -126,7 +127,7 @@ def _answers_ping(proc, port, tries=100):
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=1) as s:
                 s.sendall(b"PING\r\n")
-                if s.recv(16).startswith(b"+PONG"):
+                if s.recv(16).startswith((b"+PONG", b"-NOAUTH")):
                     return True
         except OSError:
             time.sleep(0.05)
