@@ -88,6 +88,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.body_limit = config_.body_limit;
     http.max_connections = static_cast<std::size_t>(config_.max_connections);
     http.max_per_address = static_cast<std::size_t>(config_.max_connections_per_address);
+    http.trusted_proxies = TrustedProxies(config_.trusted_proxies);
     http.request_timeout = std::chrono::seconds(config_.request_timeout_s);
     http.on_refusal = [&api](const char* cause, const std::string& address) {
         api.RefuseConnection(cause, address);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "services/config/ConfigFileFormat.h"
+#include "services/http/TrustedProxies.h"
 
 namespace talver::services {
 namespace {
@@ -87,6 +88,16 @@ const std::map<std::string, Option>& Options() {
         {"tls-key", text(&ServicesConfig::tls_key)},
         {"self-signed", text(&ServicesConfig::self_signed_dir)},
         {"node-id", text(&ServicesConfig::node_id)},
+        {"trusted-proxy",
+         {true,
+          [](ServicesConfig& c, const std::string& v) {
+              try {
+                  TrustedProxies check({v});
+              } catch (const std::invalid_argument& error) {
+                  throw ConfigError(std::string("--trusted-proxy: ") + error.what());
+              }
+              c.trusted_proxies.push_back(v);
+          }}},
         {"store",
          {true,
           [](ServicesConfig& c, const std::string& v) {
@@ -269,7 +280,7 @@ std::string ServicesUsage() {
            "         [--allocation-expiry-s N] [--token-expiry-s N] [--body-limit BYTES]\n"
            "         [--rate-per-address N] [--rate-per-token N] [--threads N]\n"
            "         [--max-connections N] [--max-connections-per-address N]\n"
-           "         [--request-timeout-s N]\n"
+           "         [--request-timeout-s N] [--trusted-proxy CIDR ...]\n"
            "         [--node-id NAME] [--config FILE]\n";
 }
 

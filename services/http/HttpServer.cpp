@@ -1,6 +1,7 @@
 #include "services/http/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>  // Boost 1.74 Asio with GCC 12 and C++20 needs it before its headers
+
+#include "services/http/ProxyHeader.h"
 
 namespace talver::services {
 namespace {
@@ -40,6 +43,7 @@ struct ServerShared {
     HttpHandler handler;
     std::size_t body_limit = 0;
     std::size_t max_per_address = 0;
+    TrustedProxies trusted;
     std::chrono::milliseconds request_timeout{0};
     std::function<void(const char*, const std::string&)> on_refusal;
     std::atomic<bool> stopping{false};
@@ -86,32 +90,26 @@ class Closable {
 template <typename Stream>
 class Session : public Closable, public std::enable_shared_from_this<Session<Stream>> {
   public:
-    // `remote` was admitted (ServerShared::Admit); the session releases it when it ends.
-    Session(Stream stream, std::shared_ptr<ServerShared> shared, std::string remote)
+    // `remote` is the TCP peer. Unless it is a trusted proxy it was admitted already
+    // (ServerShared::Admit); a trusted proxy's client is admitted once its PROXY header names
+    // it. The session releases what was admitted when it ends.
+    Session(Stream stream, std::shared_ptr<ServerShared> shared, std::string remote, bool trusted)
         : stream_(std::move(stream)),
           shared_(std::move(shared)),
           remote_(std::move(remote)),
+          admitted_(trusted ? "" : remote_),
+          trusted_(trusted),
           first_deadline_(std::chrono::steady_clock::now() + shared_->request_timeout) {}
-    ~Session() override { shared_->Release(remote_); }
+    ~Session() override {
+        if (!admitted_.empty()) shared_->Release(admitted_);
+    }
 
     void Start() {
-        if constexpr (kTls) {
-            beast::get_lowest_layer(stream_).expires_at(first_deadline_);
-            ++shared_->handshakes;
-            stream_.async_handshake(
-                ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
-                    --self->shared_->handshakes;
-                    if (!ec) {
-                        self->Read();
-                    } else {
-                        self->shared_->Refuse(ec == beast::error::timeout ? "request_timeout"
-                                                                          : "tls_handshake_failed",
-                                              self->remote_);
-                    }
-                });
-        } else {
-            Read();
+        beast::get_lowest_layer(stream_).expires_at(first_deadline_);
+        if (trusted_) {
+            return ReadProxyHeader();
         }
+        Begin({});
     }
 
     void CloseIfIdle() override {
@@ -124,6 +122,70 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
 
   private:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    // The TLS handshake (TLS) or the first request; `early` holds bytes read already.
+    void Begin(std::vector<std::uint8_t> early) {
+        if constexpr (kTls) {
+            ++shared_->handshakes;
+            early_ = std::move(early);
+            stream_.async_handshake(
+                ssl::stream_base::server, asio::buffer(early_),
+                [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                    --self->shared_->handshakes;
+                    if (!ec) {
+                        self->Read();
+                    } else {
+                        self->shared_->Refuse(ec == beast::error::timeout ? "request_timeout"
+                                                                          : "tls_handshake_failed",
+                                              self->remote_);
+                    }
+                });
+        } else {
+            auto room = buffer_.prepare(early.size());
+            asio::buffer_copy(room, asio::buffer(early));
+            buffer_.commit(early.size());
+            Read();
+        }
+    }
+
+    // A trusted proxy's connection may open with a PROXY protocol v2 header naming the
+    // client; anything else is the start of the connection itself.
+    void ReadProxyHeader() {
+        proxy_fixed_.resize(kProxyHeaderFixed);
+        asio::async_read(beast::get_lowest_layer(stream_), asio::buffer(proxy_fixed_),
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->Close(false);
+                             auto start = DecodeProxyHeaderStart(self->proxy_fixed_);
+                             if (!start) return self->Begin(std::move(self->proxy_fixed_));
+                             self->proxy_body_.resize(start->body_size);
+                             asio::async_read(beast::get_lowest_layer(self->stream_),
+                                              asio::buffer(self->proxy_body_),
+                                              [self](beast::error_code body_ec, std::size_t) {
+                                                  if (body_ec) return self->Close(false);
+                                                  self->OnProxyHeader();
+                                              });
+                         });
+    }
+
+    void OnProxyHeader() {
+        auto source = DecodeProxyHeaderSource(proxy_fixed_, proxy_body_);
+        if (!source) {
+            shared_->Refuse("bad_proxy_header", remote_);
+            return Close(false);
+        }
+        if (!source->local) {
+            remote_ = NormalAddress(source->address).value_or(source->address);
+            trusted_ = shared_->trusted.Contains(remote_);
+            if (!trusted_) {
+                if (!shared_->Admit(remote_)) {
+                    shared_->Refuse("too_many_from_address", remote_);
+                    return Close(false);
+                }
+                admitted_ = remote_;
+            }
+        }
+        Begin({});
+    }
 
     void Read() {
         if (shared_->stopping) {
@@ -173,6 +235,13 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         request.target = std::string(message.target());
         request.authorization = std::string(message[http::field::authorization]);
         request.remote_address = remote_;
+        if (trusted_) {
+            auto forwarded = message["X-Forwarded-For"];
+            if (!forwarded.empty()) {
+                request.remote_address =
+                    shared_->trusted.ClientOf(std::string(forwarded)).value_or(remote_);
+            }
+        }
         bool refused = request.body_too_large || request.malformed || request.headers_too_large;
         if (!refused) {
             request.body = std::move(message.body());
@@ -246,7 +315,10 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
 
     Stream stream_;
     std::shared_ptr<ServerShared> shared_;
-    std::string remote_;
+    std::string remote_;    // the client's address: the TCP peer's, or as its proxy says
+    std::string admitted_;  // the address counted against the per-address cap, if any
+    bool trusted_ = false;  // remote_ is a trusted proxy: its X-Forwarded-For is taken
+    std::vector<std::uint8_t> proxy_fixed_, proxy_body_, early_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> response_;
@@ -270,6 +342,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         shared_->body_limit = options.body_limit;
         shared_->on_refusal = options.on_refusal;
         shared_->max_per_address = options.max_per_address;
+        shared_->trusted = options.trusted_proxies;
         shared_->request_timeout = options.request_timeout;
         max_connections_ = options.max_connections;
         plain_ = options.plain;
@@ -324,8 +397,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
                 return;
             }
         }
-        std::string address = remote.address().to_string();
-        if (!shared_->Admit(address)) {
+        std::string address =
+            NormalAddress(remote.address().to_string()).value_or(remote.address().to_string());
+        const bool trusted = shared_->trusted.Contains(address);
+        if (!trusted && !shared_->Admit(address)) {
             shared_->Refuse("too_many_from_address", address);
             socket.close(ec);
             return;
@@ -333,13 +408,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         std::shared_ptr<Closable> session;
         if (plain_) {
             auto s = std::make_shared<Session<beast::tcp_stream>>(
-                beast::tcp_stream(std::move(socket)), shared_, address);
+                beast::tcp_stream(std::move(socket)), shared_, address, trusted);
             s->Start();
             session = s;
         } else {
             auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
                 beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), tls_),
-                shared_, address);
+                shared_, address, trusted);
             s->Start();
             session = s;
         }

@@ -13,6 +13,7 @@
 
 #include "services/config/ServicesConfig.h"
 #include "services/http/HttpExchange.h"
+#include "services/http/TrustedProxies.h"
 
 namespace boost::asio {
 class io_context;
@@ -30,6 +31,9 @@ struct HttpServerOptions {
     std::size_t body_limit = 0;           // largest body read, in bytes
     std::size_t max_connections = 10000;  // open connections; more are closed at once
     std::size_t max_per_address = 64;     // open connections from one address; more are closed
+    // Peers whose PROXY v2 header and X-Forwarded-For name the client (whose address then
+    // counts for the limits and the log); they are not held to max_per_address themselves.
+    TrustedProxies trusted_proxies;
     // Time a new connection has for its TLS handshake and its first request's headers, and an
     // open one for a request's headers once it has been idle.
     std::chrono::milliseconds request_timeout{10000};
