@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::array<std::uint8_t, 12> kSignature = {0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D,
                                                      0x0A, 0x51, 0x55, 0x49, 0x54, 0x0A};
-constexpr std::uint8_t kLocal = 0x20;   // version 2, LOCAL
-constexpr std::uint8_t kProxy = 0x21;   // version 2, PROXY
-constexpr std::uint8_t kTcp4 = 0x11;    // AF_INET, STREAM
-constexpr std::uint8_t kTcp6 = 0x21;    // AF_INET6, STREAM
+constexpr std::uint8_t kLocal = 0x20;  // version 2, LOCAL
+constexpr std::uint8_t kProxy = 0x21;  // version 2, PROXY
+constexpr std::uint8_t kTcp4 = 0x11;   // AF_INET, STREAM
+constexpr std::uint8_t kTcp6 = 0x21;   // AF_INET6, STREAM
 
 }  // namespace
 

@@ -17,10 +17,10 @@ TEST(ClientAddressTest, TrustedRangesHoldTheirAddressesOnly) {
         const char* address;
         bool inside;
     };
-    for (const Row& row : {Row{"10.1.2.3", true}, Row{"11.0.0.1", false}, Row{"192.0.2.7", true},
-                           Row{"192.0.2.8", false}, Row{"::ffff:10.9.9.9", true},
-                           Row{"2001:db8::1", true}, Row{"2001:db9::1", false},
-                           Row{"not an address", false}}) {
+    for (const Row& row :
+         {Row{"10.1.2.3", true}, Row{"11.0.0.1", false}, Row{"192.0.2.7", true},
+          Row{"192.0.2.8", false}, Row{"::ffff:10.9.9.9", true}, Row{"2001:db8::1", true},
+          Row{"2001:db9::1", false}, Row{"not an address", false}}) {
         EXPECT_EQ(trusted.Contains(row.address), row.inside) << row.address;
     }
     for (const char* bad : {"10.0.0.0/33", "10.0.0.0/", "10.0.0.0/x", "nowhere/8", "::/129"}) {
@@ -46,8 +46,8 @@ TEST(ClientAddressTest, ForwardedForNamesTheRightmostUntrustedHop) {
 }
 
 std::vector<uint8_t> Fixed(uint8_t command, uint8_t family, uint16_t length) {
-    std::vector<uint8_t> fixed = {0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51,
-                                  0x55, 0x49, 0x54, 0x0A, command, family};
+    std::vector<uint8_t> fixed = {0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D,    0x0A,
+                                  0x51, 0x55, 0x49, 0x54, 0x0A, command, family};
     fixed.push_back(static_cast<uint8_t>(length >> 8));
     fixed.push_back(static_cast<uint8_t>(length));
     return fixed;

@@ -89,6 +89,15 @@ class Services:
             raise StartError(f"talver-services: unexpected first line {line!r}{where}")
         return line
 
+    def log_text(self):
+        """What the process has logged so far (with `log`), else an empty text."""
+        if not self.log_path:
+            return ""
+        if self.log and not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, encoding="utf-8") as f:
+            return f.read()
+
     def stop(self, sig=signal.SIGTERM, seconds=10):
         """Ends the process (see stop()); returns its exit status."""
         code = stop(self.proc, sig, seconds)
