@@ -12,7 +12,9 @@ std::unique_ptr<Store> MakeStore(const ServicesConfig& config) {
     if (auto redis = config.Redis()) {
         return std::make_unique<RedisStore>(times, redis->host, redis->port,
                                             std::chrono::seconds(config.token_expiry_s),
-                                            redis->user, redis->password);
+                                            redis->user, redis->password,
+                                            // the API threads, the renewer, the health check
+                                            static_cast<std::size_t>(config.threads) + 2);
     }
     return std::make_unique<MemoryStore>(times);
 }

@@ -2,7 +2,8 @@
 // The store shared by several talver-services processes: records live in Redis, and expire
 // through Redis's own key expiry. Lobbies and allocations are JSON values changed under
 // WATCH/MULTI/EXEC, so two processes never lose each other's changes; a join code is used up
-// with GETDEL, so exactly one client gets it. One connection, guarded by a mutex.
+// with GETDEL, so exactly one client gets it. A pool of connections (RedisPool): each call
+// leases one, so that threads do not queue behind one connection.
 //
 // Keys (prefix "talver:"): token:T → player id; lobby:ID → lobby JSON; lobbies → sorted set
 // of lobby ids by creation time; player:P → the lobby P is in; alloc:ID → allocation JSON;
@@ -14,6 +15,7 @@
 #include <mutex>
 
 #include "services/store/RedisConnection.h"
+#include "services/store/RedisPool.h"
 #include "services/store/Store.h"
 
 namespace talver::services {
@@ -24,7 +26,7 @@ class RedisStore : public Store {
     // empty) and checks it answers. Throws StoreError when not.
     RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
                std::chrono::seconds player_ttl, const std::string& user = "",
-               const std::string& password = "");
+               const std::string& password = "", std::size_t connections = 4);
 
     void PutToken(const std::string& token, const std::string& player_id, std::chrono::seconds ttl,
                   const std::string& owner) override;
@@ -59,24 +61,25 @@ class RedisStore : public Store {
     using Commands = std::vector<std::vector<std::string>>;
     // Runs `change` on the value of `key` (nullopt when absent) under WATCH; the commands it
     // returns run in MULTI/EXEC, and the whole is retried when another client changed `key`
-    // meanwhile. No commands: nothing is written. Mutex held.
-    void Transact(const std::string& key,
+    // meanwhile. No commands: nothing is written. On `redis`, leased by the caller.
+    void Transact(RedisConnection& redis, const std::string& key,
                   const std::function<Commands(const std::optional<std::string>&)>& change);
     // Transact on lobby `id` for its host only: `change` sees the lobby and returns the
     // commands to run; not found or not the host writes nothing. Returns the status and the
-    // lobby as `change` left it. Mutex held.
-    LobbyResult TransactAsHost(const std::string& id, const std::string& player_id,
+    // lobby as `change` left it. On `redis`, leased by the caller.
+    LobbyResult TransactAsHost(RedisConnection& redis, const std::string& id,
+                               const std::string& player_id,
                                const std::function<Commands(LobbyRecord&)>& change);
-    std::optional<std::string> Get(const std::string& key);
-    // Takes `player_id` out of the lobby it is in; a host leaving deletes it. Mutex held.
-    void LeaveLobby(const std::string& player_id);
-    void RemoveLobby(const std::string& id);
+    std::optional<std::string> Get(RedisConnection& redis, const std::string& key);
+    // Takes `player_id` out of the lobby it is in; a host leaving deletes it. On `redis`, leased by
+    // the caller.
+    void LeaveLobby(RedisConnection& redis, const std::string& player_id);
+    void RemoveLobby(RedisConnection& redis, const std::string& id);
     std::string Ms(std::chrono::milliseconds ttl) const { return std::to_string(ttl.count()); }
 
     StoreTimes times_;
     std::chrono::seconds player_ttl_;
-    std::mutex mutex_;
-    RedisConnection redis_;
+    RedisPool pool_;
 };
 
 }  // namespace talver::services
