@@ -151,7 +151,12 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
             413, "body_too_large",
             "the body is over " + std::to_string(settings_.config.body_limit) + " bytes");
     }
-    if (!per_address_.Allow(request.remote_address)) {
+    // The routes a balancer and a scraper call are counted here only: they must answer
+    // whatever the store does.
+    const bool shared =
+        found == nullptr || (found->handler != &Api::Health && found->handler != &Api::MetricsText);
+    if (!Allow(per_address_, "addr:", request.remote_address, settings_.config.rate_per_address,
+               shared)) {
         throw ApiError(429, "rate_limited_address", "too many requests from this address");
     }
     if (found == nullptr) {
@@ -162,7 +167,7 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     }
     if (found->needs_token) {
         player = Authenticate(request);
-        if (!per_token_.Allow(player)) {
+        if (!Allow(per_token_, "player:", player, settings_.config.rate_per_token, true)) {
             throw ApiError(429, "rate_limited_token", "too many requests with this token");
         }
     }
@@ -170,6 +175,18 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     Matches(found->pattern, parts, params);
     ApiCall call{request, std::move(params), player};
     return (this->*(found->handler))(call);
+}
+
+bool Api::Allow(KeyedRateLimiter& local, const char* kind, const std::string& key, double rate,
+                bool shared) {
+    if (shared && store_.SharesRateLimits() && (health_ == nullptr || health_->Up())) {
+        try {
+            return static_cast<double>(store_.CountInWindow(kind + key)) <= rate;
+        } catch (const StoreError&) {
+            // counted here instead, until the store is back
+        }
+    }
+    return local.Allow(key);
 }
 
 std::string Api::Authenticate(const HttpRequest& request) {

@@ -125,6 +125,16 @@ void RedisStore::PutToken(const std::string& token, const std::string& player_id
     }
 }
 
+std::int64_t RedisStore::CountInWindow(const std::string& key) {
+    // One key per key and second, gone two seconds later; one round trip.
+    static const std::string kScript =
+        "local n = redis.call('INCR', KEYS[1]) "
+        "if n == 1 then redis.call('PEXPIRE', KEYS[1], 2000) end return n";
+    const std::string window = std::to_string(WallNowMs() / 1000);
+    auto lease = pool_.Take();
+    return (*lease).Command({"EVAL", kScript, "1", kPrefix + "rate:" + key + ":" + window}).integer;
+}
+
 void RedisStore::Ping() {
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;

@@ -56,6 +56,8 @@ class RedisStore : public Store {
     std::size_t CountAllocations() override;
     std::size_t CountTokens() override;
     void Ping() override;
+    bool SharesRateLimits() const override { return true; }
+    std::int64_t CountInWindow(const std::string& key) override;
 
   private:
     using Commands = std::vector<std::vector<std::string>>;

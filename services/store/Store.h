@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +111,12 @@ class Store {
     // Counts, for the metrics.
     virtual std::size_t CountLobbies() = 0;
     virtual std::size_t CountAllocations() = 0;
+    // Rate limits. A store that several processes share counts them for all: then
+    // SharesRateLimits() is true and CountInWindow returns how many times `key` was counted in
+    // the current one-second window, this time included.
+    virtual bool SharesRateLimits() const { return false; }
+    virtual std::int64_t CountInWindow(const std::string& /*key*/) { return 0; }
+
     // Returns when the store answers; throws StoreError when it cannot be reached.
     virtual void Ping() = 0;
     // Returns how many tokens are held (0 when the store cannot count them cheaply).

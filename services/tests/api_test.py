@@ -424,11 +424,11 @@ def suite_rate_limits(binary, work_dir, store_args):
                         store_args + ["--rate-per-address", "5", "--rate-per-token", "1000"])
     try:
         client = services.client()
-        statuses = [client.call("GET", "/healthz", token=None)[0] for _ in range(30)]
-        check(429 in statuses and statuses[0] == 200, f"per address: {statuses}")
-        check(client.call("GET", "/healthz", token=None)[0] in (200, 429), "still serving")
+        statuses = [client.call("GET", "/v1/nothing", token=None)[0] for _ in range(30)]
+        check(429 in statuses and statuses[0] == 404, f"per address: {statuses}")
+        check(client.call("GET", "/v1/nothing", token=None)[0] in (404, 429), "still serving")
         time.sleep(1.1)
-        check(client.call("GET", "/healthz", token=None)[0] == 200, "the bucket refills")
+        check(client.call("GET", "/v1/nothing", token=None)[0] == 404, "the bucket refills")
     finally:
         check(services.stop() == 0, "limits process exit status")
     services = Services(binary, work_dir, "token-limits",
@@ -443,6 +443,25 @@ def suite_rate_limits(binary, work_dir, store_args):
               "429s are counted")
     finally:
         check(services.stop() == 0, "token-limits process exit status")
+
+
+def suite_shared_rate_limits(binary, work_dir, store_args):
+    """With Redis the address's budget holds across processes: two processes together allow
+    what one does."""
+    limits = store_args + ["--rate-per-address", "5", "--rate-per-token", "1000"]
+    one = Services(binary, work_dir, "shared-limits-one", limits)
+    two = Services(binary, work_dir, "shared-limits-two", limits)
+    try:
+        clients = [one.client(), two.client()]
+        for client in clients:
+            client.call("GET", "/healthz", token=None)  # connected: no handshake in the window
+        time.sleep(1.02 - time.time() % 1)  # the budget's window is the wall clock's second
+        first = [clients[0].call("GET", "/v1/nothing", token=None)[0] for _ in range(6)]
+        then = [clients[1].call("GET", "/v1/nothing", token=None)[0] for _ in range(3)]
+        check(first.count(404) == 5 and then == [429, 429, 429],
+              f"the limit holds across processes: {first} then {then}")
+    finally:
+        check(one.stop() == 0 and two.stop() == 0, "shared-limits processes exit status")
 
 
 def suite_connections(binary, work_dir, store_args):
@@ -674,6 +693,7 @@ def case_redis(binary, work_dir):
         finally:
             short.stop()
         suite_rate_limits(binary, work_dir, store)
+        suite_shared_rate_limits(binary, work_dir, store)
         suite_process(binary, work_dir, store)
         suite_restarted_redis(binary, work_dir)
         suite_redis_password(binary, work_dir)
