@@ -39,7 +39,7 @@ def lobby_ratio(services, store, seconds):
 
 def relay_ratios(bench):
     out = subprocess.run([bench, "--benchmark_filter=^(RawUdpForwarderRoundTrip|RelayRoundTrip|"
-                          "CoturnRoundTrip)$", "--benchmark_format=json"],
+                          "CoturnRoundTrip)/", "--benchmark_format=json"],
                          capture_output=True, text=True, check=True).stdout
     runs = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}
     return (runs.get("RelayRoundTrip", {}).get("ratio_to_raw"),
