@@ -155,8 +155,20 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     // whatever the store does.
     const bool shared =
         found == nullptr || (found->handler != &Api::Health && found->handler != &Api::MetricsText);
-    if (!Allow(per_address_, "addr:", request.remote_address, settings_.config.rate_per_address,
-               shared)) {
+    std::optional<RequestCount> counted;
+    if (shared && store_.SharesRateLimits() && (health_ == nullptr || health_->Up())) {
+        try {
+            const bool token = found != nullptr && found->needs_token;
+            counted = store_.CountRequest(request.remote_address,
+                                          token ? BearerToken(request).value_or("") : "");
+        } catch (const StoreError&) {
+            // counted here instead, until the store is back
+        }
+    }
+    const bool address_allowed =
+        counted ? static_cast<double>(counted->address) <= settings_.config.rate_per_address
+                : per_address_.Allow(request.remote_address);
+    if (!address_allowed) {
         throw ApiError(429, "rate_limited_address", "too many requests from this address");
     }
     if (found == nullptr) {
@@ -166,8 +178,12 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
         throw ApiError(404, "unknown_route", "no such route");
     }
     if (found->needs_token) {
-        player = Authenticate(request);
-        if (!Allow(per_token_, "player:", player, settings_.config.rate_per_token, true)) {
+        const bool known = counted && counted->player;
+        player = known ? *counted->player : Authenticate(request);
+        const bool player_allowed =
+            known ? static_cast<double>(counted->player_requests) <= settings_.config.rate_per_token
+                  : per_token_.Allow(player);
+        if (!player_allowed) {
             throw ApiError(429, "rate_limited_token", "too many requests with this token");
         }
     }
@@ -177,28 +193,24 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     return (this->*(found->handler))(call);
 }
 
-bool Api::Allow(KeyedRateLimiter& local, const char* kind, const std::string& key, double rate,
-                bool shared) {
-    if (shared && store_.SharesRateLimits() && (health_ == nullptr || health_->Up())) {
-        try {
-            return static_cast<double>(store_.CountInWindow(kind + key)) <= rate;
-        } catch (const StoreError&) {
-            // counted here instead, until the store is back
-        }
+std::optional<std::string> Api::BearerToken(const HttpRequest& request) {
+    const std::string prefix = "Bearer ";
+    if (request.authorization.rfind(prefix, 0) != 0 ||
+        request.authorization.size() > prefix.size() + 256) {
+        return std::nullopt;
     }
-    return local.Allow(key);
+    return request.authorization.substr(prefix.size());
 }
 
 std::string Api::Authenticate(const HttpRequest& request) {
-    const std::string prefix = "Bearer ";
     if (request.authorization.empty()) {
         throw ApiError(401, "no_token", "Authorization: Bearer TOKEN is needed");
     }
-    if (request.authorization.rfind(prefix, 0) != 0 ||
-        request.authorization.size() > prefix.size() + 256) {
+    auto token = BearerToken(request);
+    if (!token) {
         throw ApiError(401, "bad_token", "the token is not valid");
     }
-    auto player = store_.PlayerForToken(request.authorization.substr(prefix.size()));
+    auto player = store_.PlayerForToken(*token);
     if (!player) {
         throw ApiError(401, "bad_token", "the token is not valid");
     }

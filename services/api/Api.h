@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,11 +54,9 @@ class Api {
 
     // Returns the answer; throws ApiError for a refusal. Sets `label` to the route's label.
     HttpResponse Dispatch(const HttpRequest& request, std::string& label, std::string& player);
-    // Returns whether `key` may make one more request at `rate` a second: counted in the store
-    // when it is shared by several processes (and `shared`, and the store is up), else in
-    // `local`.
-    bool Allow(KeyedRateLimiter& local, const char* kind, const std::string& key, double rate,
-               bool shared);
+    // Returns the token of the request's Authorization header, nullopt when it is not a
+    // Bearer token of at most 256 characters.
+    static std::optional<std::string> BearerToken(const HttpRequest& request);
     // Returns the player the request's token signs in; throws ApiError 401 otherwise.
     std::string Authenticate(const HttpRequest& request);
     // Returns whether a refusal of `cause` is logged now; otherwise counts it held back. When

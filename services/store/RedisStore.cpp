@@ -125,14 +125,30 @@ void RedisStore::PutToken(const std::string& token, const std::string& player_id
     }
 }
 
-std::int64_t RedisStore::CountInWindow(const std::string& key) {
-    // One key per key and second, gone two seconds later; one round trip.
-    static const std::string kScript =
-        "local n = redis.call('INCR', KEYS[1]) "
-        "if n == 1 then redis.call('PEXPIRE', KEYS[1], 2000) end return n";
+RequestCount RedisStore::CountRequest(const std::string& address, const std::string& token) {
+    // Keys per address or player and second, gone two seconds later; one round trip.
+    static const std::string kScript = R"(
+local n = redis.call('INCR', KEYS[1])
+if n == 1 then redis.call('PEXPIRE', KEYS[1], 2000) end
+if ARGV[1] == '' then return {n} end
+local p = redis.call('GET', ARGV[2] .. ARGV[1])
+if not p then return {n} end
+local k = ARGV[3] .. p .. ':' .. ARGV[4]
+local m = redis.call('INCR', k)
+if m == 1 then redis.call('PEXPIRE', k, 2000) end
+return {n, p, m})";
     const std::string window = std::to_string(WallNowMs() / 1000);
     auto lease = pool_.Take();
-    return (*lease).Command({"EVAL", kScript, "1", kPrefix + "rate:" + key + ":" + window}).integer;
+    RedisReply reply =
+        (*lease).Command({"EVAL", kScript, "1", kPrefix + "rate:addr:" + address + ":" + window,
+                          token, kPrefix + "token:", kPrefix + "rate:player:", window});
+    RequestCount count;
+    if (!reply.elements.empty()) count.address = reply.elements[0].integer;
+    if (reply.elements.size() == 3) {
+        count.player = reply.elements[1].text;
+        count.player_requests = reply.elements[2].integer;
+    }
+    return count;
 }
 
 void RedisStore::Ping() {

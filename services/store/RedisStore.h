@@ -57,7 +57,7 @@ class RedisStore : public Store {
     std::size_t CountTokens() override;
     void Ping() override;
     bool SharesRateLimits() const override { return true; }
-    std::int64_t CountInWindow(const std::string& key) override;
+    RequestCount CountRequest(const std::string& address, const std::string& token) override;
 
   private:
     using Commands = std::vector<std::vector<std::string>>;

@@ -37,6 +37,13 @@ struct StoreTimes {
                                         // expiring is dropped for a new one
 };
 
+// One request counted against the shared rate limits.
+struct RequestCount {
+    std::int64_t address = 0;           // requests of the address in this window, this one too
+    std::optional<std::string> player;  // the player the token signs in, if it does
+    std::int64_t player_requests = 0;   // that player's requests in this window
+};
+
 // What a lobby operation came to.
 enum class LobbyStatus {
     kOk,        // done
@@ -112,10 +119,14 @@ class Store {
     virtual std::size_t CountLobbies() = 0;
     virtual std::size_t CountAllocations() = 0;
     // Rate limits. A store that several processes share counts them for all: then
-    // SharesRateLimits() is true and CountInWindow returns how many times `key` was counted in
-    // the current one-second window, this time included.
+    // SharesRateLimits() is true and CountRequest counts one request from `address` and, when
+    // `token` (may be empty) signs a player in, one of that player, in the current one-second
+    // window, in one round trip.
     virtual bool SharesRateLimits() const { return false; }
-    virtual std::int64_t CountInWindow(const std::string& /*key*/) { return 0; }
+    virtual RequestCount CountRequest(const std::string& /*address*/,
+                                      const std::string& /*token*/) {
+        return {};
+    }
 
     // Returns when the store answers; throws StoreError when it cannot be reached.
     virtual void Ping() = 0;
