@@ -5,6 +5,7 @@
 // thread; the HTTP API runs on another), reads allocations from the shared store and counts
 // what it does in the shared metrics.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -32,6 +33,7 @@ struct RelayContext {
     const StoreHealth* store_health = nullptr;  // binds are refused at once while it is down
     Metrics* metrics = nullptr;                 // relay datagrams, bytes and refusals by cause
     std::ostream* log = nullptr;  // structured log lines (refusals, once per interval)
+    std::chrono::milliseconds renew_every{15000};  // allocations in use are renewed this often
 };
 
 class RelayService {
