@@ -544,7 +544,20 @@ def suite_process(binary, work_dir, store_args):
     check(plain.scheme == "http", "plain scheme")
     client = plain.client().sign_in()
     client.expect("POST", "/v1/lobbies/query", 200, QUERY)  # an idle keep-alive connection
+    # A request in flight at SIGTERM: its headers are in, its body comes after the signal.
+    busy = socket.create_connection(("127.0.0.1", plain.api_port), timeout=10)
+    busy.sendall(b"POST /v1/auth/anonymous HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{")
+    time.sleep(0.2)  # the headers are read
     start = time.time()
+    plain.proc.send_signal(signal.SIGTERM)
+    time.sleep(0.2)  # the server is stopping
+    busy.sendall(b"}")
+    answer = b""
+    while chunk := busy.recv(65536):
+        answer += chunk
+    busy.close()
+    check(answer.startswith(b"HTTP/1.1 200") and b"Connection: close" in answer,
+          f"a request in flight at SIGTERM is answered with Connection: close: {answer[:200]!r}")
     check(plain.stop() == 0, "exit status after SIGTERM")
     check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
     named = Services(binary, work_dir, "relay-host",
