@@ -128,10 +128,19 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
             }
         });
     };
+    // A second signal while shutting down changes nothing: the goodbye is under way.
+    std::function<void()> ignore_repeats = [&] {
+        signals.async_wait([&](const boost::system::error_code& ec, int) {
+            if (!ec) {
+                ignore_repeats();
+            }
+        });
+    };
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec) {
             return;
         }
+        ignore_repeats();
         log << "{\"event\":\"shutdown\",\"signal\":" << signal << "}" << std::endl;
         server.Stop();
         asio::post(relay_io, [&relay] { relay->Stop(); });

@@ -558,6 +558,10 @@ def suite_process(binary, work_dir, store_args):
     busy.close()
     check(answer.startswith(b"HTTP/1.1 200") and b"Connection: close" in answer,
           f"a request in flight at SIGTERM is answered with Connection: close: {answer[:200]!r}")
+    try:
+        plain.proc.wait(timeout=10)  # it goes by itself: a second signal could come too late
+    except subprocess.TimeoutExpired:
+        pass
     check(plain.stop() == 0, "exit status after SIGTERM")
     check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
     named = Services(binary, work_dir, "relay-host",
