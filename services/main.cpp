@@ -1,5 +1,6 @@
 // talver-services: the lobby API and the relay of Talver in one process.
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    std::signal(SIGPIPE, SIG_IGN);  // a store connection the peer closed fails, never kills
     ServicesConfig config;
     try {
         config = ParseServicesConfig(args);

@@ -13,6 +13,11 @@ bool IsClientHello(std::span<const uint8_t> d) {
            d[4] == 0 && d[kRecordHeader] == kClientHello;
 }
 
+// Returns the epoch of `datagram`'s first record (0 before ChangeCipherSpec).
+uint16_t Epoch(std::span<const uint8_t> d) {
+    return d.size() >= kRecordHeader ? static_cast<uint16_t>(d[3] << 8 | d[4]) : 0;
+}
+
 std::string IpKey(const PeerAddress& p) {
     auto ip = p.Ip();
     return {ip.begin(), ip.end()};
@@ -40,12 +45,18 @@ void DtlsServer::Receive(const PeerAddress& from, std::span<const uint8_t> datag
     secret_.Rotate(now);
     auto it = sessions_.find(from);
     if (it != sessions_.end() && !(it->second->established && IsClientHello(datagram))) {
-        DtlsSession& session = *it->second->session;
-        const uint64_t before = session.Stats().refused_records + session.Stats().refused_malformed;
-        session.Receive(datagram, now);
-        stats_.refused_records +=
-            session.Stats().refused_records + session.Stats().refused_malformed - before;
-        Settle(it);
+        // While a replacement handshakes, its records (epoch 0, or ones the established
+        // session refuses) go to it.
+        if (replacing_.count(from) == 0) {
+            Feed(it, datagram, now);
+            return;
+        }
+        if (Epoch(datagram) != 0 && Feed(it, datagram, now)) return;
+        auto next = replacing_.find(from);  // Feed may have ended the session and promoted it
+        if (next != replacing_.end()) {
+            next->second->session->Receive(datagram, now);
+            SettleReplacement(next);
+        }
         return;
     }
     DtlsListener::Outcome outcome = listener_.Listen(datagram, from);
@@ -55,8 +66,58 @@ void DtlsServer::Receive(const PeerAddress& from, std::span<const uint8_t> datag
         out_.push_back({from, std::move(*outcome.reply)});
     }
     if (!outcome.accepted) return;
-    if (it != sessions_.end()) Remove(it, "the client started a new session");
+    if (it != sessions_.end()) return BeginReplacement(from, std::move(outcome.accepted), now);
     Accept(from, std::move(outcome.accepted), now);
+}
+
+bool DtlsServer::Feed(Map::iterator it, std::span<const uint8_t> datagram, TimePoint now) {
+    DtlsSession& session = *it->second->session;
+    const uint64_t before = session.Stats().refused_records + session.Stats().refused_malformed;
+    session.Receive(datagram, now);
+    const uint64_t refused =
+        session.Stats().refused_records + session.Stats().refused_malformed - before;
+    stats_.refused_records += refused;
+    Settle(it);
+    return refused == 0;
+}
+
+void DtlsServer::BeginReplacement(const PeerAddress& from, SslPtr accepted, TimePoint now) {
+    ++stats_.replacements_begun;
+    replacing_.erase(from);  // a newer hello from the address wins over an older one
+    if (handshaking_.size() + replacing_.size() >= config_.max_handshakes) {
+        ++stats_.refused_handshakes;
+        return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->session = std::make_unique<DtlsSession>(std::move(accepted), config_.session);
+    entry->started = now;
+    auto next = replacing_.emplace(from, std::move(entry)).first;
+    next->second->session->Start(now);
+    SettleReplacement(next);
+}
+
+void DtlsServer::SettleReplacement(Map::iterator next) {
+    const PeerAddress peer = next->first;
+    Entry& entry = *next->second;
+    Drain(peer, *entry.session);
+    while (auto event = entry.session->PollEvent()) {
+        if (event->kind != DtlsEventKind::HandshakeDone) {
+            ++stats_.handshake_failures;
+            replacing_.erase(next);  // the established session goes on
+            return;
+        }
+        entry.established = true;
+        std::unique_ptr<Entry> owned = std::move(next->second);
+        replacing_.erase(next);
+        if (auto old = sessions_.find(peer); old != sessions_.end()) {
+            Remove(old, "the client started a new session");
+        }
+        ++stats_.sessions_replaced;
+        auto it = sessions_.emplace(peer, std::move(owned)).first;
+        ++per_ip_[IpKey(peer)];
+        events_.push_back({DtlsServerEventKind::Established, peer, {}, {}});
+        return Settle(it);
+    }
 }
 
 bool DtlsServer::WithinLimits(const PeerAddress& from) {
@@ -64,7 +125,7 @@ bool DtlsServer::WithinLimits(const PeerAddress& from) {
         ++stats_.refused_sessions;
         return false;
     }
-    if (handshaking_.size() >= config_.max_handshakes) {
+    if (handshaking_.size() + replacing_.size() >= config_.max_handshakes) {
         ++stats_.refused_handshakes;
         return false;
     }
@@ -133,6 +194,13 @@ void DtlsServer::Remove(Map::iterator it, const std::string& ended_reason) {
     auto count = per_ip_.find(IpKey(peer));
     if (count != per_ip_.end() && --count->second == 0) per_ip_.erase(count);
     sessions_.erase(it);
+    if (auto next = replacing_.find(peer); next != replacing_.end()) {
+        // The handshake that was to replace the session now stands on its own.
+        sessions_.emplace(peer, std::move(next->second));
+        replacing_.erase(next);
+        handshaking_.insert(peer);
+        ++per_ip_[IpKey(peer)];
+    }
 }
 
 bool DtlsServer::Write(const PeerAddress& to, std::span<const uint8_t> plaintext) {
@@ -180,6 +248,10 @@ std::optional<TimePoint> DtlsServer::NextDeadline() const {
         earlier(entry.started + config_.handshake_timeout);
         if (auto deadline = entry.session->NextDeadline()) earlier(*deadline);
     }
+    for (const auto& [peer, entry] : replacing_) {
+        earlier(entry->started + config_.handshake_timeout);
+        if (auto deadline = entry->session->NextDeadline()) earlier(*deadline);
+    }
     return next;
 }
 
@@ -196,6 +268,22 @@ void DtlsServer::OnTimer(TimePoint now) {
         }
         it->second->session->OnTimer(now);
         Settle(it);
+    }
+    const std::vector<PeerAddress> replacing = [this] {
+        std::vector<PeerAddress> peers;
+        for (const auto& [peer, entry] : replacing_) peers.push_back(peer);
+        return peers;
+    }();
+    for (const PeerAddress& peer : replacing) {
+        auto next = replacing_.find(peer);
+        if (next == replacing_.end()) continue;
+        if (now >= next->second->started + config_.handshake_timeout) {
+            ++stats_.handshake_timeouts;
+            replacing_.erase(next);
+            continue;
+        }
+        next->second->session->OnTimer(now);
+        SettleReplacement(next);
     }
 }
 

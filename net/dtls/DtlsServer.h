@@ -7,10 +7,11 @@
 // to the address it names, and calls OnTimer at NextDeadline().
 //
 // Events: Established when a session's handshake completes; Record for every plaintext
-// record; Ended when an established session closes, fails or is replaced (a client that
-// restarts on the same address proves the address again with a cookie and gets a new
-// session). Sessions that never complete the handshake within `handshake_timeout` are
-// dropped silently.
+// record; Ended when an established session closes, fails or is replaced. A client that
+// restarts on the same address proves the address again with a cookie and gets a new session,
+// but only once that new handshake completes: until then the established session goes on, so
+// that a captured ClientHello replayed from a spoofed source ends nothing. Sessions that never
+// complete the handshake within `handshake_timeout` are dropped silently.
 
 #include <deque>
 #include <memory>
@@ -61,6 +62,8 @@ struct DtlsServerStats {
     uint64_t handshake_failures = 0;  // handshakes that failed
     uint64_t handshake_timeouts = 0;  // handshakes that did not finish in time
     uint64_t refused_records = 0;     // records OpenSSL dropped (forged, replayed, garbage)
+    uint64_t replacements_begun = 0;  // cookie-verified hellos from an established address
+    uint64_t sessions_replaced = 0;   // of those, handshakes that completed and replaced it
 };
 
 class DtlsServer {
@@ -98,6 +101,8 @@ class DtlsServer {
 
     // Returns the number of sessions (handshaking or established).
     size_t Sessions() const { return sessions_.size(); }
+    // Returns the number of handshakes in progress (new sessions and replacements).
+    size_t Handshakes() const { return handshaking_.size() + replacing_.size(); }
     // Returns the number of sessions from `ip` (PeerAddress::Ip()).
     size_t SessionsFrom(std::span<const uint8_t> ip) const;
     const DtlsServerStats& Stats() const { return stats_; }
@@ -108,6 +113,10 @@ class DtlsServer {
     using Map = std::unordered_map<PeerAddress, std::unique_ptr<Entry>, PeerAddressHash>;
 
     void Accept(const PeerAddress& from, SslPtr accepted, TimePoint now);
+    void BeginReplacement(const PeerAddress& from, SslPtr accepted, TimePoint now);
+    // Gives `datagram` to the established session `it`; returns whether it took it.
+    bool Feed(Map::iterator it, std::span<const uint8_t> datagram, TimePoint now);
+    void SettleReplacement(Map::iterator next);
     bool WithinLimits(const PeerAddress& from);
     void Settle(Map::iterator it);
     void Remove(Map::iterator it, const std::string& ended_reason);
@@ -116,7 +125,8 @@ class DtlsServer {
     DtlsServerConfig config_;
     DtlsCookieSecret secret_;
     DtlsListener listener_;
-    Map sessions_;                                                  // by source address
+    Map sessions_;   // by source address
+    Map replacing_;  // handshakes that replace an established session once they complete
     std::unordered_set<PeerAddress, PeerAddressHash> handshaking_;  // not yet established
     std::unordered_map<std::string, size_t> per_ip_;                // sessions by IP address
     std::deque<Outgoing> out_;

@@ -189,6 +189,40 @@ TEST(DtlsServer, AClientThatRestartsOnItsAddressGetsANewSession) {
     EXPECT_EQ(events[0].kind, DtlsServerEventKind::Ended);
     EXPECT_EQ(events[1].kind, DtlsServerEventKind::Established);
     EXPECT_EQ(h.server.Sessions(), 1u);
+    EXPECT_EQ(h.server.Stats().sessions_replaced, 1u);
+}
+
+TEST(DtlsServer, AReplayedHelloFromAnEstablishedAddressEndsNothing) {
+    DtlsServerHarness h;
+    std::vector<std::vector<uint8_t>> hellos;  // what the client sent before it was answered
+    h.tap = [&](bool to_server, const PeerAddress&, const std::vector<uint8_t>& d) {
+        if (to_server && d.size() > 13 && d[0] == 22 && d[13] == 1) hellos.push_back(d);
+    };
+    DtlsSession& a = h.AddClient(kA);
+    h.Pump();
+    h.tap = nullptr;
+    ASSERT_TRUE(a.Established());
+    ASSERT_EQ(hellos.size(), 2u);  // without and with the cookie
+    h.Events();
+    // The hello with its cookie, sent again from the client's address: the server begins a
+    // handshake the spoofer cannot finish, and the genuine session goes on.
+    h.server.Receive(kA, hellos[1], h.now);
+    while (h.server.PollDatagram()) {
+    }
+    EXPECT_EQ(h.server.Stats().replacements_begun, 1u);
+    const std::vector<uint8_t> payload = {1, 2, 3};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(a.Write(payload));
+        h.Pump();
+        const auto events = h.Events();
+        ASSERT_EQ(events.size(), 1u) << "round " << round;
+        EXPECT_EQ(events[0].kind, DtlsServerEventKind::Record);
+        EXPECT_EQ(events[0].record, payload);
+        for (int i = 0; i < 11; ++i) h.Advance(1s);  // the replacement runs out of time
+    }
+    EXPECT_EQ(h.server.Stats().sessions_replaced, 0u);
+    EXPECT_EQ(h.server.Stats().handshake_timeouts, 1u);
+    EXPECT_EQ(h.server.Sessions(), 1u);
 }
 
 TEST(DtlsServer, LimitsSessionsPerIpAddress) {

@@ -9,6 +9,7 @@
 #include "services/api/RandomIds.h"
 #include "services/metrics/Metrics.h"
 #include "services/store/Store.h"
+#include "services/store/StoreHealth.h"
 
 namespace talver::services {
 namespace {
@@ -53,7 +54,8 @@ bool Matches(const std::vector<std::string>& pattern, const std::vector<std::str
 
 // Refusals that a flood repeats: logged once per cause and interval.
 bool IsFloodable(int status) {
-    return status == 400 || status == 401 || status == 405 || status == 413 || status == 429;
+    return status == 400 || status == 401 || status == 405 || status == 413 || status == 429 ||
+           status == 431;
 }
 
 std::string JsonText(const std::string& text) {
@@ -62,11 +64,13 @@ std::string JsonText(const std::string& text) {
 
 }  // namespace
 
-Api::Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log)
+Api::Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log,
+         const StoreHealth* health)
     : settings_(settings),
       store_(store),
       metrics_(metrics),
       log_(log),
+      health_(health),
       lobbies_(store),
       relay_(store, settings.relay),
       per_address_(settings.config.rate_per_address),
@@ -139,12 +143,32 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     if (request.malformed) {
         throw ApiError(400, "malformed_http", "the request is not well-formed HTTP");
     }
+    if (request.headers_too_large) {
+        throw ApiError(431, "headers_too_large", "the request's headers are too large");
+    }
     if (request.body_too_large) {
         throw ApiError(
             413, "body_too_large",
             "the body is over " + std::to_string(settings_.config.body_limit) + " bytes");
     }
-    if (!per_address_.Allow(request.remote_address)) {
+    // The routes a balancer and a scraper call are counted here only: they must answer
+    // whatever the store does.
+    const bool shared =
+        found == nullptr || (found->handler != &Api::Health && found->handler != &Api::MetricsText);
+    std::optional<RequestCount> counted;
+    if (shared && store_.SharesRateLimits() && (health_ == nullptr || health_->Up())) {
+        try {
+            const bool token = found != nullptr && found->needs_token;
+            counted = store_.CountRequest(request.remote_address,
+                                          token ? BearerToken(request).value_or("") : "");
+        } catch (const StoreError&) {
+            // counted here instead, until the store is back
+        }
+    }
+    const bool address_allowed =
+        counted ? static_cast<double>(counted->address) <= settings_.config.rate_per_address
+                : per_address_.Allow(request.remote_address);
+    if (!address_allowed) {
         throw ApiError(429, "rate_limited_address", "too many requests from this address");
     }
     if (found == nullptr) {
@@ -154,8 +178,12 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
         throw ApiError(404, "unknown_route", "no such route");
     }
     if (found->needs_token) {
-        player = Authenticate(request);
-        if (!per_token_.Allow(player)) {
+        const bool known = counted && counted->player;
+        player = known ? *counted->player : Authenticate(request);
+        const bool player_allowed =
+            known ? static_cast<double>(counted->player_requests) <= settings_.config.rate_per_token
+                  : per_token_.Allow(player);
+        if (!player_allowed) {
             throw ApiError(429, "rate_limited_token", "too many requests with this token");
         }
     }
@@ -165,31 +193,42 @@ HttpResponse Api::Dispatch(const HttpRequest& request, std::string& label, std::
     return (this->*(found->handler))(call);
 }
 
-std::string Api::Authenticate(const HttpRequest& request) {
+std::optional<std::string> Api::BearerToken(const HttpRequest& request) {
     const std::string prefix = "Bearer ";
+    if (request.authorization.rfind(prefix, 0) != 0 ||
+        request.authorization.size() > prefix.size() + 256) {
+        return std::nullopt;
+    }
+    return request.authorization.substr(prefix.size());
+}
+
+std::string Api::Authenticate(const HttpRequest& request) {
     if (request.authorization.empty()) {
         throw ApiError(401, "no_token", "Authorization: Bearer TOKEN is needed");
     }
-    if (request.authorization.rfind(prefix, 0) != 0 ||
-        request.authorization.size() > prefix.size() + 256) {
+    auto token = BearerToken(request);
+    if (!token) {
         throw ApiError(401, "bad_token", "the token is not valid");
     }
-    auto player = store_.PlayerForToken(request.authorization.substr(prefix.size()));
+    auto player = store_.PlayerForToken(*token);
     if (!player) {
         throw ApiError(401, "bad_token", "the token is not valid");
     }
     return *player;
 }
 
-HttpResponse Api::SignIn(const ApiCall&) {
+HttpResponse Api::SignIn(const ApiCall& call) {
     std::string token = RandomHex(32);
     std::string player = RandomHex(12);
     std::chrono::seconds ttl(settings_.config.token_expiry_s);
-    store_.PutToken(token, player, ttl);
+    store_.PutToken(token, player, ttl, call.request.remote_address);
     return JsonReply(200, {{"token", token}, {"playerId", player}, {"expiresIn", ttl.count()}});
 }
 
 HttpResponse Api::Health(const ApiCall&) {
+    if (health_ != nullptr && !health_->Up()) {
+        return {503, "text/plain", "store unreachable\n"};
+    }
     return {200, "text/plain", "ok\n"};
 }
 
@@ -199,10 +238,44 @@ HttpResponse Api::MetricsText(const ApiCall&) {
     try {
         lobbies = store_.CountLobbies();
         allocations = store_.CountAllocations();
+        metrics_.SetGauge("talver_tokens", "Sign-in tokens held in the store",
+                          static_cast<double>(store_.CountTokens()));
     } catch (const StoreError&) {
         metrics_.CountRefusal("store_unavailable");  // the counters are still worth reading
     }
     return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.Render(lobbies, allocations)};
+}
+
+void Api::RefuseConnection(const char* cause, const std::string& address) {
+    metrics_.CountRefusal(cause);
+    std::uint64_t held_back = 0;
+    {
+        std::lock_guard lock(log_mutex_);
+        if (!TakeLogTurn(cause, held_back)) {
+            return;
+        }
+    }
+    std::ostringstream line;
+    line << "{\"event\":\"connection_refused\",\"cause\":\"" << cause
+         << "\",\"addr\":" << JsonText(address);
+    if (held_back > 0) {
+        line << ",\"heldBack\":" << held_back;
+    }
+    line << "}\n";
+    std::lock_guard lock(log_mutex_);
+    log_ << line.str() << std::flush;
+}
+
+bool Api::TakeLogTurn(const std::string& cause, std::uint64_t& held_back) {
+    auto steady = std::chrono::steady_clock::now();
+    auto [it, fresh] = quiet_causes_.try_emplace(cause, steady, 0);
+    if (!fresh && steady - it->second.first < kQuietInterval) {
+        ++it->second.second;
+        return false;
+    }
+    held_back = it->second.second;
+    it->second = {steady, 0};
+    return true;
 }
 
 void Api::LogRequest(const HttpRequest& request, const std::string& label, int status,
@@ -210,15 +283,8 @@ void Api::LogRequest(const HttpRequest& request, const std::string& label, int s
     auto now = std::chrono::system_clock::now();
     std::lock_guard lock(log_mutex_);
     std::uint64_t held_back = 0;
-    if (!cause.empty() && IsFloodable(status)) {
-        auto steady = std::chrono::steady_clock::now();
-        auto [it, fresh] = quiet_causes_.try_emplace(cause, steady, 0);
-        if (!fresh && steady - it->second.first < kQuietInterval) {
-            ++it->second.second;
-            return;
-        }
-        held_back = it->second.second;
-        it->second = {steady, 0};
+    if (!cause.empty() && IsFloodable(status) && !TakeLogTurn(cause, held_back)) {
+        return;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
     std::ostringstream line;  // written in one piece: the log stream may be unbuffered

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace talver::services {
 
 class Metrics;
 class Store;
+class StoreHealth;
 
 struct ApiSettings {
     ServicesConfig config;  // limits and expiry times
@@ -30,11 +32,16 @@ struct ApiSettings {
 
 class Api {
   public:
-    // `store`, `metrics` and `log` must outlive the Api.
-    Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log);
+    // `store`, `metrics`, `log` and `health` (when given: /healthz fails while the store is
+    // down) must outlive the Api.
+    Api(const ApiSettings& settings, Store& store, Metrics& metrics, std::ostream& log,
+        const StoreHealth* health = nullptr);
 
     // Returns the answer to `request`. Never throws. Safe from several threads at once.
     HttpResponse Handle(const HttpRequest& request);
+    // Counts a connection refused or cut before a request (`cause` as the HTTP server names
+    // it) and logs it, once per cause and interval. Safe from several threads at once.
+    void RefuseConnection(const char* cause, const std::string& address);
 
   private:
     struct Route {
@@ -47,8 +54,14 @@ class Api {
 
     // Returns the answer; throws ApiError for a refusal. Sets `label` to the route's label.
     HttpResponse Dispatch(const HttpRequest& request, std::string& label, std::string& player);
+    // Returns the token of the request's Authorization header, nullopt when it is not a
+    // Bearer token of at most 256 characters.
+    static std::optional<std::string> BearerToken(const HttpRequest& request);
     // Returns the player the request's token signs in; throws ApiError 401 otherwise.
     std::string Authenticate(const HttpRequest& request);
+    // Returns whether a refusal of `cause` is logged now; otherwise counts it held back. When
+    // it is, `held_back` is how many were left out since the last one. log_mutex_ held.
+    bool TakeLogTurn(const std::string& cause, std::uint64_t& held_back);
     void LogRequest(const HttpRequest& request, const std::string& label, int status,
                     double seconds, const std::string& player, const std::string& cause);
 
@@ -70,6 +83,7 @@ class Api {
     Store& store_;
     Metrics& metrics_;
     std::ostream& log_;
+    const StoreHealth* health_;
     LobbyRoutes lobbies_;
     RelayRoutes relay_;
     KeyedRateLimiter per_address_;

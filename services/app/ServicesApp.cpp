@@ -14,7 +14,9 @@
 #include "services/app/TlsFiles.h"
 #include "services/http/HttpServer.h"
 #include "services/metrics/Metrics.h"
+#include "services/metrics/ProcessMetrics.h"
 #include "services/relay/RelayService.h"
+#include "services/store/StoreHealth.h"
 
 namespace talver::services {
 namespace {
@@ -42,6 +44,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
 
     Metrics metrics;
     std::unique_ptr<Store> store = MakeStore(config_);
+    StoreHealth store_health(*store, metrics);
     std::string public_host = config_.relay_host.empty() ? config_.relay.host : config_.relay_host;
 
     asio::io_context relay_io(1);
@@ -54,6 +57,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     relay_context.certificate_file = tls.cert_file;
     relay_context.private_key_file = tls.key_file;
     relay_context.store = store.get();
+    relay_context.store_health = &store_health;
     relay_context.metrics = &metrics;
     relay_context.log = &log;
     relay_context.node_id = config_.node_id;
@@ -65,7 +69,7 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     ApiSettings settings;
     settings.config = config_;
     settings.relay = {relay_context.node_id, public_host, relay_port};
-    Api api(settings, *store, metrics, log);
+    Api api(settings, *store, metrics, log, &store_health);
 
     // One io_context per API thread: the first also accepts and handles signals. The others
     // are declared first so that they outlive it: its pending accept holds a socket of theirs.
@@ -83,9 +87,26 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
     http.key_file = tls.key_file;
     http.body_limit = config_.body_limit;
     http.max_connections = static_cast<std::size_t>(config_.max_connections);
-    http.on_refusal = [&metrics](const char* cause) { metrics.CountRefusal(cause); };
+    http.max_per_address = static_cast<std::size_t>(config_.max_connections_per_address);
+    http.trusted_proxies = TrustedProxies(config_.trusted_proxies);
+    http.request_timeout = std::chrono::seconds(config_.request_timeout_s);
+    http.on_refusal = [&api](const char* cause, const std::string& address) {
+        api.RefuseConnection(cause, address);
+    };
     HttpServer server(api_io, connection_ios, http,
                       [&api](const HttpRequest& request) { return api.Handle(request); });
+    ProcessMetrics process(metrics);
+    metrics.SetBeforeRender([&] {
+        process.Update();
+        metrics.SetGauge("talver_http_connections", "Open API connections",
+                         static_cast<double>(server.ActiveConnections()));
+        metrics.SetGauge("talver_http_handshakes", "API TLS handshakes in progress",
+                         static_cast<double>(server.Handshakes()));
+    });
+    struct ForgetHook {
+        Metrics& metrics;
+        ~ForgetHook() { metrics.SetBeforeRender({}); }
+    } forget_hook{metrics};
 
     // Shutdown: stop accepting, let requests in flight finish, tell relay peers; a stuck
     // connection gets a few seconds before the io_context is stopped for good.
@@ -107,10 +128,19 @@ int ServicesApp::Run(std::ostream& out, std::ostream& log) {
             }
         });
     };
+    // A second signal while shutting down changes nothing: the goodbye is under way.
+    std::function<void()> ignore_repeats = [&] {
+        signals.async_wait([&](const boost::system::error_code& ec, int) {
+            if (!ec) {
+                ignore_repeats();
+            }
+        });
+    };
     signals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec) {
             return;
         }
+        ignore_repeats();
         log << "{\"event\":\"shutdown\",\"signal\":" << signal << "}" << std::endl;
         server.Stop();
         asio::post(relay_io, [&relay] { relay->Stop(); });

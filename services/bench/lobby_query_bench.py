@@ -3,16 +3,18 @@
 of the same size on the same machine, both measured with wrk in one run.
 
   lobby_query_bench.py --services PATH [--seconds 5] [--threads 2] [--connections 32]
-                       [--workers 1] [--store memory|redis://HOST:PORT]
+                       [--workers 1] [--store memory|redis://HOST:PORT] [--tls]
 
-Both servers speak plain HTTP on 127.0.0.1 and get the same number of workers (API threads,
-nginx worker processes). Prints one line per server and the summary line
+Both servers speak plain HTTP on 127.0.0.1 (with --tls both HTTPS, with the same self-signed
+certificate) and get the same number of workers (API threads, nginx worker processes); both
+write one log line per request to a file. Prints one line per server and the summary line
 `LobbyQuery rate_per_s=... nginx_rate_per_s=... ratio_to_nginx=...`.
 """
 
 import argparse
 import http.client
 import json
+import ssl
 import os
 import re
 import shutil
@@ -28,8 +30,15 @@ QUERY = {"count": 5, "filters": [{"field": "availableSlots", "op": "GT", "value"
          "order": [{"field": "created", "asc": True}]}
 
 
+TLS = False  # set by --tls: the setup calls speak HTTPS too
+
+
 def call(port, method, path, body=None, token=None):
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    if TLS:
+        conn = http.client.HTTPSConnection("127.0.0.1", port, timeout=10,
+                                           context=ssl._create_unverified_context())
+    else:
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
     headers = {"Content-Type": "application/json"}
     if token:
         headers["Authorization"] = "Bearer " + token
@@ -61,7 +70,11 @@ def main():
     parser.add_argument("--connections", type=int, default=32)
     parser.add_argument("--workers", type=int, default=1)
     parser.add_argument("--store", default="memory")
+    parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
+    global TLS
+    TLS = args.tls
+    scheme = "https" if args.tls else "http"
     for tool in ("wrk", "nginx"):
         if not shutil.which(tool) and not os.path.exists("/usr/sbin/nginx"):
             sys.exit(f"{tool} is not installed (scripts/install-deps installs it)")
@@ -69,10 +82,13 @@ def main():
     os.chmod(work, 0o755)  # nginx's workers drop to an unprivileged user and read from here
     procs = []
     try:
+        certs = os.path.join(work, "certs")
         services = local_services.Services(
-            args.services, ["--plain-http", "--store", args.store, "--threads", str(args.workers),
-                            "--rate-per-address", "1000000", "--rate-per-token", "1000000",
-                            "--lobby-expiry-s", "3600"])
+            args.services, ([] if args.tls else ["--plain-http"]) +
+            ["--store", args.store, "--threads", str(args.workers),
+             "--rate-per-address", "1000000", "--rate-per-token", "1000000",
+             "--lobby-expiry-s", "3600"],
+            certs=certs if args.tls else None, log=os.path.join(work, "services.log"))
         procs.append(services.proc)
         api_port = services.api_port
         token = None
@@ -106,7 +122,9 @@ http {{
   client_body_temp_path {work}/body; proxy_temp_path {work}/proxy;
   fastcgi_temp_path {work}/fcgi; uwsgi_temp_path {work}/uwsgi; scgi_temp_path {work}/scgi;
   server {{
-    listen 127.0.0.1:{nginx_port};
+    listen 127.0.0.1:{nginx_port}{" ssl" if args.tls else ""};
+    {f"ssl_certificate {certs}/server.pem; ssl_certificate_key {certs}/server.key;"
+     if args.tls else ""}
     root {root};
     location / {{ default_type application/json; }}
   }}
@@ -123,17 +141,18 @@ http {{
                 time.sleep(0.05)
 
         body = json.dumps(QUERY).replace('"', '\\"')
-        services_rate, services_errors = wrk(args, f"http://127.0.0.1:{api_port}/v1/lobbies/query",
+        services_rate, services_errors = wrk(args, f"{scheme}://127.0.0.1:{api_port}/v1/lobbies/query",
                                              work, f"""
 wrk.method = "POST"
 wrk.body = "{body}"
 wrk.headers["Content-Type"] = "application/json"
 wrk.headers["Authorization"] = "Bearer {token}"
 """)
-        nginx_rate, nginx_errors = wrk(args, f"http://127.0.0.1:{nginx_port}/query.json", work,
+        nginx_rate, nginx_errors = wrk(args, f"{scheme}://127.0.0.1:{nginx_port}/query.json", work,
                                        "wrk.method = \"GET\"\n")
         print(f"talver-services: {services_rate:.0f} queries/s ({services_errors} non-2xx), "
-              f"answer {len(answer)} bytes, {args.workers} worker(s), store {args.store}")
+              f"answer {len(answer)} bytes, {args.workers} worker(s), store {args.store}, "
+              f"{scheme}")
         print(f"nginx static:    {nginx_rate:.0f} requests/s ({nginx_errors} non-2xx)")
         print(f"LobbyQuery rate_per_s={services_rate:.0f} nginx_rate_per_s={nginx_rate:.0f} "
               f"ratio_to_nginx={services_rate / nginx_rate:.3f}")

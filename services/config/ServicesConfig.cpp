@@ -1,6 +1,7 @@
 #include "services/config/ServicesConfig.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "services/config/ConfigFileFormat.h"
+#include "services/http/TrustedProxies.h"
 
 namespace talver::services {
 namespace {
@@ -24,6 +26,26 @@ long ParseNumber(const std::string& flag, const std::string& text, long low, lon
 }
 
 // "HOST:PORT" or "[V6]:PORT".
+// Returns `text` with its %XX escapes decoded (a password may hold ':' or '@' that way).
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool IsWildcard(const std::string& host) {
+    return host == "0.0.0.0" || host == "::" || host == "0:0:0:0:0:0:0:0";
+}
+
 ListenAddress ParseHostPort(const std::string& flag, const std::string& text) {
     auto colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0) {
@@ -66,6 +88,16 @@ const std::map<std::string, Option>& Options() {
         {"tls-key", text(&ServicesConfig::tls_key)},
         {"self-signed", text(&ServicesConfig::self_signed_dir)},
         {"node-id", text(&ServicesConfig::node_id)},
+        {"trusted-proxy",
+         {true,
+          [](ServicesConfig& c, const std::string& v) {
+              try {
+                  TrustedProxies check({v});
+              } catch (const std::invalid_argument& error) {
+                  throw ConfigError(std::string("--trusted-proxy: ") + error.what());
+              }
+              c.trusted_proxies.push_back(v);
+          }}},
         {"store",
          {true,
           [](ServicesConfig& c, const std::string& v) {
@@ -80,6 +112,10 @@ const std::map<std::string, Option>& Options() {
         {"threads", number(&ServicesConfig::threads, 1, 256, "--threads")},
         {"max-connections",
          number(&ServicesConfig::max_connections, 1, 1000000, "--max-connections")},
+        {"max-connections-per-address", number(&ServicesConfig::max_connections_per_address, 1,
+                                               1000000, "--max-connections-per-address")},
+        {"request-timeout-s",
+         number(&ServicesConfig::request_timeout_s, 1, 3600, "--request-timeout-s")},
         {"body-limit",
          {true,
           [](ServicesConfig& c, const std::string& v) {
@@ -153,18 +189,54 @@ void Parse(CLI::App& app, const std::vector<std::string>& args) {
 }  // namespace
 
 std::optional<ListenAddress> ServicesConfig::RedisAddress() const {
+    auto target = Redis();
+    if (!target) {
+        return std::nullopt;
+    }
+    return ListenAddress{target->host, target->port};
+}
+
+std::optional<RedisTarget> ServicesConfig::Redis() const {
     if (store == "memory") {
         return std::nullopt;
     }
     const std::string prefix = "redis://";
-    if (store.rfind(prefix, 0) != 0) {
-        throw ConfigError("--store: expected memory or redis://HOST:PORT, got \"" + store + "\"");
+    if (store.rfind("rediss://", 0) == 0) {
+        throw ConfigError(
+            "--store: rediss:// needs a hiredis with TLS, which this build lacks; reach a TLS "
+            "Redis through a local TLS tunnel and give its redis:// address");
     }
-    auto address = ParseHostPort("--store", store.substr(prefix.size()));
+    if (store.rfind(prefix, 0) != 0) {
+        throw ConfigError("--store: expected memory or redis://[USER:PASSWORD@]HOST:PORT");
+    }
+    std::string rest = store.substr(prefix.size());
+    RedisTarget target;
+    auto at = rest.rfind('@');
+    if (at != std::string::npos) {
+        std::string credentials = rest.substr(0, at);
+        rest = rest.substr(at + 1);
+        auto colon = credentials.find(':');
+        if (colon == std::string::npos) {
+            throw ConfigError("--store: expected USER:PASSWORD@ before the Redis host");
+        }
+        target.user = PercentDecoded(credentials.substr(0, colon));
+        target.password = PercentDecoded(credentials.substr(colon + 1));
+        if (target.password.empty()) {
+            throw ConfigError("--store: the Redis password is empty");
+        }
+    }
+    ListenAddress address;
+    try {
+        address = ParseHostPort("--store", rest);
+    } catch (const ConfigError&) {  // its message would repeat the text, password and all
+        throw ConfigError("--store: expected redis://[USER:PASSWORD@]HOST:PORT after the scheme");
+    }
     if (address.port == 0) {
         throw ConfigError("--store: the Redis port must not be 0");
     }
-    return address;
+    target.host = address.host;
+    target.port = address.port;
+    return target;
 }
 
 ServicesConfig ParseServicesConfig(const std::vector<std::string>& args) {
@@ -188,6 +260,10 @@ ServicesConfig ParseServicesConfig(const std::vector<std::string>& args) {
         }
         for (const std::string& value : given->results()) option.set(config, value);
     }
+    if (IsWildcard(config.relay.host) && config.relay_host.empty()) {
+        throw ConfigError("--relay " + config.relay.host +
+                          " listens on every address: devices need --relay-host NAME to reach it");
+    }
     if (config.tls_cert.empty() != config.tls_key.empty()) {
         throw ConfigError("--tls-cert and --tls-key go together");
     }
@@ -200,10 +276,11 @@ ServicesConfig ParseServicesConfig(const std::vector<std::string>& args) {
 std::string ServicesUsage() {
     return "usage: talver-services [--api ADDR:PORT] [--relay ADDR:PORT] [--relay-host NAME]\n"
            "         [--tls-cert FILE --tls-key FILE | --self-signed DIR] [--plain-http]\n"
-           "         [--store memory|redis://HOST:PORT] [--lobby-expiry-s N]\n"
+           "         [--store memory|redis://[USER:PASSWORD@]HOST:PORT] [--lobby-expiry-s N]\n"
            "         [--allocation-expiry-s N] [--token-expiry-s N] [--body-limit BYTES]\n"
            "         [--rate-per-address N] [--rate-per-token N] [--threads N]\n"
-           "         [--max-connections N]\n"
+           "         [--max-connections N] [--max-connections-per-address N]\n"
+           "         [--request-timeout-s N] [--trusted-proxy CIDR ...]\n"
            "         [--node-id NAME] [--config FILE]\n";
 }
 

@@ -4,6 +4,7 @@
 // connection, hands it to the handler and writes the answer. A body over the limit is not read:
 // the handler sees body_too_large and the connection closes after the answer.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "services/config/ServicesConfig.h"
 #include "services/http/HttpExchange.h"
+#include "services/http/TrustedProxies.h"
 
 namespace boost::asio {
 class io_context;
@@ -28,9 +30,17 @@ struct HttpServerOptions {
     std::string key_file;                 // PEM private key (TLS)
     std::size_t body_limit = 0;           // largest body read, in bytes
     std::size_t max_connections = 10000;  // open connections; more are closed at once
-    // Called with a cause ("too_many_connections", "tls_handshake_failed") for each connection
-    // refused before a request could be read; may be empty. Called on the io threads.
-    std::function<void(const char* cause)> on_refusal;
+    std::size_t max_per_address = 64;     // open connections from one address; more are closed
+    // Peers whose PROXY v2 header and X-Forwarded-For name the client (whose address then
+    // counts for the limits and the log); they are not held to max_per_address themselves.
+    TrustedProxies trusted_proxies;
+    // Time a new connection has for its TLS handshake and its first request's headers, and an
+    // open one for a request's headers once it has been idle.
+    std::chrono::milliseconds request_timeout{10000};
+    // Called with a cause ("too_many_connections", "too_many_from_address",
+    // "tls_handshake_failed", "request_timeout") and the peer's address for each connection
+    // refused or cut before a request could be read; may be empty. Called on the io threads.
+    std::function<void(const char* cause, const std::string& address)> on_refusal;
 };
 
 class HttpServer {
@@ -52,6 +62,8 @@ class HttpServer {
     void Stop();
     // Returns how many connections are open.
     std::size_t ActiveConnections() const;
+    // Returns how many connections are in their TLS handshake now.
+    std::size_t Handshakes() const;
 
   private:
     struct Impl;

@@ -90,7 +90,48 @@ void Metrics::SetRelaySessions(std::size_t sessions) {
     relay_sessions_->Set(static_cast<double>(sessions));
 }
 
+void Metrics::SetGauge(std::string_view name, std::string_view help, double value) {
+    prometheus::Gauge* gauge = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto& found = gauges_[std::string(name)];
+        if (found == nullptr) {
+            found = &prometheus::BuildGauge()
+                         .Name(std::string(name))
+                         .Help(std::string(help))
+                         .Register(*registry_)
+                         .Add({});
+        }
+        gauge = found;
+    }
+    gauge->Set(value);
+}
+
+void Metrics::CountCounter(std::string_view name, std::string_view help, double count) {
+    prometheus::Counter* counter = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto& found = counters_[std::string(name)];
+        if (found == nullptr) {
+            found = &prometheus::BuildCounter()
+                         .Name(std::string(name))
+                         .Help(std::string(help))
+                         .Register(*registry_)
+                         .Add({});
+        }
+        counter = found;
+    }
+    counter->Increment(count);
+}
+
+void Metrics::SetBeforeRender(std::function<void()> before) {
+    before_render_ = std::move(before);
+}
+
 std::string Metrics::Render(std::size_t lobbies, std::size_t allocations) {
+    if (before_render_) {
+        before_render_();
+    }
     lobbies_->Set(static_cast<double>(lobbies));
     allocations_->Set(static_cast<double>(allocations));
     std::ostringstream out;

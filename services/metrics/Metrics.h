@@ -3,6 +3,7 @@
 // use from any thread: the API and the relay count into one Metrics.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,14 @@ class Metrics {
     void CountRefusal(std::string_view cause);
     // Sets how many relay sessions are bound now.
     void SetRelaySessions(std::size_t sessions);
+    // Sets the gauge `name` (built with `help` on first use) to `value`: what the API, the HTTP
+    // server and the store monitor report as it stands ("talver_tokens", ...).
+    void SetGauge(std::string_view name, std::string_view help, double value);
+    // Adds `count` to the counter `name` (built with `help` on first use).
+    void CountCounter(std::string_view name, std::string_view help, double count);
+    // Sets what Render calls first, to bring gauges up to date (may be empty). Not to be
+    // changed while Render may run.
+    void SetBeforeRender(std::function<void()> before);
     // Returns the Prometheus text of every metric, with the store's current `lobbies` and
     // `allocations` counts.
     std::string Render(std::size_t lobbies, std::size_t allocations);
@@ -54,6 +63,9 @@ class Metrics {
     std::shared_ptr<prometheus::Registry> registry_;
     std::mutex mutex_;
     std::unordered_map<std::string, RequestSeries> request_series_;
+    std::unordered_map<std::string, prometheus::Gauge*> gauges_;
+    std::unordered_map<std::string, prometheus::Counter*> counters_;
+    std::function<void()> before_render_;
     prometheus::Family<prometheus::Counter>* requests_;
     prometheus::Family<prometheus::Histogram>* request_seconds_;
     prometheus::Family<prometheus::Counter>* relay_datagrams_;

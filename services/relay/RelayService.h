@@ -5,6 +5,7 @@
 // thread; the HTTP API runs on another), reads allocations from the shared store and counts
 // what it does in the shared metrics.
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -18,6 +19,7 @@ namespace talver::services {
 
 class Metrics;
 class Store;
+class StoreHealth;
 
 struct RelayContext {
     boost::asio::io_context* io = nullptr;  // runs the relay's socket and timers
@@ -28,8 +30,10 @@ struct RelayContext {
     std::string certificate_file;           // PEM certificate chain the DTLS server presents
     std::string private_key_file;           // PEM private key of that certificate
     Store* store = nullptr;                 // allocations to check binds against
-    Metrics* metrics = nullptr;             // relay datagrams, bytes and refusals by cause
-    std::ostream* log = nullptr;            // structured log lines (refusals, once per interval)
+    const StoreHealth* store_health = nullptr;  // binds are refused at once while it is down
+    Metrics* metrics = nullptr;                 // relay datagrams, bytes and refusals by cause
+    std::ostream* log = nullptr;  // structured log lines (refusals, once per interval)
+    std::chrono::milliseconds renew_every{15000};  // allocations in use are renewed this often
 };
 
 class RelayService {

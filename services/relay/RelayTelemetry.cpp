@@ -43,6 +43,9 @@ std::map<std::string, uint64_t> RelayTelemetry::Refusals(const net::RelayNode& n
     causes["relay_bad_cookie"] = listener.bad_cookie;
     causes["relay_not_a_hello"] = listener.ignored;
     causes["relay_amplification"] = listener.suppressed;
+    // A cookie-verified hello from an address with a session: a replayed hello, or a device
+    // that restarted there (which replaces its session once the new handshake completes).
+    causes["relay_hello_while_bound"] = dtls.replacements_begun;
     return causes;
 }
 
@@ -59,23 +62,39 @@ void RelayTelemetry::Update(const net::RelayNode& node, net::TimePoint now) {
     datagrams_in_ = dtls.datagrams_in, bytes_in_ = dtls.bytes_in;
     datagrams_out_ = dtls.datagrams_out, bytes_out_ = dtls.bytes_out;
     metrics_.SetRelaySessions(node.Dtls().Sessions());
+    metrics_.SetGauge("talver_relay_handshakes", "Relay DTLS handshakes in progress",
+                      static_cast<double>(node.Dtls().Handshakes()));
 
     for (const auto& [cause, count] : Refusals(node)) {
         uint64_t& counted = counted_[cause];
         if (count > counted) metrics_.CountRefusals(cause, count - counted);
         counted = count;
-        Logged& logged = logged_[cause];
-        if (count == logged.count || (logged.when && now < *logged.when + log_interval_)) {
-            continue;
-        }
-        if (log_) {
-            std::ostringstream line;
-            line << "{\"event\":\"relay_refused\",\"cause\":\"" << cause
-                 << "\",\"count\":" << count - logged.count << ",\"total\":" << count << "}\n";
-            *log_ << line.str() << std::flush;
-        }
-        logged = {count, now};
+        Log("relay_refused", cause, count, now);
     }
+    const uint64_t replaced = dtls.sessions_replaced;
+    if (replaced > replaced_) {
+        metrics_.CountCounter("talver_relay_sessions_replaced_total",
+                              "Relay sessions replaced by a new handshake from their address",
+                              replaced - replaced_);
+        replaced_ = replaced;
+    }
+    Log("relay_session_replaced", "", replaced, now);
+}
+
+void RelayTelemetry::Log(const char* event, const std::string& cause, uint64_t count,
+                         net::TimePoint now) {
+    Logged& logged = logged_[std::string(event) + "/" + cause];
+    if (count == logged.count || (logged.when && now < *logged.when + log_interval_)) {
+        return;
+    }
+    if (log_) {
+        std::ostringstream line;
+        line << "{\"event\":\"" << event << "\"";
+        if (!cause.empty()) line << ",\"cause\":\"" << cause << "\"";
+        line << ",\"count\":" << count - logged.count << ",\"total\":" << count << "}\n";
+        *log_ << line.str() << std::flush;
+    }
+    logged = {count, now};
 }
 
 }  // namespace talver::services

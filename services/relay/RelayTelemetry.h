@@ -29,6 +29,9 @@ class RelayTelemetry {
     static std::map<std::string, uint64_t> Refusals(const net::RelayNode& node);
 
   private:
+    // Logs that the count of `event` (and `cause`) went to `count`, once per interval.
+    void Log(const char* event, const std::string& cause, uint64_t count, net::TimePoint now);
+
     struct Logged {
         uint64_t count = 0;                  // the count when last logged
         std::optional<net::TimePoint> when;  // when last logged
@@ -38,7 +41,8 @@ class RelayTelemetry {
     std::ostream* log_;
     net::Duration log_interval_;
     std::map<std::string, uint64_t> counted_;  // refusals already in the metrics, by cause
-    std::map<std::string, Logged> logged_;     // refusals already in the log, by cause
+    std::map<std::string, Logged> logged_;     // counts already in the log, by event/cause
+    uint64_t replaced_ = 0;                    // sessions replaced already in the metrics
     uint64_t datagrams_in_ = 0, bytes_in_ = 0, datagrams_out_ = 0, bytes_out_ = 0;
 };
 

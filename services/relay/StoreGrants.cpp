@@ -1,6 +1,7 @@
 #include "services/relay/StoreGrants.h"
 
 #include "services/store/Store.h"
+#include "services/store/StoreHealth.h"
 
 namespace talver::services {
 namespace {
@@ -11,12 +12,16 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 
 }  // namespace
 
-StoreGrants::StoreGrants(Store& store, std::string node_id)
-    : store_(store), node_id_(std::move(node_id)) {}
+StoreGrants::StoreGrants(Store& store, std::string node_id, const StoreHealth* health)
+    : store_(store), node_id_(std::move(node_id)), health_(health), renewer_(store) {}
 
 std::optional<net::RelayGrant> StoreGrants::Find(std::span<const uint8_t> id, net::RelayRole role) {
     const std::string id_bytes(id.begin(), id.end());
     std::optional<AllocationRecord> record;
+    if (health_ != nullptr && !health_->Up()) {
+        ++store_failures_;  // the device tries again; the relay does not wait
+        return std::nullopt;
+    }
     try {
         record = store_.FindAllocationByIdBytes(id_bytes);
     } catch (const std::exception&) {
@@ -46,11 +51,7 @@ std::optional<net::RelayGrant> StoreGrants::Find(std::span<const uint8_t> id, ne
 void StoreGrants::Used(std::span<const uint8_t> id) {
     auto name = names_.find(std::string(id.begin(), id.end()));
     if (name == names_.end()) return;
-    try {
-        store_.TouchAllocation(name->second);
-    } catch (const std::exception&) {
-        ++store_failures_;
-    }
+    renewer_.Renew(name->second);
 }
 
 }  // namespace talver::services

@@ -23,7 +23,6 @@ using asio::ip::udp;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTelemetryEvery = std::chrono::seconds(1);  // counts go to the metrics
-constexpr auto kTouchEvery = std::chrono::seconds(15);     // allocations in use are kept alive
 constexpr size_t kReadsPerWake = 64;                       // datagrams read per wake-up at most
 
 net::PeerAddress ToPeer(const udp::endpoint& endpoint) {
@@ -81,12 +80,12 @@ class UdpRelayService : public RelayService {
         const std::string node_id = context.node_id.empty()
                                         ? context.public_host + ":" + std::to_string(port)
                                         : context.node_id;
-        grants_.emplace(*context.store, node_id);
+        grants_.emplace(*context.store, node_id, context.store_health);
         node_.emplace(*dtls_, *grants_, net::SystemRandom());
         telemetry_.emplace(*context.metrics, context.log);
         timer_.emplace(*context.io);
         next_tick_ = Clock::now() + kTelemetryEvery;
-        next_touch_ = Clock::now() + kTouchEvery;
+        next_touch_ = Clock::now() + context.renew_every;
         Read();
         Arm();
         return port;
@@ -138,7 +137,7 @@ class UdpRelayService : public RelayService {
     // first, unless it is already set to go off sooner.
     void Arm() {
         if (stopping_) return;
-        Clock::time_point when = next_tick_;
+        Clock::time_point when = std::min(next_tick_, next_touch_);
         if (auto deadline = node_->NextDeadline()) when = std::min(when, *deadline);
         if (armed_ && *armed_ <= when) return;
         armed_ = when;
@@ -160,7 +159,7 @@ class UdpRelayService : public RelayService {
         }
         if (now >= next_touch_) {
             for (const auto& id : node_->Relay().PairIds()) grants_->Used(id);
-            next_touch_ = now + kTouchEvery;
+            next_touch_ = now + context_.renew_every;
         }
         Arm();
     }

@@ -19,10 +19,22 @@ MemoryStore::MemoryStore(StoreTimes times, std::function<std::int64_t()> now_ms)
     : times_(times), now_ms_(now_ms ? std::move(now_ms) : SteadyNowMs) {}
 
 void MemoryStore::PutToken(const std::string& token, const std::string& player_id,
-                           std::chrono::seconds ttl) {
+                           std::chrono::seconds ttl, const std::string& owner) {
     std::lock_guard lock(mutex_);
     PurgeExpired();
-    tokens_[token] = {player_id, now_ms_() + ttl.count() * 1000};
+    DropToken(token);
+    auto& owned = tokens_of_owner_[owner];
+    while (!owned.empty() && owned.size() >= std::max<std::size_t>(times_.tokens_per_owner, 1)) {
+        DropToken(owned.front());  // pops it from `owned`
+    }
+    while (!token_expiry_.empty() &&
+           tokens_.size() >= std::max<std::size_t>(times_.max_tokens, 1)) {
+        DropToken(token_expiry_.begin()->second);
+    }
+    std::int64_t expires = now_ms_() + ttl.count() * 1000;
+    tokens_[token] = {player_id, owner, expires};
+    token_expiry_.emplace(expires, token);
+    tokens_of_owner_[owner].push_back(token);
 }
 
 std::optional<std::string> MemoryStore::PlayerForToken(const std::string& token) {
@@ -32,10 +44,37 @@ std::optional<std::string> MemoryStore::PlayerForToken(const std::string& token)
         return std::nullopt;
     }
     if (found->second.expires_ms <= now_ms_()) {
-        tokens_.erase(found);
+        DropToken(token);
         return std::nullopt;
     }
-    return found->second.record;
+    return found->second.player_id;
+}
+
+std::size_t MemoryStore::CountTokens() {
+    std::lock_guard lock(mutex_);
+    next_purge_ms_ = 0;
+    PurgeExpired();
+    return tokens_.size();
+}
+
+void MemoryStore::DropToken(std::string token) {
+    auto found = tokens_.find(token);
+    if (found == tokens_.end()) {
+        return;
+    }
+    token_expiry_.erase({found->second.expires_ms, token});
+    auto owned = tokens_of_owner_.find(found->second.owner);
+    if (owned != tokens_of_owner_.end()) {
+        auto& list = owned->second;
+        auto at = std::find(list.begin(), list.end(), token);
+        if (at != list.end()) {
+            list.erase(at);
+        }
+        if (list.empty()) {
+            tokens_of_owner_.erase(owned);
+        }
+    }
+    tokens_.erase(found);
 }
 
 LobbyRecord MemoryStore::CreateLobby(const LobbyRecord& lobby) {
@@ -298,8 +337,8 @@ void MemoryStore::PurgeExpired() {
         return;
     }
     next_purge_ms_ = now + kPurgeIntervalMs;
-    for (auto it = tokens_.begin(); it != tokens_.end();) {
-        it = it->second.expires_ms <= now ? tokens_.erase(it) : std::next(it);
+    while (!token_expiry_.empty() && token_expiry_.begin()->first <= now) {
+        DropToken(token_expiry_.begin()->second);
     }
     std::vector<std::string> gone;
     for (const auto& [id, entry] : lobbies_) {

@@ -1,10 +1,14 @@
 #pragma once
 // The embedded store of one process: nothing to install or start. Records expire lazily: an
-// expired record is dropped when it is next looked at. One mutex guards everything.
+// expired record is dropped when it is next looked at. Tokens are also indexed by expiry and by
+// owner, so that dropping the expired ones costs only what expired and neither the tokens held
+// per address nor in all grow without bound. One mutex guards everything.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "services/store/Store.h"
@@ -16,8 +20,8 @@ class MemoryStore : public Store {
     // `now_ms` returns the current time in ms (a steady clock by default; tests pass a fake).
     explicit MemoryStore(StoreTimes times, std::function<std::int64_t()> now_ms = {});
 
-    void PutToken(const std::string& token, const std::string& player_id,
-                  std::chrono::seconds ttl) override;
+    void PutToken(const std::string& token, const std::string& player_id, std::chrono::seconds ttl,
+                  const std::string& owner) override;
     std::optional<std::string> PlayerForToken(const std::string& token) override;
 
     LobbyRecord CreateLobby(const LobbyRecord& lobby) override;
@@ -42,6 +46,8 @@ class MemoryStore : public Store {
 
     std::size_t CountLobbies() override;
     std::size_t CountAllocations() override;
+    std::size_t CountTokens() override;
+    void Ping() override {}
 
   private:
     template <typename T>
@@ -50,6 +56,15 @@ class MemoryStore : public Store {
         std::int64_t expires_ms = 0;  // when it goes, in now_ms() time
     };
 
+    struct Token {
+        std::string player_id;    // the player it signs in
+        std::string owner;        // the address it was given to
+        std::int64_t expires_ms;  // when it goes, in now_ms() time
+    };
+
+    // Drops token `token` with its indexes (a copy: it may name an index's own entry). Mutex
+    // held.
+    void DropToken(std::string token);
     // Each returns the live record or null, dropping it when it has expired. Mutex held.
     LobbyRecord* LiveLobby(const std::string& id);
     AllocationRecord* LiveAllocation(const std::string& allocation_id);
@@ -62,7 +77,9 @@ class MemoryStore : public Store {
     StoreTimes times_;
     std::function<std::int64_t()> now_ms_;
     std::mutex mutex_;
-    std::unordered_map<std::string, Expiring<std::string>> tokens_;
+    std::unordered_map<std::string, Token> tokens_;
+    std::set<std::pair<std::int64_t, std::string>> token_expiry_;  // (expires_ms, token)
+    std::unordered_map<std::string, std::deque<std::string>> tokens_of_owner_;  // oldest first
     std::unordered_map<std::string, Expiring<LobbyRecord>> lobbies_;
     std::unordered_map<std::string, std::string> lobby_of_player_;
     std::unordered_map<std::string, Expiring<AllocationRecord>> allocations_;

@@ -2,6 +2,8 @@
 
 #include <hiredis.h>
 
+#include <cerrno>
+
 #include "services/store/Store.h"
 
 namespace talver::services {
@@ -49,8 +51,13 @@ timeval ToTimeval(std::chrono::milliseconds ms) {
 }  // namespace
 
 RedisConnection::RedisConnection(std::string host, std::uint16_t port,
-                                 std::chrono::milliseconds timeout)
-    : host_(std::move(host)), port_(port), timeout_(timeout) {}
+                                 std::chrono::milliseconds timeout, std::string user,
+                                 std::string password)
+    : host_(std::move(host)),
+      port_(port),
+      timeout_(timeout),
+      user_(std::move(user)),
+      password_(std::move(password)) {}
 
 RedisConnection::~RedisConnection() {
     Drop();
@@ -61,6 +68,7 @@ void RedisConnection::Drop() {
         redisFree(context_);
         context_ = nullptr;
     }
+    in_transaction_ = false;
 }
 
 void RedisConnection::Connect() {
@@ -72,20 +80,53 @@ void RedisConnection::Connect() {
                          why);
     }
     redisSetTimeout(context_, ToTimeval(timeout_));
+    if (password_.empty()) {
+        return;
+    }
+    std::vector<std::string> auth = {"AUTH"};
+    if (!user_.empty()) {
+        auth.push_back(user_);
+    }
+    auth.push_back(password_);
+    auto* reply = static_cast<redisReply*>(Send(auth));
+    const bool refused = reply == nullptr || reply->type == REDIS_REPLY_ERROR;
+    std::string why = reply == nullptr ? std::string(context_->errstr)
+                                       : std::string(reply->str != nullptr ? reply->str : "");
+    if (reply != nullptr) {
+        freeReplyObject(reply);
+    }
+    if (refused) {
+        Drop();
+        throw StoreError("Redis at " + host_ + ":" + std::to_string(port_) +
+                         " refused the sign-in: " + why);
+    }
 }
 
-RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
-    if (context_ == nullptr) {
-        Connect();
-    }
+void* RedisConnection::Send(const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
     for (const auto& arg : args) {
         argv.push_back(arg.data());
         lengths.push_back(arg.size());
     }
-    auto* reply = static_cast<redisReply*>(
-        redisCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data()));
+    return redisCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data());
+}
+
+RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
+    const bool fresh = context_ == nullptr;
+    if (fresh) {
+        Connect();
+    }
+    auto* reply = static_cast<redisReply*>(Send(args));
+    const bool closed_by_peer =
+        reply == nullptr &&
+        (context_->err == REDIS_ERR_EOF || (context_->err == REDIS_ERR_IO && errno != EAGAIN &&
+                                            errno != EWOULDBLOCK && errno != ETIMEDOUT));
+    if (closed_by_peer && !fresh && !in_transaction_) {
+        Drop();
+        Connect();
+        reply = static_cast<redisReply*>(Send(args));
+    }
     if (reply == nullptr) {
         std::string why = context_->errstr;
         Drop();
@@ -93,6 +134,12 @@ RedisReply RedisConnection::Command(const std::vector<std::string>& args) {
     }
     RedisReply out = Copy(reply);
     freeReplyObject(reply);
+    const std::string& name = args.empty() ? std::string() : args[0];
+    if (name == "WATCH" || name == "MULTI") {
+        in_transaction_ = true;
+    } else if (name == "EXEC" || name == "DISCARD" || name == "UNWATCH") {
+        in_transaction_ = false;
+    }
     if (out.type == RedisReply::Type::kError) {
         throw StoreError("Redis refused " + (args.empty() ? "" : args[0]) + ": " + out.text);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // One blocking connection to Redis through hiredis, reconnected on the next command after a
-// failure. Not thread-safe: its owner serialises the calls.
+// failure. A command outside a transaction that finds the connection closed by Redis (it
+// restarted) is sent once more on a new connection, so that the caller sees no failure; a
+// timeout is never retried. Not thread-safe: its owner serialises the calls.
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +26,9 @@ struct RedisReply {
 
 class RedisConnection {
   public:
-    RedisConnection(std::string host, std::uint16_t port, std::chrono::milliseconds timeout);
+    // With a `password`, each new connection signs in (AUTH, as `user` when not empty).
+    RedisConnection(std::string host, std::uint16_t port, std::chrono::milliseconds timeout,
+                    std::string user = "", std::string password = "");
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
@@ -39,11 +43,16 @@ class RedisConnection {
 
   private:
     void Connect();
+    // Sends `args` and returns the raw reply, null when the connection failed.
+    void* Send(const std::vector<std::string>& args);
 
     std::string host_;
     std::uint16_t port_;
     std::chrono::milliseconds timeout_;
+    std::string user_;
+    std::string password_;  // never logged nor put in an error
     redisContext* context_ = nullptr;
+    bool in_transaction_ = false;  // a WATCH or MULTI is open on this connection
 };
 
 }  // namespace talver::services

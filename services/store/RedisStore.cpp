@@ -29,7 +29,23 @@ std::string BytesKey(const std::string& bytes) {
 std::string CodeKey(const std::string& code) {
     return kPrefix + "joincode:" + code;
 }
+std::string OwnerKey(const std::string& owner) {
+    return kPrefix + "tokensof:" + owner;
+}
+const std::string kTokensKey = kPrefix + "tokens";
 const std::string kLobbiesKey = kPrefix + "lobbies";
+// Returns {ids, values}: the lobby ids of sorted set KEYS[1] in order and the values of the
+// keys ARGV[1]..id (false for one gone), read in chunks under Lua's stack limit.
+const std::string kListScript = R"(
+local ids = redis.call('ZRANGE', KEYS[1], 0, -1)
+local values = {}
+for first = 1, #ids, 1000 do
+  local keys = {}
+  for i = first, math.min(first + 999, #ids) do keys[#keys + 1] = ARGV[1] .. ids[i] end
+  local chunk = redis.call('MGET', unpack(keys))
+  for i = 1, #chunk do values[#values + 1] = chunk[i] end
+end
+return {ids, values})";
 const std::string kAllocsKey = kPrefix + "allocs";
 
 std::int64_t WallNowMs() {
@@ -45,14 +61,18 @@ bool IsMember(const LobbyRecord& lobby, const std::string& player_id) {
 }  // namespace
 
 RedisStore::RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
-                       std::chrono::seconds player_ttl)
-    : times_(times), player_ttl_(player_ttl), redis_(host, port, kRedisTimeout) {
-    std::lock_guard lock(mutex_);
-    redis_.Command({"PING"});
+                       std::chrono::seconds player_ttl, const std::string& user,
+                       const std::string& password, std::size_t connections)
+    : times_(times), player_ttl_(player_ttl), pool_(connections, [&] {
+          return std::make_unique<RedisConnection>(host, port, kRedisTimeout, user, password);
+      }) {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    redis.Command({"PING"});
 }
 
-std::optional<std::string> RedisStore::Get(const std::string& key) {
-    RedisReply reply = redis_.Command({"GET", key});
+std::optional<std::string> RedisStore::Get(RedisConnection& redis, const std::string& key) {
+    RedisReply reply = redis.Command({"GET", key});
     if (reply.IsNil()) {
         return std::nullopt;
     }
@@ -60,46 +80,101 @@ std::optional<std::string> RedisStore::Get(const std::string& key) {
 }
 
 void RedisStore::Transact(
-    const std::string& key,
+    RedisConnection& redis, const std::string& key,
     const std::function<Commands(const std::optional<std::string>&)>& change) {
     try {
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-            redis_.Command({"WATCH", key});
-            Commands commands = change(Get(key));
+            redis.Command({"WATCH", key});
+            Commands commands = change(Get(redis, key));
             if (commands.empty()) {
-                redis_.Command({"UNWATCH"});
+                redis.Command({"UNWATCH"});
                 return;
             }
-            redis_.Command({"MULTI"});
+            redis.Command({"MULTI"});
             for (const auto& command : commands) {
-                redis_.Command(command);
+                redis.Command(command);
             }
-            if (!redis_.Command({"EXEC"}).IsNil()) {
+            if (!redis.Command({"EXEC"}).IsNil()) {
                 return;
             }
         }
     } catch (...) {
-        redis_.Drop();  // forgets the WATCH or MULTI the failure left open
+        redis.Drop();  // forgets the WATCH or MULTI the failure left open
         throw;
     }
     throw StoreError("Redis: " + key + " changes too often to update");
 }
 
 void RedisStore::PutToken(const std::string& token, const std::string& player_id,
-                          std::chrono::seconds ttl) {
-    std::lock_guard lock(mutex_);
-    redis_.Command({"SET", TokenKey(token), player_id, "EX", std::to_string(ttl.count())});
+                          std::chrono::seconds ttl, const std::string& owner) {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    const std::string seconds = std::to_string(ttl.count());
+    const std::int64_t now = WallNowMs();
+    redis.Command({"SET", TokenKey(token), player_id, "EX", seconds});
+    redis.Command({"ZADD", kTokensKey, std::to_string(now + ttl.count() * 1000), token});
+    auto held = redis.Command({"RPUSH", OwnerKey(owner), token}).integer;
+    redis.Command({"EXPIRE", OwnerKey(owner), seconds});
+    auto cap = static_cast<long long>(std::max<std::size_t>(times_.tokens_per_owner, 1));
+    if (held > cap) {
+        auto dropped = redis.Command({"LPOP", OwnerKey(owner), std::to_string(held - cap)});
+        for (const auto& old : dropped.elements) {
+            redis.Command({"DEL", TokenKey(old.text)});
+            redis.Command({"ZREM", kTokensKey, old.text});
+        }
+    }
+}
+
+RequestCount RedisStore::CountRequest(const std::string& address, const std::string& token) {
+    // Keys per address or player and second, gone two seconds later; one round trip.
+    static const std::string kScript = R"(
+local n = redis.call('INCR', KEYS[1])
+if n == 1 then redis.call('PEXPIRE', KEYS[1], 2000) end
+if ARGV[1] == '' then return {n} end
+local p = redis.call('GET', ARGV[2] .. ARGV[1])
+if not p then return {n} end
+local k = ARGV[3] .. p .. ':' .. ARGV[4]
+local m = redis.call('INCR', k)
+if m == 1 then redis.call('PEXPIRE', k, 2000) end
+return {n, p, m})";
+    const std::string window = std::to_string(WallNowMs() / 1000);
+    auto lease = pool_.Take();
+    RedisReply reply =
+        (*lease).Command({"EVAL", kScript, "1", kPrefix + "rate:addr:" + address + ":" + window,
+                          token, kPrefix + "token:", kPrefix + "rate:player:", window});
+    RequestCount count;
+    if (!reply.elements.empty()) count.address = reply.elements[0].integer;
+    if (reply.elements.size() == 3) {
+        count.player = reply.elements[1].text;
+        count.player_requests = reply.elements[2].integer;
+    }
+    return count;
+}
+
+void RedisStore::Ping() {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    redis.Command({"PING"});
+}
+
+std::size_t RedisStore::CountTokens() {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    redis.Command({"ZREMRANGEBYSCORE", kTokensKey, "-inf", std::to_string(WallNowMs())});
+    return static_cast<std::size_t>(redis.Command({"ZCARD", kTokensKey}).integer);
 }
 
 std::optional<std::string> RedisStore::PlayerForToken(const std::string& token) {
-    std::lock_guard lock(mutex_);
-    return Get(TokenKey(token));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    return Get(redis, TokenKey(token));
 }
 
 LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
-    std::lock_guard lock(mutex_);
-    LeaveLobby(lobby.host_id);
-    Transact(LobbyKey(lobby.id), [&](const std::optional<std::string>&) {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    LeaveLobby(redis, lobby.host_id);
+    Transact(redis, LobbyKey(lobby.id), [&](const std::optional<std::string>&) {
         return Commands{
             {"SET", LobbyKey(lobby.id), EncodeLobby(lobby), "PX", Ms(times_.lobby_ttl)},
             {"ZADD", kLobbiesKey, std::to_string(lobby.created_ms), lobby.id},
@@ -109,8 +184,9 @@ LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
 }
 
 LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& player_id) {
-    std::lock_guard lock(mutex_);
-    auto before = Get(LobbyKey(id));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto before = Get(redis, LobbyKey(id));
     if (!before) {
         return {LobbyStatus::kNotFound, {}};
     }
@@ -121,9 +197,9 @@ LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& play
     if (lobby.AvailableSlots() <= 0) {
         return {LobbyStatus::kFull, {}};
     }
-    LeaveLobby(player_id);
+    LeaveLobby(redis, player_id);
     LobbyResult result;
-    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+    Transact(redis, LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
         if (!value) {
             result = {LobbyStatus::kNotFound, {}};
             return {};
@@ -144,18 +220,20 @@ LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& play
 }
 
 std::optional<LobbyRecord> RedisStore::GetLobby(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    auto value = Get(LobbyKey(id));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto value = Get(redis, LobbyKey(id));
     if (!value) {
         return std::nullopt;
     }
     return DecodeLobby(*value);
 }
 
-LobbyResult RedisStore::TransactAsHost(const std::string& id, const std::string& player_id,
+LobbyResult RedisStore::TransactAsHost(RedisConnection& redis, const std::string& id,
+                                       const std::string& player_id,
                                        const std::function<Commands(LobbyRecord&)>& change) {
     LobbyResult result;
-    Transact(LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
+    Transact(redis, LobbyKey(id), [&](const std::optional<std::string>& value) -> Commands {
         if (!value) {
             result = {LobbyStatus::kNotFound, {}};
             return {};
@@ -172,8 +250,9 @@ LobbyResult RedisStore::TransactAsHost(const std::string& id, const std::string&
 
 LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
                                     const std::map<std::string, LobbyEntry>& changes) {
-    std::lock_guard lock(mutex_);
-    return TransactAsHost(id, player_id, [&](LobbyRecord& lobby) -> Commands {
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    return TransactAsHost(redis, id, player_id, [&](LobbyRecord& lobby) -> Commands {
         for (const auto& [key, entry] : changes) {
             lobby.data[key] = entry;
         }
@@ -182,9 +261,10 @@ LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& pl
 }
 
 LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& player_id) {
-    std::lock_guard lock(mutex_);
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
     return TransactAsHost(
-               id, player_id,
+               redis, id, player_id,
                [&](LobbyRecord& lobby) -> Commands {
                    Commands commands = {{"DEL", LobbyKey(id)}, {"ZREM", kLobbiesKey, id}};
                    for (const auto& player : lobby.players) {
@@ -196,8 +276,9 @@ LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& pl
 }
 
 LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string& player_id) {
-    std::lock_guard lock(mutex_);
-    return TransactAsHost(id, player_id,
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    return TransactAsHost(redis, id, player_id,
                           [&](LobbyRecord&) -> Commands {
                               return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
                           })
@@ -205,17 +286,16 @@ LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string&
 }
 
 std::vector<LobbyRecord> RedisStore::ListLobbies() {
-    std::lock_guard lock(mutex_);
-    RedisReply ids = redis_.Command({"ZRANGE", kLobbiesKey, "0", "-1"});
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    // One round trip: the ids by creation time and their values, read by a script.
+    RedisReply both = redis.Command({"EVAL", kListScript, "1", kLobbiesKey, kPrefix + "lobby:"});
     std::vector<LobbyRecord> lobbies;
-    if (ids.elements.empty()) {
+    if (both.elements.size() != 2) {
         return lobbies;
     }
-    std::vector<std::string> get = {"MGET"};
-    for (const auto& id : ids.elements) {
-        get.push_back(LobbyKey(id.text));
-    }
-    RedisReply values = redis_.Command(get);
+    const auto& ids = both.elements[0];
+    const auto& values = both.elements[1];
     std::vector<std::string> expired = {"ZREM", kLobbiesKey};
     for (std::size_t i = 0; i < values.elements.size() && i < ids.elements.size(); ++i) {
         if (values.elements[i].IsNil()) {
@@ -225,18 +305,18 @@ std::vector<LobbyRecord> RedisStore::ListLobbies() {
         }
     }
     if (expired.size() > 2) {
-        redis_.Command(expired);
+        redis.Command(expired);
     }
     return lobbies;  // ZRANGE gave them by creation time, oldest first
 }
 
-void RedisStore::LeaveLobby(const std::string& player_id) {
-    auto id = Get(PlayerKey(player_id));
+void RedisStore::LeaveLobby(RedisConnection& redis, const std::string& player_id) {
+    auto id = Get(redis, PlayerKey(player_id));
     if (!id) {
         return;
     }
-    redis_.Command({"DEL", PlayerKey(player_id)});
-    Transact(LobbyKey(*id), [&](const std::optional<std::string>& value) -> Commands {
+    redis.Command({"DEL", PlayerKey(player_id)});
+    Transact(redis, LobbyKey(*id), [&](const std::optional<std::string>& value) -> Commands {
         if (!value) {
             return {};
         }
@@ -257,9 +337,10 @@ void RedisStore::LeaveLobby(const std::string& player_id) {
 }
 
 void RedisStore::CreateAllocation(const AllocationRecord& allocation) {
-    std::lock_guard lock(mutex_);
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
     const std::string& id = allocation.allocation_id;
-    Transact(AllocKey(id), [&](const std::optional<std::string>&) {
+    Transact(redis, AllocKey(id), [&](const std::optional<std::string>&) {
         return Commands{
             {"SET", AllocKey(id), EncodeAllocation(allocation), "PX", Ms(times_.allocation_ttl)},
             {"SET", BytesKey(allocation.allocation_id_bytes), id, "PX", Ms(times_.allocation_ttl)},
@@ -268,8 +349,9 @@ void RedisStore::CreateAllocation(const AllocationRecord& allocation) {
 }
 
 std::optional<AllocationRecord> RedisStore::GetAllocation(const std::string& allocation_id) {
-    std::lock_guard lock(mutex_);
-    auto value = Get(AllocKey(allocation_id));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto value = Get(redis, AllocKey(allocation_id));
     if (!value) {
         return std::nullopt;
     }
@@ -277,12 +359,13 @@ std::optional<AllocationRecord> RedisStore::GetAllocation(const std::string& all
 }
 
 std::optional<AllocationRecord> RedisStore::FindAllocationByIdBytes(const std::string& id_bytes) {
-    std::lock_guard lock(mutex_);
-    auto id = Get(BytesKey(id_bytes));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto id = Get(redis, BytesKey(id_bytes));
     if (!id) {
         return std::nullopt;
     }
-    auto value = Get(AllocKey(*id));
+    auto value = Get(redis, AllocKey(*id));
     if (!value) {
         return std::nullopt;
     }
@@ -291,45 +374,48 @@ std::optional<AllocationRecord> RedisStore::FindAllocationByIdBytes(const std::s
 
 std::optional<std::string> RedisStore::SetJoinCode(const std::string& allocation_id,
                                                    const std::string& proposed) {
-    std::lock_guard lock(mutex_);
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
     std::optional<std::string> code;
-    Transact(AllocKey(allocation_id), [&](const std::optional<std::string>& value) -> Commands {
-        if (!value) {
-            code.reset();
-            return {};
-        }
-        AllocationRecord allocation = DecodeAllocation(*value);
-        if (!allocation.join_code.empty()) {
-            code = allocation.join_code;
-            return {};
-        }
-        if (redis_.Command({"EXISTS", CodeKey(proposed)}).integer != 0) {
-            throw StoreError("join code taken");
-        }
-        long long left = redis_.Command({"PTTL", AllocKey(allocation_id)}).integer;
-        allocation.join_code = proposed;
-        code = proposed;
-        Commands commands = {
-            {"SET", AllocKey(allocation_id), EncodeAllocation(allocation), "KEEPTTL", "XX"}};
-        if (!allocation.Joined()) {
-            commands.push_back({"SET", CodeKey(proposed), allocation_id, "PX",
-                                std::to_string(std::max(left, 1LL))});
-        }
-        return commands;
-    });
+    Transact(
+        redis, AllocKey(allocation_id), [&](const std::optional<std::string>& value) -> Commands {
+            if (!value) {
+                code.reset();
+                return {};
+            }
+            AllocationRecord allocation = DecodeAllocation(*value);
+            if (!allocation.join_code.empty()) {
+                code = allocation.join_code;
+                return {};
+            }
+            if (redis.Command({"EXISTS", CodeKey(proposed)}).integer != 0) {
+                throw StoreError("join code taken");
+            }
+            long long left = redis.Command({"PTTL", AllocKey(allocation_id)}).integer;
+            allocation.join_code = proposed;
+            code = proposed;
+            Commands commands = {
+                {"SET", AllocKey(allocation_id), EncodeAllocation(allocation), "KEEPTTL", "XX"}};
+            if (!allocation.Joined()) {
+                commands.push_back({"SET", CodeKey(proposed), allocation_id, "PX",
+                                    std::to_string(std::max(left, 1LL))});
+            }
+            return commands;
+        });
     return code;
 }
 
 std::optional<AllocationRecord> RedisStore::JoinAllocation(
     const std::string& join_code, const std::string& client_id, const std::string& client_key,
     const std::string& client_connection_data) {
-    std::lock_guard lock(mutex_);
-    RedisReply id = redis_.Command({"GETDEL", CodeKey(join_code)});  // used up, whatever next
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    RedisReply id = redis.Command({"GETDEL", CodeKey(join_code)});  // used up, whatever next
     if (id.IsNil()) {
         return std::nullopt;
     }
     std::optional<AllocationRecord> joined;
-    Transact(AllocKey(id.text), [&](const std::optional<std::string>& value) -> Commands {
+    Transact(redis, AllocKey(id.text), [&](const std::optional<std::string>& value) -> Commands {
         joined.reset();
         if (!value) {
             return {};
@@ -348,34 +434,35 @@ std::optional<AllocationRecord> RedisStore::JoinAllocation(
 }
 
 void RedisStore::TouchAllocation(const std::string& allocation_id) {
-    std::lock_guard lock(mutex_);
-    auto value = Get(AllocKey(allocation_id));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto value = Get(redis, AllocKey(allocation_id));
     if (!value) {
         return;
     }
     AllocationRecord allocation = DecodeAllocation(*value);
-    redis_.Command({"PEXPIRE", AllocKey(allocation_id), Ms(times_.allocation_ttl)});
-    redis_.Command(
-        {"PEXPIRE", BytesKey(allocation.allocation_id_bytes), Ms(times_.allocation_ttl)});
+    redis.Command({"PEXPIRE", AllocKey(allocation_id), Ms(times_.allocation_ttl)});
+    redis.Command({"PEXPIRE", BytesKey(allocation.allocation_id_bytes), Ms(times_.allocation_ttl)});
     if (!allocation.join_code.empty() && !allocation.Joined()) {
-        redis_.Command({"PEXPIRE", CodeKey(allocation.join_code), Ms(times_.allocation_ttl)});
+        redis.Command({"PEXPIRE", CodeKey(allocation.join_code), Ms(times_.allocation_ttl)});
     }
-    redis_.Command({"ZADD", kAllocsKey, "XX",
-                    std::to_string(WallNowMs() + times_.allocation_ttl.count()), allocation_id});
+    redis.Command({"ZADD", kAllocsKey, "XX",
+                   std::to_string(WallNowMs() + times_.allocation_ttl.count()), allocation_id});
 }
 
 void RedisStore::DeleteAllocation(const std::string& allocation_id) {
-    std::lock_guard lock(mutex_);
-    auto value = Get(AllocKey(allocation_id));
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    auto value = Get(redis, AllocKey(allocation_id));
     if (value) {
         AllocationRecord allocation = DecodeAllocation(*value);
-        redis_.Command({"DEL", BytesKey(allocation.allocation_id_bytes)});
+        redis.Command({"DEL", BytesKey(allocation.allocation_id_bytes)});
         if (!allocation.join_code.empty()) {
-            redis_.Command({"DEL", CodeKey(allocation.join_code)});
+            redis.Command({"DEL", CodeKey(allocation.join_code)});
         }
     }
-    redis_.Command({"DEL", AllocKey(allocation_id)});
-    redis_.Command({"ZREM", kAllocsKey, allocation_id});
+    redis.Command({"DEL", AllocKey(allocation_id)});
+    redis.Command({"ZREM", kAllocsKey, allocation_id});
 }
 
 std::size_t RedisStore::CountLobbies() {
@@ -383,9 +470,10 @@ std::size_t RedisStore::CountLobbies() {
 }
 
 std::size_t RedisStore::CountAllocations() {
-    std::lock_guard lock(mutex_);
-    redis_.Command({"ZREMRANGEBYSCORE", kAllocsKey, "-inf", std::to_string(WallNowMs())});
-    return static_cast<std::size_t>(redis_.Command({"ZCARD", kAllocsKey}).integer);
+    auto lease = pool_.Take();
+    RedisConnection& redis = *lease;
+    redis.Command({"ZREMRANGEBYSCORE", kAllocsKey, "-inf", std::to_string(WallNowMs())});
+    return static_cast<std::size_t>(redis.Command({"ZCARD", kAllocsKey}).integer);
 }
 
 }  // namespace talver::services

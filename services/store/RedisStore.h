@@ -2,7 +2,8 @@
 // The store shared by several talver-services processes: records live in Redis, and expire
 // through Redis's own key expiry. Lobbies and allocations are JSON values changed under
 // WATCH/MULTI/EXEC, so two processes never lose each other's changes; a join code is used up
-// with GETDEL, so exactly one client gets it. One connection, guarded by a mutex.
+// with GETDEL, so exactly one client gets it. A pool of connections (RedisPool): each call
+// leases one, so that threads do not queue behind one connection.
 //
 // Keys (prefix "talver:"): token:T → player id; lobby:ID → lobby JSON; lobbies → sorted set
 // of lobby ids by creation time; player:P → the lobby P is in; alloc:ID → allocation JSON;
@@ -14,18 +15,21 @@
 #include <mutex>
 
 #include "services/store/RedisConnection.h"
+#include "services/store/RedisPool.h"
 #include "services/store/Store.h"
 
 namespace talver::services {
 
 class RedisStore : public Store {
   public:
-    // Connects to Redis at `host`:`port` and checks it answers. Throws StoreError when not.
+    // Connects to Redis at `host`:`port` (signing in with `password`, as `user` when not
+    // empty) and checks it answers. Throws StoreError when not.
     RedisStore(StoreTimes times, const std::string& host, std::uint16_t port,
-               std::chrono::seconds player_ttl);
+               std::chrono::seconds player_ttl, const std::string& user = "",
+               const std::string& password = "", std::size_t connections = 4);
 
-    void PutToken(const std::string& token, const std::string& player_id,
-                  std::chrono::seconds ttl) override;
+    void PutToken(const std::string& token, const std::string& player_id, std::chrono::seconds ttl,
+                  const std::string& owner) override;
     std::optional<std::string> PlayerForToken(const std::string& token) override;
 
     LobbyRecord CreateLobby(const LobbyRecord& lobby) override;
@@ -50,29 +54,34 @@ class RedisStore : public Store {
 
     std::size_t CountLobbies() override;
     std::size_t CountAllocations() override;
+    std::size_t CountTokens() override;
+    void Ping() override;
+    bool SharesRateLimits() const override { return true; }
+    RequestCount CountRequest(const std::string& address, const std::string& token) override;
 
   private:
     using Commands = std::vector<std::vector<std::string>>;
     // Runs `change` on the value of `key` (nullopt when absent) under WATCH; the commands it
     // returns run in MULTI/EXEC, and the whole is retried when another client changed `key`
-    // meanwhile. No commands: nothing is written. Mutex held.
-    void Transact(const std::string& key,
+    // meanwhile. No commands: nothing is written. On `redis`, leased by the caller.
+    void Transact(RedisConnection& redis, const std::string& key,
                   const std::function<Commands(const std::optional<std::string>&)>& change);
     // Transact on lobby `id` for its host only: `change` sees the lobby and returns the
     // commands to run; not found or not the host writes nothing. Returns the status and the
-    // lobby as `change` left it. Mutex held.
-    LobbyResult TransactAsHost(const std::string& id, const std::string& player_id,
+    // lobby as `change` left it. On `redis`, leased by the caller.
+    LobbyResult TransactAsHost(RedisConnection& redis, const std::string& id,
+                               const std::string& player_id,
                                const std::function<Commands(LobbyRecord&)>& change);
-    std::optional<std::string> Get(const std::string& key);
-    // Takes `player_id` out of the lobby it is in; a host leaving deletes it. Mutex held.
-    void LeaveLobby(const std::string& player_id);
-    void RemoveLobby(const std::string& id);
+    std::optional<std::string> Get(RedisConnection& redis, const std::string& key);
+    // Takes `player_id` out of the lobby it is in; a host leaving deletes it. On `redis`, leased by
+    // the caller.
+    void LeaveLobby(RedisConnection& redis, const std::string& player_id);
+    void RemoveLobby(RedisConnection& redis, const std::string& id);
     std::string Ms(std::chrono::milliseconds ttl) const { return std::to_string(ttl.count()); }
 
     StoreTimes times_;
     std::chrono::seconds player_ttl_;
-    std::mutex mutex_;
-    RedisConnection redis_;
+    RedisPool pool_;
 };
 
 }  // namespace talver::services

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,16 @@ class StoreError : public std::runtime_error {
 struct StoreTimes {
     std::chrono::milliseconds lobby_ttl{30000};       // lobby life after its last heartbeat
     std::chrono::milliseconds allocation_ttl{60000};  // allocation life while unused
+    std::size_t tokens_per_owner = 32;  // tokens one address holds; a new one drops the oldest
+    std::size_t max_tokens = 200000;    // tokens held in all (MemoryStore); the soonest to go
+                                        // expiring is dropped for a new one
+};
+
+// One request counted against the shared rate limits.
+struct RequestCount {
+    std::int64_t address = 0;           // requests of the address in this window, this one too
+    std::optional<std::string> player;  // the player the token signs in, if it does
+    std::int64_t player_requests = 0;   // that player's requests in this window
 };
 
 // What a lobby operation came to.
@@ -51,9 +62,10 @@ class Store {
     virtual ~Store() = default;
 
     // Tokens.
-    // Records that `token` signs in `player_id` for `ttl`.
+    // Records that `token` signs in `player_id` for `ttl`, signed in from address `owner`.
+    // An owner holds at most StoreTimes::tokens_per_owner tokens: its oldest is dropped.
     virtual void PutToken(const std::string& token, const std::string& player_id,
-                          std::chrono::seconds ttl) = 0;
+                          std::chrono::seconds ttl, const std::string& owner) = 0;
     // Returns the player `token` signs in, or nullopt for an unknown or expired token.
     virtual std::optional<std::string> PlayerForToken(const std::string& token) = 0;
 
@@ -106,6 +118,20 @@ class Store {
     // Counts, for the metrics.
     virtual std::size_t CountLobbies() = 0;
     virtual std::size_t CountAllocations() = 0;
+    // Rate limits. A store that several processes share counts them for all: then
+    // SharesRateLimits() is true and CountRequest counts one request from `address` and, when
+    // `token` (may be empty) signs a player in, one of that player, in the current one-second
+    // window, in one round trip.
+    virtual bool SharesRateLimits() const { return false; }
+    virtual RequestCount CountRequest(const std::string& /*address*/,
+                                      const std::string& /*token*/) {
+        return {};
+    }
+
+    // Returns when the store answers; throws StoreError when it cannot be reached.
+    virtual void Ping() = 0;
+    // Returns how many tokens are held (0 when the store cannot count them cheaply).
+    virtual std::size_t CountTokens() = 0;
 };
 
 }  // namespace talver::services

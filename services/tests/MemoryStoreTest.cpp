@@ -16,6 +16,8 @@ class MemoryStoreTest : public ::testing::Test {
         StoreTimes times;
         times.lobby_ttl = std::chrono::milliseconds(1000);
         times.allocation_ttl = std::chrono::milliseconds(5000);
+        times.tokens_per_owner = 3;
+        times.max_tokens = 5;
         return times;
     }
 
@@ -47,11 +49,54 @@ class MemoryStoreTest : public ::testing::Test {
 };
 
 TEST_F(MemoryStoreTest, TokensExpire) {
-    store_.PutToken("t", "p", std::chrono::seconds(2));
+    store_.PutToken("t", "p", std::chrono::seconds(2), "a");
     EXPECT_EQ(store_.PlayerForToken("t"), "p");
     EXPECT_EQ(store_.PlayerForToken("other"), std::nullopt);
     now_ms_ += 2000;
     EXPECT_EQ(store_.PlayerForToken("t"), std::nullopt);
+}
+
+TEST_F(MemoryStoreTest, ExpiredTokensAreDroppedWithoutBeingAskedFor) {
+    for (int i = 0; i < 3; ++i) {
+        store_.PutToken("t" + std::to_string(i), "p", std::chrono::seconds(2), std::to_string(i));
+    }
+    now_ms_ += 1000;
+    store_.PutToken("late", "p", std::chrono::seconds(2), "x");
+    EXPECT_EQ(store_.CountTokens(), 4u);
+    now_ms_ += 1000;
+    EXPECT_EQ(store_.CountTokens(), 1u);
+}
+
+// Each row signs in `count` tokens t0, t1, ... from the owners given in turn, then says which
+// are still valid: an owner keeps its newest three, the store its newest five in all.
+TEST_F(MemoryStoreTest, TokensAreBoundedPerOwnerAndInAll) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> owners;
+        int count;
+        std::vector<int> valid;
+    };
+    const std::vector<Row> rows = {
+        {"one owner keeps its newest", {"a"}, 5, {2, 3, 4}},
+        {"two owners each keep theirs", {"a", "b"}, 4, {0, 1, 2, 3}},
+        {"the store keeps its newest", {"a", "b", "c"}, 7, {2, 3, 4, 5, 6}},
+    };
+    for (const auto& row : rows) {
+        MemoryStore store(Times(), [this] { return now_ms_; });
+        for (int i = 0; i < row.count; ++i) {
+            ++now_ms_;
+            store.PutToken("t" + std::to_string(i), "p", std::chrono::seconds(60),
+                           row.owners[static_cast<std::size_t>(i) % row.owners.size()]);
+        }
+        std::vector<int> valid;
+        for (int i = 0; i < row.count; ++i) {
+            if (store.PlayerForToken("t" + std::to_string(i))) {
+                valid.push_back(i);
+            }
+        }
+        EXPECT_EQ(valid, row.valid) << row.name;
+        EXPECT_EQ(store.CountTokens(), row.valid.size()) << row.name;
+    }
 }
 
 TEST_F(MemoryStoreTest, LobbyLivesUntilOneTtlAfterItsLastHeartbeat) {

@@ -174,6 +174,46 @@ TEST_F(RelayServiceTest, StoppingTellsTheDevices) {
     ASSERT_TRUE(RunUntil({host.get(), client.get()}, [&] {
         return host->device.Relay().Over() && client->device.Relay().Over();
     }));
+    for (SocketDevice* d : {host.get(), client.get()}) {
+        bool told = false;
+        for (const auto& e : d->device.Events()) {
+            told = told || (e.kind == RelayClientEventKind::Closed &&
+                            e.close_reason == net::RelayCloseReason::Shutdown);
+        }
+        EXPECT_TRUE(told) << "a device learns the relay is stopping, not only that it ended";
+    }
+}
+
+// A stopped Redis: the relay renews its allocations every 20 ms here, and while the store
+// stalls every renewal would wait; the bound pair must keep talking all the same, and the
+// renewals catch up once the store goes on.
+TEST(RelayStoreStallTest, BoundSessionsKeepForwardingWhileTheStoreStalls) {
+    InProcessRelay relay("", std::chrono::milliseconds(20));
+    const net::DtlsContext trust = net::DtlsContext::Client({relay.CaFile(), ""});
+    const auto allocation = relay.Allocate();
+    SocketDevice host(trust, relay.Port(), allocation.host);
+    SocketDevice client(trust, relay.Port(), allocation.client);
+    host.device.Start(std::chrono::steady_clock::now());
+    client.device.Start(std::chrono::steady_clock::now());
+    ASSERT_TRUE(RunUntil({&host, &client}, [&] {
+        return host.device.Relay().Bound() && client.device.Relay().Bound();
+    }));
+    relay.Store().Stall(true);
+    const auto stalled_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (uint8_t i = 0; std::chrono::steady_clock::now() < stalled_until; ++i) {
+        const auto now = std::chrono::steady_clock::now();
+        ASSERT_TRUE(host.device.Send(std::vector<uint8_t>{i}, now));
+        ASSERT_TRUE(
+            RunUntil({&host, &client}, [&] { return client.device.ReadPayload().has_value(); }))
+            << "host to client, payload " << int(i);
+        ASSERT_TRUE(client.device.Send(std::vector<uint8_t>{i}, std::chrono::steady_clock::now()));
+        ASSERT_TRUE(
+            RunUntil({&host, &client}, [&] { return host.device.ReadPayload().has_value(); }))
+            << "client to host, payload " << int(i);
+    }
+    const uint64_t before = relay.Store().Renewals();
+    relay.Store().Stall(false);
+    EXPECT_TRUE(RunUntil({&host, &client}, [&] { return relay.Store().Renewals() > before; }));
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ TEST(ServicesConfigTest, RefusesBadFlags) {
         {"--lobby-expiry-s", "1x"},
         {"--store", "postgres://x:1"},
         {"--store", "redis://x:0"},
+        {"--store", "rediss://x:6379"},
+        {"--store", "redis://nopassword@x:6379"},
+        {"--relay", "0.0.0.0:9000"},
+        {"--relay", "[::]:9000"},
         {"--plain-http", "yes"},
         {"--colour", "red"},
         {"stray"},
@@ -65,6 +69,42 @@ TEST(ServicesConfigTest, RefusesBadFlags) {
     for (const auto& args : cases) {
         EXPECT_THROW(ParseServicesConfig(args), ConfigError) << args.front();
     }
+}
+
+TEST(ServicesConfigTest, ReadsRedisCredentialsAndNeverEchoesThePassword) {
+    struct Row {
+        const char* store;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+    };
+    const Row rows[] = {
+        {"redis://10.0.0.5:6380", "10.0.0.5", 6380, "", ""},
+        {"redis://:s3cret@redis.example:6379", "redis.example", 6379, "", "s3cret"},
+        {"redis://talver:p%40ss%3Aword@[::1]:7000", "::1", 7000, "talver", "p@ss:word"},
+        {"redis://talver:a@b@host:1", "host", 1, "talver", "a@b"},
+    };
+    for (const Row& row : rows) {
+        auto c = ParseServicesConfig({"--store", row.store});
+        auto redis = c.Redis();
+        ASSERT_TRUE(redis.has_value()) << row.store;
+        EXPECT_EQ(redis->host, row.host) << row.store;
+        EXPECT_EQ(redis->port, row.port) << row.store;
+        EXPECT_EQ(redis->user, row.user) << row.store;
+        EXPECT_EQ(redis->password, row.password) << row.store;
+    }
+    try {
+        ParseServicesConfig({"--store", "redis://talver:hunter2@host"});
+        ADD_FAILURE() << "a store without a port was taken";
+    } catch (const ConfigError& error) {
+        EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos) << error.what();
+    }
+}
+
+TEST(ServicesConfigTest, AWildcardRelayAddressNeedsARelayHost) {
+    auto c = ParseServicesConfig({"--relay", "0.0.0.0:9000", "--relay-host", "relay.example"});
+    EXPECT_EQ(c.relay_host, "relay.example");
 }
 
 TEST(ServicesConfigTest, CommandLineWinsOverTheConfigFile) {

@@ -383,7 +383,7 @@ def suite_errors(services):
     check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n")
           .startswith(b"HTTP/1.1 400"), "malformed HTTP is answered 400")
     check(raw_exchange(services, b"GET /healthz HTTP/1.1\r\nX: " + b"y" * 20000 + b"\r\n\r\n")
-          .startswith(b"HTTP/1.1 400"), "an oversized header is answered 400")
+          .startswith(b"HTTP/1.1 431"), "an oversized header is answered 431")
     client.expect("GET", "/v1/nothing", 404)
     client.expect("GET", "/", 404)
     client.expect("PUT", "/v1/lobbies/query", 405)
@@ -391,7 +391,10 @@ def suite_errors(services):
     status, text = client.call("GET", "/metrics", token=None)
     check(status == 200, "metrics")
     for name in ["talver_http_requests_total", "talver_lobbies", "talver_allocations",
-                 "talver_refusals_total", "talver_relay_sessions",
+                 "talver_refusals_total", "talver_relay_sessions", "talver_tokens",
+                 "talver_store_up 1", "talver_store_latency_seconds", "talver_http_connections",
+                 "talver_http_handshakes", "process_cpu_seconds_total",
+                 "process_resident_memory_bytes", "process_open_fds",
                  'cause="body_too_large"', 'cause="bad_token"', 'status="413"']:
         check(name in text, f"/metrics lacks {name}")
     log = services.log_text()
@@ -421,11 +424,11 @@ def suite_rate_limits(binary, work_dir, store_args):
                         store_args + ["--rate-per-address", "5", "--rate-per-token", "1000"])
     try:
         client = services.client()
-        statuses = [client.call("GET", "/healthz", token=None)[0] for _ in range(30)]
-        check(429 in statuses and statuses[0] == 200, f"per address: {statuses}")
-        check(client.call("GET", "/healthz", token=None)[0] in (200, 429), "still serving")
+        statuses = [client.call("GET", "/v1/nothing", token=None)[0] for _ in range(30)]
+        check(429 in statuses and statuses[0] == 404, f"per address: {statuses}")
+        check(client.call("GET", "/v1/nothing", token=None)[0] in (404, 429), "still serving")
         time.sleep(1.1)
-        check(client.call("GET", "/healthz", token=None)[0] == 200, "the bucket refills")
+        check(client.call("GET", "/v1/nothing", token=None)[0] == 404, "the bucket refills")
     finally:
         check(services.stop() == 0, "limits process exit status")
     services = Services(binary, work_dir, "token-limits",
@@ -440,6 +443,25 @@ def suite_rate_limits(binary, work_dir, store_args):
               "429s are counted")
     finally:
         check(services.stop() == 0, "token-limits process exit status")
+
+
+def suite_shared_rate_limits(binary, work_dir, store_args):
+    """With Redis the address's budget holds across processes: two processes together allow
+    what one does."""
+    limits = store_args + ["--rate-per-address", "5", "--rate-per-token", "1000"]
+    one = Services(binary, work_dir, "shared-limits-one", limits)
+    two = Services(binary, work_dir, "shared-limits-two", limits)
+    try:
+        clients = [one.client(), two.client()]
+        for client in clients:
+            client.call("GET", "/healthz", token=None)  # connected: no handshake in the window
+        time.sleep(1.02 - time.time() % 1)  # the budget's window is the wall clock's second
+        first = [clients[0].call("GET", "/v1/nothing", token=None)[0] for _ in range(6)]
+        then = [clients[1].call("GET", "/v1/nothing", token=None)[0] for _ in range(3)]
+        check(first.count(404) == 5 and then == [429, 429, 429],
+              f"the limit holds across processes: {first} then {then}")
+    finally:
+        check(one.stop() == 0 and two.stop() == 0, "shared-limits processes exit status")
 
 
 def suite_connections(binary, work_dir, store_args):
@@ -480,13 +502,66 @@ def suite_connections(binary, work_dir, store_args):
         check(services.stop() == 0, "connections process exit status")
 
 
+def suite_idle_connections(binary, work_dir, store_args):
+    """Connections that send nothing hold no more than their address's share, and only until
+    the first request's deadline; the refusals are counted and logged."""
+    services = Services(binary, work_dir, "idle", store_args + [
+        "--max-connections-per-address", "2", "--request-timeout-s", "1"])
+    try:
+        idle = [socket.create_connection(("127.0.0.1", services.api_port), timeout=10)
+                for _ in range(2)]
+        time.sleep(0.2)  # accepted before the next one comes
+        try:
+            status = services.client().call("GET", "/healthz", token=None)[0]
+        except (OSError, http.client.HTTPException):
+            status = None
+        check(status is None, f"a third connection from the address is refused, got {status}")
+        for sock in idle:
+            sock.settimeout(5)
+            try:
+                check(sock.recv(100) == b"", "an idle connection is closed at its deadline")
+            except ConnectionResetError:
+                pass
+            sock.close()
+        for _ in range(100):
+            try:
+                status, text = services.client().call("GET", "/metrics", token=None)
+                break
+            except (OSError, http.client.HTTPException):
+                time.sleep(0.05)
+        check('cause="too_many_from_address"' in text and 'cause="request_timeout"' in text,
+              "per-address and deadline refusals are counted")
+        log = services.log_text()
+        check('"event":"connection_refused","cause":"too_many_from_address"' in log and
+              '"cause":"request_timeout"' in log, f"connection refusals are logged: {log}")
+    finally:
+        check(services.stop() == 0, "idle process exit status")
+
+
 def suite_process(binary, work_dir, store_args):
     """Plain HTTP on loopback only; SIGTERM ends the process cleanly mid-connection."""
     plain = Services(binary, work_dir, "plain", store_args + ["--plain-http"])
     check(plain.scheme == "http", "plain scheme")
     client = plain.client().sign_in()
     client.expect("POST", "/v1/lobbies/query", 200, QUERY)  # an idle keep-alive connection
+    # A request in flight at SIGTERM: its headers are in, its body comes after the signal.
+    busy = socket.create_connection(("127.0.0.1", plain.api_port), timeout=10)
+    busy.sendall(b"POST /v1/auth/anonymous HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{")
+    time.sleep(0.2)  # the headers are read
     start = time.time()
+    plain.proc.send_signal(signal.SIGTERM)
+    time.sleep(0.2)  # the server is stopping
+    busy.sendall(b"}")
+    answer = b""
+    while chunk := busy.recv(65536):
+        answer += chunk
+    busy.close()
+    check(answer.startswith(b"HTTP/1.1 200") and b"Connection: close" in answer,
+          f"a request in flight at SIGTERM is answered with Connection: close: {answer[:200]!r}")
+    try:
+        plain.proc.wait(timeout=10)  # it goes by itself: a second signal could come too late
+    except subprocess.TimeoutExpired:
+        pass
     check(plain.stop() == 0, "exit status after SIGTERM")
     check(time.time() - start < 4, "SIGTERM with an idle connection ends promptly")
     named = Services(binary, work_dir, "relay-host",
@@ -537,7 +612,84 @@ def case_memory(binary, work_dir):
         short.stop()
     suite_rate_limits(binary, work_dir, [])
     suite_connections(binary, work_dir, [])
+    suite_idle_connections(binary, work_dir, [])
     suite_process(binary, work_dir, [])
+
+
+def health_becomes(client, status, tries=100):
+    """Returns whether /healthz answers `status` within `tries` polls, each answered at once."""
+    for _ in range(tries):
+        start = time.time()
+        got = client.call("GET", "/healthz", token=None)[0]
+        check(time.time() - start < 1, "/healthz answers at once")
+        if got == status:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def suite_stalled_redis(binary, work_dir, store, redis):
+    """A stopped Redis (SIGSTOP) fails the health check at once, not after a store timeout;
+    it passes again once Redis goes on."""
+    services = Services(binary, work_dir, "redis-stalled", store)
+    client = services.client()
+    try:
+        check(health_becomes(client, 200), "healthz with Redis")
+        redis.send_signal(signal.SIGSTOP)
+        try:
+            check(health_becomes(client, 503), "healthz fails while Redis is stopped")
+        finally:
+            redis.send_signal(signal.SIGCONT)
+        check(health_becomes(client, 200), "healthz passes once Redis goes on")
+    finally:
+        check(services.stop() == 0, "redis-stalled process exit status")
+
+
+def suite_restarted_redis(binary, work_dir):
+    """After a restart of a durable Redis the first request on a connection made before it is
+    answered, and the token signed in before it still holds."""
+    durable_dir = os.path.join(work_dir, "durable")
+    os.makedirs(durable_dir, exist_ok=True)
+    redis, port = local_services.start_redis(durable_dir, durable=True)
+    STARTED.append(redis)
+    store = ["--store", f"redis://127.0.0.1:{port}"]
+    services = Services(binary, work_dir, "redis-restart", store)
+    try:
+        client = services.client().sign_in()
+        client.expect("POST", "/v1/lobbies/query", 200, QUERY)
+        local_services.stop(redis)  # SIGTERM: Redis writes its append-only file out
+        redis, _ = local_services.start_redis(durable_dir, durable=True, port=port)
+        STARTED.append(redis)
+        client.expect("POST", "/v1/lobbies/query", 200, QUERY)
+    finally:
+        check(services.stop() == 0, "redis-restart process exit status")
+        local_services.stop(redis)
+
+
+def suite_redis_password(binary, work_dir):
+    """A Redis that needs a password is reached with redis://:PASSWORD@HOST:PORT; a wrong one
+    stops the start, and the password is never written out."""
+    secret_dir = os.path.join(work_dir, "secret")
+    os.makedirs(secret_dir, exist_ok=True)
+    password = "pw-" + os.urandom(8).hex()
+    redis, port = local_services.start_redis(secret_dir, extra=["--requirepass", password])
+    STARTED.append(redis)
+    try:
+        services = Services(binary, work_dir, "redis-password",
+                            ["--store", f"redis://:{password}@127.0.0.1:{port}"])
+        try:
+            services.client().sign_in().expect("POST", "/v1/lobbies/query", 200, QUERY)
+            check(password not in services.log_text(), "the Redis password reached the log")
+        finally:
+            check(services.stop() == 0, "redis-password process exit status")
+        refused = subprocess.run([binary, "--api", "127.0.0.1:0", "--relay", "127.0.0.1:0",
+                                  "--plain-http", "--store",
+                                  f"redis://:wrong-{password}@127.0.0.1:{port}"],
+                                 capture_output=True, text=True, timeout=20)
+        check(refused.returncode == 1 and "refused the sign-in" in refused.stderr and
+              password not in refused.stderr, f"a wrong Redis password: {refused.stderr!r}")
+    finally:
+        local_services.stop(redis)
 
 
 def case_redis(binary, work_dir):
@@ -558,8 +710,12 @@ def case_redis(binary, work_dir):
         finally:
             short.stop()
         suite_rate_limits(binary, work_dir, store)
+        suite_shared_rate_limits(binary, work_dir, store)
         suite_process(binary, work_dir, store)
-        # With its Redis gone a running service answers 503 and keeps serving health checks.
+        suite_restarted_redis(binary, work_dir)
+        suite_redis_password(binary, work_dir)
+        suite_stalled_redis(binary, work_dir, store, redis)
+        # With its Redis gone a running service answers 503 and its health check fails.
         orphan = Services(binary, work_dir, "redis-gone", store)
         client = orphan.client()
         client.sign_in()
@@ -567,7 +723,7 @@ def case_redis(binary, work_dir):
         try:
             client.expect("POST", "/v1/auth/anonymous", 503, token=None)
             client.expect("POST", "/v1/lobbies/query", 503, QUERY)
-            check(client.call("GET", "/healthz", token=None)[0] == 200, "healthz without Redis")
+            check(health_becomes(client, 503), "healthz fails without Redis")
             status, text = client.call("GET", "/metrics", token=None)
             check(status == 200 and 'cause="store_unavailable"' in text, "metrics without Redis")
         finally:

@@ -30,12 +30,11 @@ struct InProcessRelay::Io {
         boost::asio::make_work_guard(context)};
 };
 
-InProcessRelay::InProcessRelay(std::string dir)
+InProcessRelay::InProcessRelay(std::string dir, std::chrono::milliseconds renew_every)
     : dir_(!dir.empty() ? std::filesystem::path(dir)
                         : std::filesystem::temp_directory_path() /
                               ("talver-relay-test-" + std::to_string(::getpid()) + "-" +
                                std::to_string(reinterpret_cast<uintptr_t>(this)))),
-      store_(StoreTimes{}),
       io_(std::make_unique<Io>()) {
     WriteSelfSignedCertificates(dir_.string());
     relay_ = MakeRelayService();
@@ -46,6 +45,7 @@ InProcessRelay::InProcessRelay(std::string dir)
     context.certificate_file = (dir_ / "server.pem").string();
     context.private_key_file = (dir_ / "server.key").string();
     context.store = &store_;
+    context.renew_every = renew_every;
     context.metrics = &metrics_;
     context.log = &log_;
     port_ = relay_->Start(context);

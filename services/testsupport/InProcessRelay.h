@@ -15,6 +15,7 @@
 #include "services/metrics/Metrics.h"
 #include "services/relay/RelayService.h"
 #include "services/store/MemoryStore.h"
+#include "services/testsupport/StallableStore.h"
 
 namespace talver::services::test {
 
@@ -31,7 +32,9 @@ class InProcessRelay {
   public:
     // Writes its certificates into `dir` (a fresh temporary folder when empty), which it
     // removes at the end.
-    explicit InProcessRelay(std::string dir = "");
+    // The relay renews the allocations in use every `renew_every`.
+    explicit InProcessRelay(std::string dir = "",
+                            std::chrono::milliseconds renew_every = std::chrono::seconds(15));
     ~InProcessRelay();
 
     // Returns a new allocation served by this relay, joined by a client. With a `seed`, its
@@ -43,7 +46,8 @@ class InProcessRelay {
     uint16_t Port() const { return port_; }
     // The CA file the devices trust ("localhost" and 127.0.0.1 are in the certificate).
     std::string CaFile() const { return (dir_ / "ca.pem").string(); }
-    MemoryStore& Store() { return store_; }
+    // The relay's store; Store().Stall(true) makes it stall as a stopped Redis does.
+    StallableStore& Store() { return store_; }
     Metrics& Meters() { return metrics_; }
     // Returns what the relay has logged so far (read only after Stop).
     std::string Log() const { return log_.str(); }
@@ -52,7 +56,7 @@ class InProcessRelay {
     struct Io;
 
     std::filesystem::path dir_;
-    MemoryStore store_;
+    StallableStore store_;
     Metrics metrics_;
     std::ostringstream log_;
     std::unique_ptr<Io> io_;

@@ -89,6 +89,15 @@ class Services:
             raise StartError(f"talver-services: unexpected first line {line!r}{where}")
         return line
 
+    def log_text(self):
+        """What the process has logged so far (with `log`), else an empty text."""
+        if not self.log_path:
+            return ""
+        if self.log and not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, encoding="utf-8") as f:
+            return f.read()
+
     def stop(self, sig=signal.SIGTERM, seconds=10):
         """Ends the process (see stop()); returns its exit status."""
         code = stop(self.proc, sig, seconds)
@@ -97,21 +106,25 @@ class Services:
         return code
 
 
-def start_redis(work_dir, attempts=5):
-    """Starts a redis-server that keeps nothing on disk on a free loopback port, its log in
-    work_dir/redis.log; returns the process and its port once it answers PING."""
+def start_redis(work_dir, attempts=5, port=None, durable=False, extra=()):
+    """Starts a redis-server on a free loopback port (or `port`), its log in
+    work_dir/redis.log; returns the process and its port once it answers PING. It keeps
+    nothing on disk unless `durable`: then it keeps an append-only file in work_dir, as the
+    services' README says a deployment should, and a restart there finds the tokens again."""
     redis = shutil.which("redis-server")
     if not redis:
         raise StartError("redis-server is not installed (scripts/install-deps installs it)")
+    keep = (["--appendonly", "yes", "--appendfsync", "everysec"] if durable
+            else ["--save", "", "--appendonly", "no"])
     for _ in range(attempts):
-        port = free_port()
-        with open(os.path.join(work_dir, "redis.log"), "w") as log:
-            proc = subprocess.Popen([redis, "--port", str(port), "--bind", "127.0.0.1",
-                                     "--save", "", "--appendonly", "no", "--dir", work_dir,
-                                     "--protected-mode", "yes"],
+        chosen = port or free_port()
+        with open(os.path.join(work_dir, "redis.log"), "a") as log:
+            proc = subprocess.Popen([redis, "--port", str(chosen), "--bind", "127.0.0.1",
+                                     "--dir", work_dir, "--protected-mode", "yes"] + keep +
+                                    list(extra),
                                     stdout=log, stderr=subprocess.STDOUT)
-        if _answers_ping(proc, port):
-            return proc, port
+        if _answers_ping(proc, chosen):
+            return proc, chosen
         stop(proc)  # the port was taken in between, most likely: try another
     raise StartError("redis-server did not start")
 
@@ -123,7 +136,7 @@ def _answers_ping(proc, port, tries=100):
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=1) as s:
                 s.sendall(b"PING\r\n")
-                if s.recv(16).startswith(b"+PONG"):
+                if s.recv(16).startswith((b"+PONG", b"-NOAUTH")):
                     return True
         except OSError:
             time.sleep(0.05)
