@@ -262,9 +262,10 @@ void ScreenLobby::LoadListUpdate() {
 }
 
 std::string ScreenLobby::HistoryCaption(Time date, const FinishedMatch& m) {
-    return DateText(date) + "\t" + m.opponent + (m.isRKKA ? ", за РККА" : ", за вермахт") +
-           "\tРККА " + std::to_string(m.totalRKKA) + " : " + std::to_string(m.totalGermany) +
-           (m.isShortGame ? ", короткая" : ", полная");
+    return DateText(date) + "\tпротивник: " + m.opponent +
+           (m.isRKKA ? ", вы за РККА" : ", вы за вермахт") + "\tРККА " +
+           std::to_string(m.totalRKKA) + " : " + std::to_string(m.totalGermany) + " вермахт, " +
+           (m.isShortGame ? "короткая партия" : "полная партия");
 }
 
 void ScreenLobby::DeleteFile(const std::string& fileName, Time date, std::size_t row,

@@ -224,8 +224,12 @@ struct FinishedCase {
 TEST_F(ScreenLobbyTest, FinishedMatchesShowTheirResultAndAreWatchedNotContinued) {
     // At the start the Red Army holds hexes of honour 6, the Wehrmacht 16; glory 3 and 4.
     const FinishedCase cases[] = {
-        {"202304050903070", true, "05.04.2023 09:03:07\tФридрих, за РККА\tРККА 9 : 16, короткая"},
-        {"202304050903071", false, "05.04.2023 09:03:07\tФридрих, за вермахт\tРККА 9 : 20, полная"},
+        {"202304050903070", true,
+         "05.04.2023 09:03:07\tпротивник: Фридрих, вы за РККА\tРККА 9 : 16 вермахт, короткая "
+         "партия"},
+        {"202304050903071", false,
+         "05.04.2023 09:03:07\tпротивник: Фридрих, вы за вермахт\tРККА 9 : 20 вермахт, полная "
+         "партия"},
     };
     for (const FinishedCase& c : cases) {
         SCOPED_TRACE(c.stem);
