@@ -58,6 +58,17 @@ bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
     return true;
 }
 
+void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {
+    if (!running_ || !channel_) return;
+    channel_->SetIdleTimeout(limit);
+    if (OnWake) OnWake();
+}
+
+std::chrono::milliseconds ChannelNetworkLayer::Silence() const {
+    if (!Connected() || !channel_) return {};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - channel_->LastHeard());
+}
+
 bool ChannelNetworkLayer::StartHost() {
     return Start(true);
 }

@@ -68,6 +68,8 @@ class ChannelNetworkLayer : public INetworkLayer {
     uint64_t LocalClientId() const override { return asHost_ ? HOST_CLIENT_ID : CLIENT_CLIENT_ID; }
     void Send(std::vector<uint8_t> message) override;
     void HostLog(const std::string& line) override;
+    void SetSilenceLimit(std::chrono::milliseconds limit) override;
+    std::chrono::milliseconds Silence() const override;
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —

@@ -51,6 +51,7 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
             return std::uniform_int_distribution<int>(low, high)(generator);
         };
     }
+    if (frames_) watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
     BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
@@ -71,6 +72,7 @@ void NetConnection::PrintError(const std::string& text) {
 }
 
 void NetConnection::Reset() {
+    if (watch_) watch_->End();
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -141,6 +143,8 @@ bool NetConnection::DirectStart(bool asHost) {
 void NetConnection::StartMultiplayerPrepare(bool isHost) {
     game_.HostLog("Взаимное соединение установлено.");
     StopTimers();
+    // From here a dropped link is waited out for the resume window.
+    if (watch_) watch_->Begin();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
         // What the host sent before this start (a continued match's file, its first orders)
@@ -234,6 +238,7 @@ void NetConnection::OnClientConnect(uint64_t u) {
 
 void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
+    if (watch_) watch_->End();
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();

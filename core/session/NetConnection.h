@@ -31,6 +31,7 @@
 
 #include "core/game/MatchTerms.h"
 #include "core/platform/FrameLoop.h"
+#include "core/session/ConnectionWatch.h"
 #include "core/session/ISessionServices.h"
 
 namespace talver {
@@ -123,6 +124,9 @@ class NetConnection {
     // The lobby this device created or joined, kept after the match has started.
     const std::optional<LobbyRecord>& WorkLobby() const { return workLobby_; }
     bool IsPrepared() const { return isPrepared_; }
+    // The watch over the match's connection: drops and the resume window; none without a
+    // frame loop.
+    ConnectionWatch* Watch() { return watch_.get(); }
     // Whether the lobby route can be taken at all: services and a frame loop were given.
     bool HasLobbyRoute() const { return frames_ != nullptr && services_ != nullptr; }
     // The query of the lobby list: at most 5 lobbies with a free place, oldest first.
@@ -214,6 +218,7 @@ class NetConnection {
     uint64_t hostStart_ = 0, clientStart_ = 0;
     // The relay code poll goes on after Reset; it owns its waits through this.
     int pollOwner_ = 0;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

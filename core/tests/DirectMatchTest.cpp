@@ -189,16 +189,116 @@ TEST_F(DirectMatchTest, ContinuedMatchCarriesTheSavedFileAndBothResumeTheStoredP
     EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
-TEST_F(DirectMatchTest, SilenceDuringTheMatchReturnsBothToTheLobbyWithTheNotice) {
+TEST_F(DirectMatchTest, SilenceLongerThanTheResumeWindowReturnsBothToTheLobbyWithTheNotice) {
     Build({.latency = 10ms}, 23);
     Start(false);
     pair->Reconfigure({.latency = 10ms, .loss = 1.0});
+    // The old limit of silence passes and the match waits on.
     pair->Advance(11s);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_TRUE(d->screenMain.screen.shown);
+        EXPECT_TRUE(d->netConnection.Watch()->Lost());
+        EXPECT_NEAR(d->netConnection.Watch()->SecondsLeft(), 109, 1);
+        EXPECT_EQ(d->netConnection.Watch()->Text().rfind(
+                      "Связь с противником потеряна. Восстанавливаем… 1:", 0),
+                  0u);
+    }
+    pair->Advance(110s);
     for (Device* d : {host.get(), client.get()}) {
         EXPECT_TRUE(d->lobby.screen.shown);
         EXPECT_FALSE(d->screenMain.screen.shown);
         EXPECT_EQ(d->lobby.txtMessage.text, "Произошло отключение второго игрока.");
         EXPECT_FALSE(d->net.IsRunning());
+    }
+}
+
+// Outages that cut the link both ways, at several moments and of several lengths within the
+// resume window: neither device leaves the match, the order given during the outage reaches
+// the other once the link is back, and the match plays on with both files equal.
+TEST_F(DirectMatchTest, AnOutageWithinTheResumeWindowIsWaitedOutAndTheMatchPlaysOn) {
+    struct Row {
+        std::chrono::seconds length;
+        bool orderDuringOutage;
+        uint64_t seed;
+    };
+    for (const Row row :
+         {Row{5s, false, 31}, Row{20s, true, 32}, Row{60s, true, 33}, Row{110s, false, 34}}) {
+        SCOPED_TRACE(row.length.count());
+        TearDown();
+        SetUp();
+        Build(kLossy, row.seed);
+        Start(false);
+        Move(Rkka(), 105);
+        SimLinkConfig cut = kLossy;
+        cut.outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch());
+        cut.outage_for = row.length;
+        pair->Reconfigure(cut);
+        int taken = 0;
+        Germany().exchange.OnApplied = [&taken](std::string_view op, bool remote) {
+            if (op == "MoveToken" && remote) ++taken;
+        };
+        if (row.orderDuringOutage) {
+            ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 106));
+            for (Hex* cell : Rkka().game.Hexes) {
+                if (cell->RouteLength > 0 && cell->Token == 0 &&
+                    !Rkka().game.Influence[cell->Index]) {
+                    PlayerInput::TapHex(Rkka(), cell->Index);
+                    break;
+                }
+            }
+        }
+        pair->Advance(row.length - 1s);
+        for (Device* d : {host.get(), client.get()}) {
+            EXPECT_TRUE(d->screenMain.screen.shown);
+            EXPECT_TRUE(d->net.IsRunning());
+            EXPECT_TRUE(d->netConnection.Watch()->Lost() || row.length < 6s);
+        }
+        EXPECT_EQ(taken, 0);
+        pair->Advance(1s);
+        // Heard again within the longest retransmit wait and the frame of the watch.
+        ASSERT_TRUE(pair->RunUntil(
+            [this] {
+                return !host->netConnection.Watch()->Lost() &&
+                       !client->netConnection.Watch()->Lost();
+            },
+            3s));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(taken, row.orderDuringOutage ? 1 : 0);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+        Press(Rkka(), "btnPass");
+        Move(Germany(), 221);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+        for (Device* d : {host.get(), client.get()}) {
+            EXPECT_EQ(d->exchange.Refused(), 0u);
+            // A short outage may pass unnoticed; a long one is one drop, resumed.
+            EXPECT_LE(d->netConnection.Watch()->Drops(), 1);
+            if (row.length >= 20s) {
+                EXPECT_EQ(d->netConnection.Watch()->Resumes(), 1);
+            }
+        }
+        EXPECT_GT(pair->toHost.Cut() + pair->toClient.Cut(), 0u);
+    }
+}
+
+TEST_F(DirectMatchTest, TheResumeWindowIsASetting) {
+    Build({.latency = 10ms}, 35);
+    for (Device* d : {host.get(), client.get()})
+        d->settings.Set(ConnectionWatch::RESUME_WINDOW_KEY, "30");
+    Start(false);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 60s});
+    pair->Advance(29s);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_NEAR(host->netConnection.Watch()->SecondsLeft(), 1, 1);
+    EXPECT_EQ(host->netConnection.Watch()->Text().rfind(
+                  "Связь с противником потеряна. Восстанавливаем… 0:0", 0),
+              0u);
+    pair->Advance(2s);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_TRUE(d->lobby.screen.shown);
+        EXPECT_EQ(d->lobby.txtMessage.text, "Произошло отключение второго игрока.");
     }
 }
 

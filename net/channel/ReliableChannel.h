@@ -100,6 +100,12 @@ class ReliableChannel {
     // connect retries, and the idle and connect timeouts.
     void OnTimer(TimePoint now);
 
+    // Changes how long the connection may go unheard before it ends, from now on (a match in
+    // progress waits out a dropped link longer than the start does).
+    void SetIdleTimeout(Duration timeout) { config_.idle_timeout = timeout; }
+    // When the peer was last heard from, once connected.
+    TimePoint LastHeard() const { return last_received_; }
+
     // Returns the counters and current estimates.
     ChannelStats Stats() const;
     // Returns why the last datagram was refused (empty when none was).

@@ -33,6 +33,8 @@ constexpr OptionDecl kPlay[] = {
     {"delay-ms", "N"},
     {"jitter-ms", "N"},
     {"corrupt", "P"},
+    {"outage-at", "S"},
+    {"outage-s", "N"},
     {"name", "NAME"},
     {"host-name", "NAME"},
     {"date", kDate},

@@ -107,6 +107,11 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     o.faults.delayMs = static_cast<int>(args.Int("delay-ms", 0, 0, 10000));
     o.faults.jitterMs = static_cast<int>(args.Int("jitter-ms", 0, 0, 10000));
     o.faults.corrupt = args.Double("corrupt", 0, 0, 1);
+    // The outage, timed from this process's start, cuts both ways on this device alone.
+    o.faults.outageAtMs = static_cast<int64_t>(args.Double("outage-at", 0, 0, 86400) * 1000);
+    o.faults.outageMs = static_cast<int64_t>(args.Double("outage-s", 0, 0, 86400) * 1000);
+    if (args.Option("outage-at").has_value() != args.Option("outage-s").has_value())
+        throw UsageError("--outage-at and --outage-s go together");
     o.faults.seed = uint64_t{o.seed} * 31 + (o.host ? 1 : 2);
     o.name = args.Option("name").value_or(o.host ? "Хост" : "Клиент");
     if (o.name.empty()) throw UsageError("--name must not be empty");
@@ -394,7 +399,8 @@ class PlaySession {
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
                   << " refused_by_rules=" << device_.exchange.RefusedByRules()
                   << " refused_by_other=" << device_.exchange.RefusedByOther()
-                  << " repairs=" << device_.exchange.Repairs() << std::endl;
+                  << " repairs=" << device_.exchange.Repairs() << " outage_cut=" << Faults().Cut()
+                  << std::endl;
         PrintRefusedDatagrams(stats.refused);
         if (signal_ != 0) return 128 + signal_;
         return end_ == End::Normal && errors_ == 0 ? 0 : 1;
