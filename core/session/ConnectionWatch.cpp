@@ -93,8 +93,7 @@ void ConnectionWatch::SetLost(bool lost) {
 }
 
 int ConnectionWatch::SecondsLeft() const {
-    const auto left =
-        Window() - std::chrono::duration_cast<std::chrono::seconds>(silence_);
+    const auto left = Window() - std::chrono::duration_cast<std::chrono::seconds>(silence_);
     return static_cast<int>(std::max<std::chrono::seconds::rep>(0, left.count()));
 }
 

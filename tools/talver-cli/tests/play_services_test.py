@@ -7,9 +7,9 @@ the host creates a lobby, the client joins the oldest listed one, and
   continue  the host continues a saved match (made by `talver-cli session`) through a continued
          lobby: its file reaches the client through the relay, both resume at the stored turn
          and play the match to its end with the same db_hash;
-  kill   the host is killed in the middle of the match: the client is back in the lobby with
-         "Произошло отключение второго игрока." within the disconnect time, and its match
-         file passes SQLite's integrity check.
+  kill   the host is killed in the middle of the match: the client, told a resume window of
+         10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
+         has passed, and its match file passes SQLite's integrity check.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
@@ -33,7 +33,7 @@ from local_services import stop  # noqa: E402
 # The longest a match may take (--max-seconds); one takes some 15 s on an idle machine.
 WAIT_SECONDS = 300
 START_SECONDS = 120  # the longest wait for talver-services' first line or a match to start
-DISCONNECT_SECONDS = 10  # the channel's silence before the other device counts as gone
+DISCONNECT_SECONDS = 10  # the resume window the kill case gives: then the other device is gone
 MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
 POLL = 0.05
 
@@ -100,7 +100,10 @@ def main():
             from play_test import saved_match
             host_extra = ["--continue", saved_match(args.cli, args.work_dir)]
         players = {}
-        for role, extra in (("host", host_extra), ("client", ["--join-first"])):
+        client_extra = ["--join-first"]
+        if args.case == "kill":
+            client_extra += ["--resume-s", str(DISCONNECT_SECONDS)]
+        for role, extra in (("host", host_extra), ("client", client_extra)):
             log = open(os.path.join(args.work_dir, role + ".log"), "w")
             proc = subprocess.Popen([args.cli] + common + extra +
                                     ["--data-dir", os.path.join(args.work_dir, role)],

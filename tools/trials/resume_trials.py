@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Trials of matches that lose their link: pairs of `talver-cli play` bots on 127.0.0.1, run
+several at once, each with an outage (--outage-at S --outage-s N on one device, which cuts its
+link both ways) or heavy faults on both sides. Every trial must play on to the end of the match
+with the same db_hash on both devices. Prints one line per trial and, per kind, the count of
+equal ends and the median time from the link's return to the first device's note that the other
+was heard again.
+
+Usage: resume_trials.py --cli PATH --work-dir DIR [--outages 5,20,60,110] [--trials N]
+                        [--heavy N] [--jobs N] [--speed N]
+"""
+
+import argparse
+import os
+import re
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+DATE = "05.04.2023 09:03:07"
+HEAVY = ["--loss", "0.4", "--reorder", "0.3", "--duplicate", "0.2", "--corrupt", "0.1",
+         "--jitter-ms", "50"]
+RESUMED = "Связь со вторым игроком восстановлена"
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Player:
+    def __init__(self, cli, role, args, log_path):
+        self.lines = []  # (time, line)
+        self.started = time.time()
+        self.log = open(log_path, "w", encoding="utf-8")
+        self.proc = subprocess.Popen([cli, "play", "--role", role] + args,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, encoding="utf-8", errors="replace")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append((time.time(), line.rstrip("\n")))
+            self.log.write(line)
+            self.log.flush()
+
+    def wait_for(self, pattern, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if any(pattern in line for _, line in list(self.lines)):
+                return True
+            if self.proc.poll() is not None and not self.reader.is_alive():
+                return False
+            time.sleep(0.05)
+        return False
+
+    def finish(self, seconds):
+        try:
+            self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(timeout=10)
+        self.log.close()
+
+    def value(self, prefix):
+        for _, line in self.lines:
+            if line.startswith(prefix):
+                return line[len(prefix):]
+        return None
+
+    def first(self, pattern):
+        for at, line in self.lines:
+            if pattern in line:
+                return at
+        return None
+
+
+def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_seconds):
+    """Runs one match; returns (equal end, resume seconds or None, text)."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    port = str(free_port())
+    common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
+              "--max-seconds", str(max_seconds), "--port", port] + both_extra
+    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(folder, "host")]
+                  + common + host_extra, os.path.join(folder, "host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        return False, None, "host did not start"
+    client = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
+                                    os.path.join(folder, "client")] + common,
+                    os.path.join(folder, "client.log"))
+    host.finish(max_seconds + 30)
+    client.finish(30)
+    results = []
+    for p in (host, client):
+        summary = p.value("summary ") or ""
+        m = re.search(r"result=(\w+)", summary)
+        results.append(m.group(1) if m else "none")
+    hashes = (host.value("db_hash "), client.value("db_hash "))
+    ok = results == ["ended", "ended"] and hashes[0] is not None and hashes[0] == hashes[1]
+    resume = None
+    if outage_end is not None:
+        heard = [t for t in (host.first(RESUMED), client.first(RESUMED)) if t is not None]
+        if heard:
+            resume = max(0.0, min(heard) - (host.started + outage_end))
+    return ok, resume, f"results={results} equal={hashes[0] == hashes[1]}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--outages", default="5,20,60,110")
+    parser.add_argument("--trials", type=int, default=20)
+    parser.add_argument("--heavy", type=int, default=0)
+    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--speed", type=int, default=4)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    jobs = []
+    rng = __import__("random").Random(args.seed)
+    for length in [int(x) for x in args.outages.split(",") if x]:
+        for k in range(args.trials):
+            at = round(rng.uniform(4, 20), 1)
+            extra = ["--outage-at", str(at), "--outage-s", str(length)]
+            jobs.append((f"outage{length}", f"outage{length}-{k}", 100 + k, extra, [],
+                         at + length, 300 + length))
+    for k in range(args.heavy):
+        jobs.append(("heavy", f"heavy-{k}", 200 + k, [], HEAVY, None, 400))
+    kinds = {}
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
+                                     job[3], job[4], job[5], job[6])) for job in jobs]
+        for job, future in futures:
+            ok, resume, text = future.result()
+            print(f"{job[1]}: {'equal end' if ok else 'FAILED'} resume_s={resume} {text}",
+                  flush=True)
+            kinds.setdefault(job[0], []).append((ok, resume))
+    for kind, rows in kinds.items():
+        resumes = [r for _, r in rows if r is not None]
+        median = f"{statistics.median(resumes):.2f}" if resumes else "n/a"
+        print(f"{kind}: {sum(ok for ok, _ in rows)} of {len(rows)} equal ends; median resume "
+              f"{median} s over {len(resumes)} noticed drops", flush=True)
+    return 0 if all(ok for rows in kinds.values() for ok, _ in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
