@@ -94,6 +94,20 @@ class Shots {
     std::set<std::string> taken_;
 };
 
+// The link to the other player lost, on the host in its match: the map shaded under the
+// overlay with the time left and the way to the lobby. The watch is ended again afterwards.
+void TryResume(Shots& shots, DevicePair& pair) {
+    Device& d = pair.Host();
+    ConnectionWatch* watch = d.netConnection.Watch();
+    if (!watch || !d.screenMain.screen.shown || d.dialog.window.shown) return;
+    watch->Begin();
+    watch->Suspend();
+    pair.Advance(100);
+    shots.Take(d, "resume");
+    watch->End();
+    pair.Advance(100);
+}
+
 // Puts a map point in the middle of the device's view at the initial zoom.
 void CentreOn(Device& d, Vector2 point) {
     auto& map = d.screenMain.map;
@@ -218,8 +232,9 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    for (int step = 0; step < kMaxSteps && shots.Count() < 8; ++step) {
+    for (int step = 0; step < kMaxSteps && shots.Count() < 9; ++step) {
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
+        if (shots.Has("main-movement") && !shots.Has("resume")) TryResume(shots, pair);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();
@@ -236,8 +251,8 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure) {
         TryPanels(shots, pair, window, *acted, done);
     }
     TryReport(shots, data + "/report", window, measure);
-    if (shots.Count() < 9) {
-        std::fprintf(stderr, "screenshots: only %d of 9 states were reached\n", shots.Count());
+    if (shots.Count() < 10) {
+        std::fprintf(stderr, "screenshots: only %d of 10 states were reached\n", shots.Count());
         return 1;
     }
     return 0;

@@ -3,8 +3,9 @@
 // in-memory network, shown in the window, which writes one picture of each state into DIR:
 // name.png, lobby.png (the lobby list of scripted services), lobby-saved.png (the saved games),
 // main-movement.png, main-defender.png, main-regen.png, dialog.png, final.png, report.png (the
-// battle report over the map, after a battle with a retreat and a destroyed piece), each of the
-// window's size.
+// battle report over the map, after a battle with a retreat and a destroyed piece), resume.png
+// (the link to the other player lost: the overlay over the shaded map), each of the window's
+// size.
 
 #include <QString>
 #include <string>

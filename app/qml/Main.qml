@@ -29,6 +29,7 @@ Window {
         visible: device.screen === "main"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
+    ConnectionLost { anchors.fill: parent; z: 1; u: win.u; visible: device.screen === "main" }
     MusicSwitch { u: win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * win.u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
     Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }

@@ -49,6 +49,7 @@ void ConnectionWatch::End() {
     watching_ = false;
     suspended_ = false;
     silence_ = {};
+    resumedAtMs_ = -1;
     if (lost_) {
         lost_ = false;
         if (OnChange) OnChange(false);
@@ -87,6 +88,7 @@ void ConnectionWatch::SetLost(bool lost) {
                                 std::to_string(Window().count()) + " с");
     } else {
         ++resumes_;
+        resumedAtMs_ = frames_.NowMs();
         log_.Write(kDomain, "Связь со вторым игроком восстановлена");
     }
     if (OnChange) OnChange(lost);
@@ -95,6 +97,11 @@ void ConnectionWatch::SetLost(bool lost) {
 int ConnectionWatch::SecondsLeft() const {
     const auto left = Window() - std::chrono::duration_cast<std::chrono::seconds>(silence_);
     return static_cast<int>(std::max<std::chrono::seconds::rep>(0, left.count()));
+}
+
+std::string ConnectionWatch::Notice() const {
+    if (resumedAtMs_ < 0 || lost_ || frames_.NowMs() - resumedAtMs_ > NOTICE_MS) return "";
+    return RESUMED_TEXT;
 }
 
 std::string ConnectionWatch::Text() const {

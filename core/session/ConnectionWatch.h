@@ -27,6 +27,9 @@ class ConnectionWatch {
     static constexpr std::chrono::milliseconds LOST_AFTER{5000};
     static constexpr const char* LOST_TEXT = "Связь с противником потеряна. Восстанавливаем…";
     static constexpr const char* RESUMED_TEXT = "Связь с противником восстановлена.";
+    static constexpr const char* GIVE_UP_TEXT = "Выйти в лобби";
+    // How long the notice of a resumed connection stays.
+    static constexpr double NOTICE_MS = 3000;
 
     // All references outlive the object.
     ConnectionWatch(INetworkLayer& net, FrameLoop& frames, ISettings& settings, Log& log);
@@ -49,6 +52,8 @@ class ConnectionWatch {
     int SecondsLeft() const;
     // What the player reads during a drop: LOST_TEXT and the time left as m:ss.
     std::string Text() const;
+    // RESUMED_TEXT for NOTICE_MS after a drop has ended with the other device heard, else "".
+    std::string Notice() const;
     // The resume window from the settings: whole seconds from 10 to 3600, else the default.
     std::chrono::seconds Window() const;
     // Drops seen and drops resumed since the object was made.
@@ -71,6 +76,7 @@ class ConnectionWatch {
     bool lost_ = false;
     bool suspended_ = false;  // lost by Suspend: until something is heard after it
     std::chrono::milliseconds silence_{};
+    double resumedAtMs_ = -1;  // on frames_, when the last drop ended with the other heard
     int drops_ = 0, resumes_ = 0;
 };
 

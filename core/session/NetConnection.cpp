@@ -253,6 +253,16 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     PrintError("Произошло отключение второго игрока.");
 }
 
+void NetConnection::GiveUp() {
+    if (!watch_ || !watch_->Lost()) return;
+    log_.Write(kDomain, "Игрок не стал ждать восстановления связи");
+    watch_->End();
+    awaitingTerms_ = false;
+    ReleaseHeld(false);
+    net_.Shutdown();
+    game_.Restart(true);
+}
+
 std::string NetConnection::DateText(std::chrono::system_clock::time_point time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm local{};

@@ -127,6 +127,10 @@ class NetConnection {
     // The watch over the match's connection: drops and the resume window; none without a
     // frame loop.
     ConnectionWatch* Watch() { return watch_.get(); }
+    const ConnectionWatch* Watch() const { return watch_.get(); }
+    // The player gives up waiting for a dropped link: the match ends here as a disconnection
+    // does (back to the lobby, the saved game listed), without the notice.
+    void GiveUp();
     // Whether the lobby route can be taken at all: services and a frame loop were given.
     bool HasLobbyRoute() const { return frames_ != nullptr && services_ != nullptr; }
     // The query of the lobby list: at most 5 lobbies with a free place, oldest first.

@@ -6,8 +6,11 @@ with the same db_hash on both devices. Prints one line per trial and, per kind, 
 equal ends and the median time from the link's return to the first device's note that the other
 was heard again.
 
+With --services the matches go through the lobby and the relay of a talver-services of their
+own (one per trial, so that trials run at once never join each other's lobbies).
+
 Usage: resume_trials.py --cli PATH --work-dir DIR [--outages 5,20,60,110] [--trials N]
-                        [--heavy N] [--jobs N] [--speed N]
+                        [--heavy N] [--jobs N] [--speed N] [--services PATH]
 """
 
 import argparse
@@ -20,6 +23,10 @@ import sys
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "services", "testsupport"))
+import local_services  # noqa: E402
 
 DATE = "05.04.2023 09:03:07"
 HEAVY = ["--loss", "0.4", "--reorder", "0.3", "--duplicate", "0.2", "--corrupt", "0.1",
@@ -38,7 +45,8 @@ class Player:
         self.lines = []  # (time, line)
         self.started = time.time()
         self.log = open(log_path, "w", encoding="utf-8")
-        self.proc = subprocess.Popen([cli, "play", "--role", role] + args,
+        command = [cli, "play"] + (["--role", role] if role else []) + args
+        self.proc = subprocess.Popen(command,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      text=True, encoding="utf-8", errors="replace")
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -82,23 +90,39 @@ class Player:
         return None
 
 
-def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_seconds):
+def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_seconds,
+          services_bin=None):
     """Runs one match; returns (equal end, resume seconds or None, text)."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
-    port = str(free_port())
     common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
-              "--max-seconds", str(max_seconds), "--port", port] + both_extra
-    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(folder, "host")]
-                  + common + host_extra, os.path.join(folder, "host.log"))
-    if not host.wait_for("Хост ждёт клиента", 30):
-        host.proc.kill()
-        return False, None, "host did not start"
-    client = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
-                                    os.path.join(folder, "client")] + common,
-                    os.path.join(folder, "client.log"))
-    host.finish(max_seconds + 30)
-    client.finish(30)
+              "--max-seconds", str(max_seconds)] + both_extra
+    services = None
+    if services_bin:
+        services = local_services.Services(services_bin, certs=os.path.join(folder, "certs"))
+        lobby = ["--services", services.url, "--ca-file", services.ca]
+        host_args = lobby + ["--create", "rkka"]
+        client_args = lobby + ["--join-first"]
+        host_role = client_role = None
+    else:
+        port = str(free_port())
+        host_args = ["--side", "rkka", "--port", port]
+        client_args = ["--side", "germany", "--host-name", "Хост", "--port", port]
+        host_role, client_role = "host", "client"
+    try:
+        host = Player(cli, host_role, host_args + ["--data-dir", os.path.join(folder, "host")]
+                      + common + host_extra, os.path.join(folder, "host.log"))
+        if not services and not host.wait_for("Хост ждёт клиента", 30):
+            host.proc.kill()
+            return False, None, "host did not start"
+        client = Player(cli, client_role, client_args +
+                        ["--data-dir", os.path.join(folder, "client")] + common,
+                        os.path.join(folder, "client.log"))
+        host.finish(max_seconds + 30)
+        client.finish(30)
+    finally:
+        if services:
+            services.stop()
     results = []
     for p in (host, client):
         summary = p.value("summary ") or ""
@@ -124,21 +148,24 @@ def main():
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--speed", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--services", help="talver-services binary: play through its relay")
     args = parser.parse_args()
     jobs = []
     rng = __import__("random").Random(args.seed)
+    route = "relay-" if args.services else "direct-"
     for length in [int(x) for x in args.outages.split(",") if x]:
         for k in range(args.trials):
             at = round(rng.uniform(4, 20), 1)
             extra = ["--outage-at", str(at), "--outage-s", str(length)]
-            jobs.append((f"outage{length}", f"outage{length}-{k}", 100 + k, extra, [],
+            jobs.append((f"{route}outage{length}", f"{route}outage{length}-{k}", 100 + k, extra, [],
                          at + length, 300 + length))
     for k in range(args.heavy):
-        jobs.append(("heavy", f"heavy-{k}", 200 + k, [], HEAVY, None, 400))
+        jobs.append((f"{route}heavy", f"{route}heavy-{k}", 200 + k, [], HEAVY, None, 400))
     kinds = {}
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
-                                     job[3], job[4], job[5], job[6])) for job in jobs]
+                                     job[3], job[4], job[5], job[6], args.services))
+                   for job in jobs]
         for job, future in futures:
             ok, resume, text = future.result()
             print(f"{job[1]}: {'equal end' if ok else 'FAILED'} resume_s={resume} {text}",
