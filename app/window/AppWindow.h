@@ -10,6 +10,7 @@
 #include "app/window/FrameDriver.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
+#include "app/window/SuspendWatch.h"
 
 class QQuickWindow;
 
@@ -38,6 +39,7 @@ class AppWindow {
     DeviceModel model_;
     ReportModel report_{model_};
     ScaleSetting scale_;
+    SuspendWatch suspend_{model_};
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

@@ -172,6 +172,11 @@ class NetConnection {
     // The lobby route.
     void Prepare(std::function<void()> done);
     void RefreshLobbyList();
+    // Signs in again after a failed sign-in or a token the services no longer know: after 1 s,
+    // then after waits doubling up to 30 s, each failure told; one run at a time.
+    void SignInAgain();
+    // Whether a failed reply asks for a new sign-in; starts it then.
+    bool NeedsSignIn(const ServiceError& error);
     void QueryLobbies();
     void Create(const std::string& name, const std::map<std::string, LobbyDataEntry>& data,
                 std::function<void(const std::string&)> done);
@@ -211,6 +216,9 @@ class NetConnection {
     std::map<std::string, LobbyDataEntry> createOptionsRKKA_, createOptionsGermany_;
     std::map<std::string, LobbyDataEntry> loadOptionsRKKA_, loadOptionsGermany_;
     bool isPrepared_ = false;
+    FrameLoop::TimerId signInRetry_ = 0;  // the next sign-in attempt, while one waits
+    int signInWaitS_ = 1;                 // the wait before it
+    bool signingIn_ = false;              // an attempt's reply is awaited
     bool preparing_ = false;
     std::vector<std::function<void()>> afterPrepare_;
     FrameLoop::TimerId corLobbyList_ = 0;
