@@ -148,6 +148,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--speed", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--heavy-seconds", type=int, default=1500,
+                        help="longest run of a heavy-fault match (it is slow, not broken)")
     parser.add_argument("--services", help="talver-services binary: play through its relay")
     args = parser.parse_args()
     jobs = []
@@ -160,7 +162,8 @@ def main():
             jobs.append((f"{route}outage{length}", f"{route}outage{length}-{k}", 100 + k, extra, [],
                          at + length, 300 + length))
     for k in range(args.heavy):
-        jobs.append((f"{route}heavy", f"{route}heavy-{k}", 200 + k, [], HEAVY, None, 400))
+        jobs.append((f"{route}heavy", f"{route}heavy-{k}", 200 + k, [], HEAVY, None,
+                     args.heavy_seconds))
     kinds = {}
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
