@@ -92,7 +92,8 @@ class Player:
 
 def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_seconds,
           services_bin=None):
-    """Runs one match; returns (equal end, resume seconds or None, text)."""
+    """Runs one match; returns (equal end, resume seconds or None, text). A trial whose outage
+    cut nothing (the match was over before it) counts as failed: it proved nothing."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
     common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
@@ -130,6 +131,9 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
         results.append(m.group(1) if m else "none")
     hashes = (host.value("db_hash "), client.value("db_hash "))
     ok = results == ["ended", "ended"] and hashes[0] is not None and hashes[0] == hashes[1]
+    cut = re.search(r"outage_cut=(\d+)", host.value("summary ") or "")
+    if outage_end is not None and (not cut or int(cut.group(1)) == 0):
+        return False, None, f"results={results}: the outage cut nothing"
     resume = None
     if outage_end is not None:
         heard = [t for t in (host.first(RESUMED), client.first(RESUMED)) if t is not None]
@@ -157,7 +161,8 @@ def main():
     route = "relay-" if args.services else "direct-"
     for length in [int(x) for x in args.outages.split(",") if x]:
         for k in range(args.trials):
-            at = round(rng.uniform(4, 20), 1)
+            # Within the shortest match (about 19 s at --speed 4), after its start.
+            at = round(rng.uniform(3, 12), 1)
             extra = ["--outage-at", str(at), "--outage-s", str(length)]
             jobs.append((f"{route}outage{length}", f"{route}outage{length}-{k}", 100 + k, extra, [],
                          at + length, 300 + length))
