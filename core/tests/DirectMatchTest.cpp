@@ -302,6 +302,31 @@ TEST_F(DirectMatchTest, TheResumeWindowIsASetting) {
     }
 }
 
+// During a drop no order can be given; the player may give up waiting and go to the lobby,
+// where the saved match is listed; the other device waits on for its window.
+TEST_F(DirectMatchTest, DuringADropOnlyGivingUpIsPossible) {
+    Build({.latency = 10ms}, 36);
+    Start(false);
+    EXPECT_FALSE(PlayerInput::Press(Rkka(), "btnGiveUp")) << "nothing to give up yet";
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 300s});
+    pair->Advance(8s);
+    ASSERT_TRUE(Rkka().netConnection.Watch()->Lost());
+    EXPECT_TRUE(PlayerInput::Shaded(Rkka()));
+    EXPECT_FALSE(PlayerInput::Press(Rkka(), "btnPass"));
+    EXPECT_FALSE(PlayerInput::TapToken(Rkka(), 105));
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGiveUp"));
+    pair->Advance(1s);
+    EXPECT_TRUE(Rkka().lobby.screen.shown);
+    EXPECT_NE(Rkka().lobby.txtMessage.text, "Произошло отключение второго игрока.");
+    EXPECT_FALSE(Rkka().netConnection.Watch()->Lost());
+    EXPECT_TRUE(Rkka().folder.Exists(std::string(kStem) + ".db"));
+    EXPECT_TRUE(Germany().screenMain.screen.shown);
+    EXPECT_TRUE(Germany().netConnection.Watch()->Lost());
+}
+
 TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {
     Build(kLossy, 24);
     Start(false);
