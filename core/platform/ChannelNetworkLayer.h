@@ -43,6 +43,10 @@ class ChannelNetworkLayer : public INetworkLayer {
     // How long a closed channel stays open after its close handshake, answering a peer that
     // missed the last acknowledgement.
     static constexpr net::Duration LINGER = std::chrono::seconds(2);
+    // A host whose client has been silent this long takes a connect request from another
+    // client as that client started again: the old connection is dropped unannounced and the
+    // new one served, reported as a new connection.
+    static constexpr net::Duration REPLACE_SILENT_AFTER = std::chrono::seconds(3);
 
     // `config.version_text` is sent in the handshake (the program version when empty).
     // `random` supplies connection ids. All references outlive the layer.
@@ -104,6 +108,7 @@ class ChannelNetworkLayer : public INetworkLayer {
 
   private:
     bool Start(bool asHost);
+    bool ReplaceSilentClient(std::span<const uint8_t> datagram, net::TimePoint now);
     void Pump(net::TimePoint now);
     void Handle(net::ChannelEvent& event, net::TimePoint now);
     void PeerGone(const std::string& why);

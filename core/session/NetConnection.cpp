@@ -159,6 +159,8 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     }
     const auto terms = HostTerms();
     if (!terms) return;
+    hostTerms_ = terms;
+    directConnected_ = false;
     game_.Exchange.Issue(MatchTermsMessage{*terms});
     Prepare(true, *terms);
 }
@@ -231,7 +233,10 @@ void NetConnection::Prepare(bool isHost, const MatchTerms& terms) {
 
 void NetConnection::OnClientConnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
-    if (net_.Transport() == TransportKind::Direct) return;
+    if (net_.Transport() == TransportKind::Direct) {
+        if (net_.IsHost()) DirectHostConnected();
+        return;
+    }
     game_.HostLog("Второй клиент подключился.");
     StartMultiplayerPrepare(true);
 }
@@ -251,6 +256,23 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (game_.MatchOver()) return;
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");
+}
+
+void NetConnection::DirectHostConnected() {
+    if (!directConnected_) {
+        directConnected_ = true;
+        return;
+    }
+    if (!game_.Data || !hostTerms_ || game_.MatchOver()) return;
+    MatchTerms terms = *hostTerms_;
+    terms.isContinue = true;
+    const auto stem = Game::DbStem(terms.date, terms.isRKKA_PlayerOnHost);
+    if (!stem) return;
+    // The client started again: it continues the match from the host's file, which wins.
+    game_.HostLog("Второй игрок вернулся в партию.");
+    game_.Exchange.Issue(MatchTermsMessage{terms});
+    game_.Exchange.SendDB(*stem);
+    if (watch_) watch_->Begin();
 }
 
 void NetConnection::GiveUp() {

@@ -200,6 +200,9 @@ class NetConnection {
     // The host's terms from `direct`; nullopt (reported) when a continued match has no date.
     std::optional<MatchTerms> HostTerms();
     void Prepare(bool isHost, const MatchTerms& terms);
+    // The direct host heard of a connection: the first one, or a client that started again in
+    // the match, which gets the match's terms as a continued match and the host's file.
+    void DirectHostConnected();
 
     Game& game_;
     INetworkLayer& net_;
@@ -210,6 +213,8 @@ class NetConnection {
     ISessionServices* services_;
     RandomInt randomInt_;
     bool awaitingTerms_ = false;
+    std::optional<MatchTerms> hostTerms_;  // the direct host's terms of the match it plays
+    bool directConnected_ = false;         // the direct host's first client has connected
 
     std::optional<LobbyRecord> workLobby_;
     LobbyQuery queryOptions_;

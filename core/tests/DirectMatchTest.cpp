@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -56,7 +57,7 @@ class DirectMatchTest : public ::testing::Test {
         pair->onFrame = [this] {
             const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
             host->Tick(dt);
-            client->Tick(dt);
+            if (client) client->Tick(dt);  // none while a killed program starts again
         };
         for (Device* d : {host.get(), client.get()}) d->game.StartUp();
         host->game.StartLobby("Хост");
@@ -325,6 +326,46 @@ TEST_F(DirectMatchTest, DuringADropOnlyGivingUpIsPossible) {
     EXPECT_TRUE(Rkka().folder.Exists(std::string(kStem) + ".db"));
     EXPECT_TRUE(Germany().screenMain.screen.shown);
     EXPECT_TRUE(Germany().netConnection.Watch()->Lost());
+}
+
+// The client's program is killed mid-match and started again, continuing the saved match,
+// within the resume window: the host takes it back into the same match, sends its file (which
+// wins) and both play on with equal files.
+TEST_F(DirectMatchTest, AClientStartedAgainWithinTheWindowIsTakenBackIntoTheMatch) {
+    Build({.latency = 10ms}, 37);
+    LogLines hostLines(pair->hostLog);
+    Start(false);
+    Move(Rkka(), 105);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 10s});
+    // Killed: nothing more goes out; the program starts again on the same data folder.
+    client.reset();
+    pair->client.Shutdown();
+    pair->Advance(2s);
+    client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 13));
+    client->game.StartUp();
+    client->game.StartLobby("Клиент");
+    client->netConnection.direct = {true, kDate, std::nullopt};
+    ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+    pair->Advance(10s);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(client->game.Data);
+    EXPECT_TRUE(client->screenMain.screen.shown);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_EQ(client->game.Turn, host->game.Turn);
+    EXPECT_EQ(client->game.Phase, host->game.Phase);
+    EXPECT_EQ(std::count_if(
+                  hostLines.lines.begin(), hostLines.lines.end(),
+                  [](const std::string& l) { return l.rfind("net: Клиент, молчавший ", 0) == 0; }),
+              1);
+    EXPECT_TRUE(hostLines.Has("game: Второй игрок вернулся в партию."));
+    Press(Rkka(), "btnPass");
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_FALSE(host->netConnection.Watch()->Lost());
 }
 
 TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {

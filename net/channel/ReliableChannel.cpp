@@ -190,6 +190,21 @@ bool ReliableChannel::IsForeignConnect(std::span<const uint8_t> datagram) const 
     return protocol != config_.protocol_version;
 }
 
+bool ReliableChannel::IsNewClient(std::span<const uint8_t> datagram) const {
+    if (role_ != Role::Host || state_ != ChannelState::Connected) return false;
+    if (datagram.size() > config_.max_datagram) return false;
+    const auto body = Unseal(datagram);
+    if (!body) return false;
+    try {
+        const Datagram decoded = DecodeDatagram(*body);
+        const auto* connect = std::get_if<ConnectDatagram>(&decoded);
+        return connect && connect->protocol == config_.protocol_version &&
+               connect->client_id != peer_id_;
+    } catch (const DecodeError&) {
+        return false;
+    }
+}
+
 void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
     if (role_ != Role::Host || Terminal()) {
         Refuse(stats_.refused.unexpected, "connect request not expected here");

@@ -105,6 +105,9 @@ class ReliableChannel {
     void SetIdleTimeout(Duration timeout) { config_.idle_timeout = timeout; }
     // When the peer was last heard from, once connected.
     TimePoint LastHeard() const { return last_received_; }
+    // Host: whether `datagram` is an intact connect request of this protocol from a client
+    // other than the connected one (a client that started again). Changes nothing.
+    bool IsNewClient(std::span<const uint8_t> datagram) const;
 
     // Returns the counters and current estimates.
     ChannelStats Stats() const;
