@@ -142,6 +142,48 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
     return ok, resume, f"results={results} equal={hashes[0] == hashes[1]}"
 
 
+def kill_trial(cli, work, name, seed, speed, wait_s, max_seconds=300):
+    """The client's program is killed (SIGKILL) mid-match and started again after `wait_s`
+    with --continue; returns (equal end, seconds from the restart to the match shown, text)."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    port = str(free_port())
+    common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
+              "--max-seconds", str(max_seconds), "--port", port]
+    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(folder, "host")]
+                  + common, os.path.join(folder, "host.log"))
+    if not host.wait_for("Хост ждёт клиента", 30):
+        host.proc.kill()
+        return False, None, "host did not start"
+    client_dir = os.path.join(folder, "client")
+    first = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
+                                   client_dir] + common, os.path.join(folder, "client-1.log"))
+    if not first.wait_for("match side=", 30):
+        first.proc.kill()
+        host.proc.kill()
+        return False, None, "the match did not start"
+    time.sleep(2 + seed % 5)
+    first.proc.kill()
+    first.finish(10)
+    time.sleep(wait_s)
+    stem = [line for _, line in host.lines if line.startswith("match ")][0]
+    stem = re.search(r"file=(\S+)", stem).group(1)
+    restarted = time.time()
+    client = Player(cli, "client", ["--continue", stem, "--data-dir", client_dir] + common,
+                    os.path.join(folder, "client.log"))
+    client.wait_for("match side=", 60)
+    shown = client.first("match side=")
+    host.finish(max_seconds + 30)
+    client.finish(30)
+    results = []
+    for p in (host, client):
+        m = re.search(r"result=(\w+)", p.value("summary ") or "")
+        results.append(m.group(1) if m else "none")
+    hashes = (host.value("db_hash "), client.value("db_hash "))
+    ok = results == ["ended", "ended"] and hashes[0] is not None and hashes[0] == hashes[1]
+    return ok, (shown - restarted) if shown else None, f"results={results}"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -155,6 +197,9 @@ def main():
     parser.add_argument("--heavy-seconds", type=int, default=1500,
                         help="longest run of a heavy-fault match (it is slow, not broken)")
     parser.add_argument("--services", help="talver-services binary: play through its relay")
+    parser.add_argument("--kills", type=int, default=0,
+                        help="trials of a client killed and started again with --continue")
+    parser.add_argument("--kill-wait", type=float, default=10)
     args = parser.parse_args()
     jobs = []
     rng = __import__("random").Random(args.seed)
@@ -170,6 +215,15 @@ def main():
         jobs.append((f"{route}heavy", f"{route}heavy-{k}", 200 + k, [], HEAVY, None,
                      args.heavy_seconds))
     kinds = {}
+    if args.kills:
+        with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futures = [pool.submit(kill_trial, args.cli, args.work_dir, f"kill-{k}", 300 + k,
+                                   args.speed, args.kill_wait) for k in range(args.kills)]
+            for k, future in enumerate(futures):
+                ok, back, text = future.result()
+                print(f"kill-{k}: {'equal end' if ok else 'FAILED'} resume_s={back} {text}",
+                      flush=True)
+                kinds.setdefault("kill", []).append((ok, back))
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
                                      job[3], job[4], job[5], job[6], args.services))
