@@ -102,6 +102,7 @@ bool ChannelNetworkLayer::Start(bool asHost) {
     asHost_ = asHost;
     running_ = true;
     connected_ = false;
+    peerRestarted_ = false;
     lingerUntil_.reset();
     log_.Write(kDomain, asHost ? "Хост ждёт клиента на " + Endpoint(address_, port_)
                                : "Подключение к хосту " + Endpoint(address_, port_));
@@ -238,6 +239,7 @@ void ChannelNetworkLayer::Handle(net::ChannelEvent& event, net::TimePoint now) {
             break;
         case Kind::Disconnected: {
             const bool wasRunning = running_;
+            peerRestarted_ = event.reason == net::DisconnectReason::PeerRestarted;
             const std::string why = std::string(net::DisconnectReasonName(event.reason)) +
                                     (event.text.empty() ? "" : ": " + event.text);
             EndChannel(now, false);

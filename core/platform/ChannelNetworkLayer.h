@@ -74,6 +74,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     void HostLog(const std::string& line) override;
     void SetSilenceLimit(std::chrono::milliseconds limit) override;
     std::chrono::milliseconds Silence() const override;
+    bool PeerStartedAgain() const override { return peerRestarted_; }
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —
@@ -129,9 +130,10 @@ class ChannelNetworkLayer : public INetworkLayer {
 
     std::unique_ptr<net::ReliableChannel> channel_;  // the connection, while running or draining
     net::ChannelStats lastStats_;                    // counters of the last channel
-    bool running_ = false;    // started and not shut down, and the connection not over
-    bool asHost_ = false;     // the last start was as host
-    bool connected_ = false;  // the handshake completed
+    bool running_ = false;        // started and not shut down, and the connection not over
+    bool asHost_ = false;         // the last start was as host
+    bool connected_ = false;      // the handshake completed
+    bool peerRestarted_ = false;  // the last connection ended: the host had started again
     std::optional<net::TimePoint> lingerUntil_;  // a closed channel answers until then
     bool pumping_ = false;                       // Pump runs (a handler called back in)
     bool pumpAgain_ = false;                     // something was queued during Pump

@@ -73,6 +73,9 @@ class INetworkLayer {
     // How long nothing has been heard from the other device over the connection that stands;
     // zero while none stands.
     virtual std::chrono::milliseconds Silence() const { return {}; }
+    // Whether the last connection ended because the host had started again without it (a
+    // client's only).
+    virtual bool PeerStartedAgain() const { return false; }
 
     // Event handlers, set by the owner of the layer. OnClientConnected names the client (on
     // both ends); OnClientDisconnected names the device that is gone: the client on the host,

@@ -224,6 +224,7 @@ void NetConnection::OnMatchTerms(const MatchTerms& told) {
     if (!differences.empty()) {
         log_.Error(kDomain, "Условия партии клиента отличаются от условий хоста: " + differences);
     }
+    usedTerms_ = used;
     Prepare(false, used);
 }
 
@@ -243,7 +244,9 @@ void NetConnection::OnClientConnect(uint64_t u) {
 
 void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
+    const bool watching = watch_ && watch_->Watching();
     if (watch_) watch_->End();
+    if (watching && RejoinRestartedHost()) return;
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();
@@ -273,6 +276,18 @@ void NetConnection::DirectHostConnected() {
     game_.Exchange.Issue(MatchTermsMessage{terms});
     game_.Exchange.SendDB(*stem);
     if (watch_) watch_->Begin();
+}
+
+bool NetConnection::RejoinRestartedHost() {
+    if (!net_.PeerStartedAgain() || net_.Transport() != TransportKind::Direct || !usedTerms_ ||
+        !game_.Data || game_.MatchOver() || game_.HasQuit())
+        return false;
+    log_.Write(kDomain, "Хост запущен заново: подключение к продолжаемой партии");
+    ReleaseHeld(false);
+    net_.Shutdown();
+    direct.isContinue = true;
+    direct.date = usedTerms_->date;
+    return DirectStart(false);
 }
 
 void NetConnection::GiveUp() {

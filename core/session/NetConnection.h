@@ -203,6 +203,9 @@ class NetConnection {
     // The direct host heard of a connection: the first one, or a client that started again in
     // the match, which gets the match's terms as a continued match and the host's file.
     void DirectHostConnected();
+    // The direct client's host started again in the match: the client connects anew and
+    // continues the match from the host's file. False when there is no match to continue.
+    bool RejoinRestartedHost();
 
     Game& game_;
     INetworkLayer& net_;
@@ -214,6 +217,7 @@ class NetConnection {
     RandomInt randomInt_;
     bool awaitingTerms_ = false;
     std::optional<MatchTerms> hostTerms_;  // the direct host's terms of the match it plays
+    std::optional<MatchTerms> usedTerms_;  // the direct client's terms of the match it plays
     bool directConnected_ = false;         // the direct host's first client has connected
 
     std::optional<LobbyRecord> workLobby_;

@@ -56,8 +56,9 @@ class DirectMatchTest : public ::testing::Test {
         client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 12));
         pair->onFrame = [this] {
             const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
-            host->Tick(dt);
-            if (client) client->Tick(dt);  // none while a killed program starts again
+            // None while a killed program starts again.
+            if (host) host->Tick(dt);
+            if (client) client->Tick(dt);
         };
         for (Device* d : {host.get(), client.get()}) d->game.StartUp();
         host->game.StartLobby("Хост");
@@ -366,6 +367,40 @@ TEST_F(DirectMatchTest, AClientStartedAgainWithinTheWindowIsTakenBackIntoTheMatc
     Move(Germany(), 221);
     EXPECT_EQ(Hash(*host), Hash(*client));
     EXPECT_FALSE(host->netConnection.Watch()->Lost());
+}
+
+// The host's program is killed mid-match and started again on its saved match within the
+// resume window: the waiting client hears that its connection is gone there, connects anew
+// and continues the match from the host's file.
+TEST_F(DirectMatchTest, AHostStartedAgainWithinTheWindowTakesTheClientBack) {
+    Build({.latency = 10ms}, 38);
+    LogLines clientLines(pair->clientLog);
+    Start(false);
+    Move(Rkka(), 105);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 10s});
+    host.reset();
+    pair->host.Shutdown();
+    pair->Advance(2s);
+    host = std::make_unique<Device>(hostParts->For(pair->host, pair->hostLog, 14));
+    host->game.StartUp();
+    host->game.StartLobby("Хост");
+    host->netConnection.direct = {true, kDate, std::nullopt};
+    ASSERT_TRUE(host->netConnection.DirectStartHost(true));
+    pair->Advance(12s);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(host->game.Data);
+    ASSERT_TRUE(client->game.Data);
+    EXPECT_TRUE(client->screenMain.screen.shown);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_TRUE(clientLines.Has("session: Хост запущен заново: подключение к продолжаемой партии"));
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_EQ(client->game.Turn, host->game.Turn);
+    Press(Rkka(), "btnPass");
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
 TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {
