@@ -142,44 +142,54 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
     return ok, resume, f"results={results} equal={hashes[0] == hashes[1]}"
 
 
-def kill_trial(cli, work, name, seed, speed, wait_s, max_seconds=300):
-    """The client's program is killed (SIGKILL) mid-match and started again after `wait_s`
-    with --continue; returns (equal end, seconds from the restart to the match shown, text)."""
+def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300):
+    """One device's program (`victim`) is killed (SIGKILL) mid-match and started again after
+    `wait_s` with --continue (the host from a copy of its saved match, as from its saved
+    games); returns (equal end, seconds from the restart to the match shown again, text)."""
+    import shutil
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
     port = str(free_port())
     common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
               "--max-seconds", str(max_seconds), "--port", port]
-    host = Player(cli, "host", ["--side", "rkka", "--data-dir", os.path.join(folder, "host")]
-                  + common, os.path.join(folder, "host.log"))
-    if not host.wait_for("Хост ждёт клиента", 30):
-        host.proc.kill()
+    dirs = {role: os.path.join(folder, role) for role in ("host", "client")}
+    args = {"host": ["--side", "rkka"], "client": ["--side", "germany", "--host-name", "Хост"]}
+    players = {"host": Player(cli, "host", args["host"] + ["--data-dir", dirs["host"]] + common,
+                              os.path.join(folder, "host-1.log"))}
+    if not players["host"].wait_for("Хост ждёт клиента", 30):
+        players["host"].proc.kill()
         return False, None, "host did not start"
-    client_dir = os.path.join(folder, "client")
-    first = Player(cli, "client", ["--side", "germany", "--host-name", "Хост", "--data-dir",
-                                   client_dir] + common, os.path.join(folder, "client-1.log"))
-    if not first.wait_for("match side=", 30):
-        first.proc.kill()
-        host.proc.kill()
+    players["client"] = Player(cli, "client", args["client"] + ["--data-dir", dirs["client"]] +
+                               common, os.path.join(folder, "client-1.log"))
+    if not all(p.wait_for("match side=", 30) for p in players.values()):
+        for p in players.values():
+            p.proc.kill()
         return False, None, "the match did not start"
-    time.sleep(2 + seed % 5)
-    first.proc.kill()
-    first.finish(10)
-    time.sleep(wait_s)
-    stem = [line for _, line in host.lines if line.startswith("match ")][0]
+    stem = [line for _, line in players["host"].lines if line.startswith("match ")][0]
     stem = re.search(r"file=(\S+)", stem).group(1)
+    time.sleep(2 + seed % 5)
+    players[victim].proc.kill()
+    players[victim].finish(10)
+    time.sleep(wait_s)
+    saved = os.path.join(dirs["host"], stem)
+    if victim == "host":
+        os.makedirs(os.path.join(folder, "saved"), exist_ok=True)
+        saved = os.path.join(folder, "saved", stem)
+        shutil.copyfile(os.path.join(dirs["host"], stem), saved)
     restarted = time.time()
-    client = Player(cli, "client", ["--continue", stem, "--data-dir", client_dir] + common,
-                    os.path.join(folder, "client.log"))
-    client.wait_for("match side=", 60)
-    shown = client.first("match side=")
-    host.finish(max_seconds + 30)
-    client.finish(30)
+    players[victim] = Player(cli, victim, ["--continue", saved, "--data-dir", dirs[victim]] +
+                             common, os.path.join(folder, victim + ".log"))
+    other = players["client" if victim == "host" else "host"]
+    players[victim].wait_for("match side=", 60)
+    shown = players[victim].first("match side=")
+    players["host"].finish(max_seconds + 30)
+    players["client"].finish(30)
+    other.finish(5)
     results = []
-    for p in (host, client):
-        m = re.search(r"result=(\w+)", p.value("summary ") or "")
+    for role in ("host", "client"):
+        m = re.search(r"result=(\w+)", players[role].value("summary ") or "")
         results.append(m.group(1) if m else "none")
-    hashes = (host.value("db_hash "), client.value("db_hash "))
+    hashes = (players["host"].value("db_hash "), players["client"].value("db_hash "))
     ok = results == ["ended", "ended"] and hashes[0] is not None and hashes[0] == hashes[1]
     return ok, (shown - restarted) if shown else None, f"results={results}"
 
@@ -200,6 +210,7 @@ def main():
     parser.add_argument("--kills", type=int, default=0,
                         help="trials of a client killed and started again with --continue")
     parser.add_argument("--kill-wait", type=float, default=10)
+    parser.add_argument("--kill-victim", choices=["client", "host"], default="client")
     args = parser.parse_args()
     jobs = []
     rng = __import__("random").Random(args.seed)
@@ -217,13 +228,14 @@ def main():
     kinds = {}
     if args.kills:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            futures = [pool.submit(kill_trial, args.cli, args.work_dir, f"kill-{k}", 300 + k,
-                                   args.speed, args.kill_wait) for k in range(args.kills)]
+            futures = [pool.submit(kill_trial, args.cli, args.work_dir,
+                                   f"kill-{args.kill_victim}-{k}", 300 + k, args.speed,
+                                   args.kill_wait, args.kill_victim) for k in range(args.kills)]
             for k, future in enumerate(futures):
                 ok, back, text = future.result()
-                print(f"kill-{k}: {'equal end' if ok else 'FAILED'} resume_s={back} {text}",
-                      flush=True)
-                kinds.setdefault("kill", []).append((ok, back))
+                print(f"kill-{args.kill_victim}-{k}: {'equal end' if ok else 'FAILED'} "
+                      f"resume_s={back} {text}", flush=True)
+                kinds.setdefault(f"kill-{args.kill_victim}", []).append((ok, back))
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
                                      job[3], job[4], job[5], job[6], args.services))
