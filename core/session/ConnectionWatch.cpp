@@ -68,6 +68,11 @@ void ConnectionWatch::Check() {
         End();
         return;
     }
+    if (MatchOver && MatchOver()) {
+        net_.SetSilenceLimit(AFTER_END);
+        End();
+        return;
+    }
     const auto silence = net_.Silence();
     // Something was heard since the last look: the silence started again.
     const bool heard = silence < silence_;

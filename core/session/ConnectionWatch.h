@@ -62,6 +62,10 @@ class ConnectionWatch {
 
     // A drop began (true) or ended with the other device heard again (false).
     std::function<void(bool lost)> OnChange;
+    // Whether the match has ended here: from then on the connection is waited for no longer
+    // than AFTER_END, as before the resume window existed, and the watch stops.
+    std::function<bool()> MatchOver;
+    static constexpr std::chrono::seconds AFTER_END{10};
 
   private:
     void Check();

@@ -51,7 +51,10 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
             return std::uniform_int_distribution<int>(low, high)(generator);
         };
     }
-    if (frames_) watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
+    if (frames_) {
+        watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
+        watch_->MatchOver = [this] { return game_.MatchOver(); };
+    }
     BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
