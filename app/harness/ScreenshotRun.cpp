@@ -111,6 +111,20 @@ class Shots {
     std::set<std::string> taken_;
 };
 
+// The link to the other player lost, on the host in its match: the map shaded under the
+// overlay with the time left and the way to the lobby. The watch is ended again afterwards.
+void TryResume(Shots& shots, DevicePair& pair) {
+    Device& d = pair.Host();
+    ConnectionWatch* watch = d.netConnection.Watch();
+    if (!watch || !d.screenMain.screen.shown || d.dialog.window.shown) return;
+    watch->Begin();
+    watch->Suspend();
+    pair.Advance(100);
+    shots.Take(d, "resume");
+    watch->End();
+    pair.Advance(100);
+}
+
 // Puts a map point in the middle of the device's view at the initial zoom.
 void CentreOn(Device& d, Vector2 point) {
     auto& map = d.screenMain.map;
@@ -365,13 +379,14 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool
     // An upright window adds portrait-main.png; the odds, the finished match's history, its
     // replay and the report come on top.
     const bool upright = window.Window().height() > window.Window().width();
-    const int inMatch = upright ? 12 : 11;
+    const int inMatch = upright ? 13 : 12;  // resume.png among them
     const int expected = inMatch + 3;
     for (int step = 0; step < kMaxSteps && shots.Count() < inMatch; ++step) {
         TryPortrait(shots, pair, window);
         if (!shots.Has("main-movement")) TryMovement(shots, pair, window, measure);
         TryHelp(shots, pair, window);
         TryOverview(shots, pair, window);
+        if (shots.Has("main-movement") && !shots.Has("resume")) TryResume(shots, pair);
         TryDialogs(shots, pair);
         Device* acted = &pair.Host();
         std::string done = hostBot.Act();

@@ -3,9 +3,11 @@
 // in-memory network, shown in the window, which writes one picture of each state into DIR:
 // name.png, lobby.png (the lobby list of scripted services), lobby-saved.png (the saved games),
 // main-movement.png, help.png (the rules and the map's legend), overview.png (the whole front),
-// main-defender.png, main-regen.png, dialog.png, final.png, report.png (the battle report over the
-// map, after a battle with a retreat and a destroyed piece), and in an upright window
-// portrait-main.png (the main screen as the match opens), each of the window's size.
+// main-defender.png, main-regen.png, dialog.png, final.png, odds.png, history.png, replay.png,
+// report.png (the battle report over the map, after a battle with a retreat and a destroyed
+// piece), resume.png (the link to the other player lost: the overlay over the shaded map),
+// computer.png and computer-match.png, and in an upright window portrait-main.png (the main
+// screen as the match opens), each of the window's size.
 
 #include <QString>
 #include <string>

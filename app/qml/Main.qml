@@ -37,6 +37,7 @@ Window {
         visible: device.screen === "main"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
+    ConnectionLost { anchors.fill: parent; z: 1; u: device.screen === "main" ? win.mainUnit : win.u; visible: device.screen === "main" }
     // On an upright main screen the switch takes that screen's unit, as the help button does.
     MusicSwitch { u: device.screen === "main" ? win.mainUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.

@@ -13,6 +13,7 @@
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
 #include "app/window/WatchModel.h"
+#include "app/window/SuspendWatch.h"
 
 class QQuickWindow;
 
@@ -47,6 +48,7 @@ class AppWindow {
     ComputerChoice computer_;
     HintSetting hints_;
     WatchModel watch_{model_};
+    SuspendWatch suspend_{model_};
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;
     std::unique_ptr<FrameDriver> driver_;

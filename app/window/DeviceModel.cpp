@@ -79,8 +79,21 @@ void DeviceModel::Sync() {
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
     ReadMusic();
     ReadOdds();
+    ReadConnection();
     forced_ = false;
     emit synced();
+}
+
+void DeviceModel::ReadConnection() {
+    const ConnectionWatch* watch = device_->netConnection.Watch();
+    const bool lost = watch && watch->Lost() && device_->screenMain.screen.shown;
+    const QVariantMap now{{"lost", lost},
+                          {"text", lost ? Q(watch->Text()) : QString()},
+                          {"giveUp", Q(ConnectionWatch::GIVE_UP_TEXT)},
+                          {"notice", watch ? Q(watch->Notice()) : QString()}};
+    if (!forced_ && now == connection_) return;
+    connection_ = now;
+    emit connectionChanged();
 }
 
 void DeviceModel::ReadScreen() {

@@ -26,6 +26,7 @@ class DeviceModel : public QObject, public InputSink {
     Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
     Q_PROPERTY(QVariantMap music READ Music NOTIFY musicChanged)
     Q_PROPERTY(QVariantMap odds READ Odds NOTIFY oddsChanged)
+    Q_PROPERTY(QVariantMap connection READ Connection NOTIFY connectionChanged)
 
   public:
     explicit DeviceModel(QObject* parent = nullptr) : QObject(parent), lobbyInput_(*this) {}
@@ -47,6 +48,9 @@ class DeviceModel : public QObject, public InputSink {
     QVariantMap Dialog() const { return dialog_; }
     QVariantMap FinalDialog() const { return final_; }
     QVariantMap Music() const { return music_; }
+    // The link to the other device: lost (the overlay with its text and the give-up button),
+    // and the notice of a resumed link.
+    QVariantMap Connection() const { return connection_; }
 
     // The inputs forwarded to PlayerInput so far (buttons, answers, chips, the map's taps and
     // drops, the lobby's buttons and entries) and whether the last one reached something; Note
@@ -73,6 +77,7 @@ class DeviceModel : public QObject, public InputSink {
     void finalDialogChanged();
     void musicChanged();
     void oddsChanged();
+    void connectionChanged();
     // After every Sync: the frame's reading is done (the map reads its own parts then).
     void synced();
 
@@ -85,11 +90,12 @@ class DeviceModel : public QObject, public InputSink {
     void ReadFinal();
     void ReadMusic();
     void ReadOdds();
+    void ReadConnection();
 
     Device* device_ = nullptr;
     LobbyInput lobbyInput_;
     QString screen_;
-    QVariantMap name_, lobby_, hud_, dialog_, final_, music_;
+    QVariantMap name_, lobby_, hud_, dialog_, final_, music_, connection_;
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
     int statusKey_ = -1;
     bool mine_ = false;       // this device's player could act at the last reading

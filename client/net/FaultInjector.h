@@ -22,6 +22,10 @@ struct FaultConfig {
     int reorderMs = 20;    // how long a held-back copy waits beyond its delay
     double corrupt = 0;    // probability that one bit of a datagram is flipped
     uint64_t seed = 1;     // the pattern
+    // An outage: from outageAtMs after the transport was made, for outageMs, nothing goes out
+    // and nothing that comes in is read. None while outageMs is 0.
+    int64_t outageAtMs = 0;
+    int64_t outageMs = 0;
 
     // Whether any fault is configured.
     bool Active() const { return Settings().Active(); }
@@ -39,6 +43,10 @@ class FaultInjector {
     std::vector<int> Plan(std::span<uint8_t> datagram);
     // Plans a datagram whose content does not matter (nothing to damage).
     std::vector<int> Plan() { return Plan({}); }
+    // Plans a datagram sent `atMs` after the transport was made: lost during the outage.
+    std::vector<int> Plan(std::span<uint8_t> datagram, int64_t atMs);
+    // Whether `atMs` falls in the outage; one that does counts an incoming datagram cut.
+    bool CutsIncoming(int64_t atMs);
 
     const FaultConfig& Config() const { return config_; }
     uint64_t Planned() const { return model_.Planned(); }        // datagrams planned
@@ -46,8 +54,11 @@ class FaultInjector {
     uint64_t Duplicated() const { return model_.Duplicated(); }  // extra copies
     uint64_t Reordered() const { return model_.Reordered(); }    // copies held back
     uint64_t Damaged() const { return model_.Damaged(); }        // datagrams with a bit flipped
+    uint64_t Cut() const { return model_.Cut(); }                // lost to the outage, either way
 
   private:
+    static std::vector<int> Milliseconds(const std::vector<net::FaultSettings::Duration>& plan);
+
     FaultConfig config_;     // as given
     net::FaultModel model_;  // the shared seeded model
 };

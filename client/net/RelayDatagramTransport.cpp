@@ -31,6 +31,13 @@ RelayDatagramTransport::RelayDatagramTransport(Log& log, std::string caFile, Fau
         OnUdp(d);
         return true;
     };
+    reopen_.setSingleShot(true);
+    QObject::connect(&reopen_, &QTimer::timeout, [this] {
+        if (!wanted_) return;
+        ++reopens_;
+        OpenSession();
+    });
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Watch(); });
     udp_.OnReceived = [this] {
         Pump();
         if (delivered_) {
@@ -59,25 +66,48 @@ std::optional<std::string> RelayDatagramTransport::Open(Role, const std::string&
     Close();
     if (!credentials_) return std::string("no relay allocation set");
     try {
-        relay_ = std::make_unique<net::RelayClient>(*credentials_);
         if (!context_) context_ = net::DtlsContext::Client({caFile_, ""});
-        dtls_ = std::make_unique<net::DtlsSession>(*context_, net::DtlsSessionConfig{address});
     } catch (const std::exception& e) {
-        relay_.reset();
-        dtls_.reset();
         return std::string("relay session: ") + e.what();
     }
-    if (auto error = udp_.Open(Role::Client, address, port)) {
-        relay_.reset();
-        dtls_.reset();
-        return error;
-    }
-    dtls_->Start(Now());
-    Pump();
+    address_ = address;
+    port_ = port;
+    if (auto error = udp_.Open(Role::Client, address, port)) return error;
+    wanted_ = true;
+    reopenWait_ = REOPEN_FIRST;
+    lastPayload_.reset();
+    OpenSession();
+    watch_.start(1000);
     return std::nullopt;
 }
 
-void RelayDatagramTransport::Close() {
+void RelayDatagramTransport::OpenSession() {
+    try {
+        relay_ = std::make_unique<net::RelayClient>(*credentials_);
+        dtls_ = std::make_unique<net::DtlsSession>(*context_, net::DtlsSessionConfig{address_});
+    } catch (const std::exception& e) {
+        relay_.reset();
+        dtls_.reset();
+        log_.Error(kDomain, std::string("relay session: ") + e.what());
+        Reopen(reopenWait_);
+        return;
+    }
+    // Each session from a port of its own: the relay tells its sessions apart by address.
+    if (!udp_.IsOpen()) {
+        if (auto error = udp_.Open(Role::Client, address_, port_)) {
+            log_.Error(kDomain, "relay session: " + *error);
+            relay_.reset();
+            dtls_.reset();
+            Reopen(reopenWait_);
+            return;
+        }
+    }
+    lastOpen_ = Now();
+    dtls_->Start(lastOpen_);
+    Pump();
+}
+
+void RelayDatagramTransport::EndSession() {
     timer_.stop();
     if (relay_ && dtls_ && dtls_->Established()) {
         relay_->Leave();
@@ -90,6 +120,33 @@ void RelayDatagramTransport::Close() {
     relay_.reset();
     dtls_.reset();
     udp_.Close();
+}
+
+void RelayDatagramTransport::Close() {
+    wanted_ = false;
+    reopen_.stop();
+    watch_.stop();
+    EndSession();
+}
+
+void RelayDatagramTransport::Reopen(std::chrono::milliseconds after) {
+    if (!wanted_) return;
+    reopen_.start(static_cast<int>(after.count()));
+}
+
+void RelayDatagramTransport::Watch() {
+    if (!wanted_ || !lastPayload_ || reopen_.isActive()) return;
+    const auto now = Now();
+    if (now - *lastPayload_ < REJOIN_AFTER || now - lastOpen_ < REJOIN_EVERY) return;
+    log_.Write(
+        kDomain,
+        "nothing from the other device for " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(now - *lastPayload_).count()) +
+            " s: binding again on a new session");
+    EndSession();
+    ++reopens_;
+    OpenSession();
 }
 
 void RelayDatagramTransport::Send(std::span<const uint8_t> datagram) {
@@ -113,16 +170,26 @@ void RelayDatagramTransport::OnUdp(std::span<const uint8_t> datagram) {
         auto payload = relay_->ReadPayload();
         if (!payload) break;
         delivered_ = true;
+        lastPayload_ = now;
+        reopenWait_ = REOPEN_FIRST;
         if (OnDatagram) OnDatagram(*payload);
     }
 }
 
 void RelayDatagramTransport::Fail(const std::string& why) {
-    log_.Error(kDomain, why);
     timer_.stop();
     relay_.reset();
     dtls_.reset();
     udp_.Close();
+    if (!wanted_) {
+        log_.Error(kDomain, why);
+        return;
+    }
+    // The match goes on above: the session is opened again.
+    log_.Write(kDomain, why + "; opening the relay session again in " +
+                            std::to_string(reopenWait_.count()) + " ms");
+    Reopen(reopenWait_);
+    reopenWait_ = std::min(reopenWait_ * 2, REOPEN_MOST);
 }
 
 void RelayDatagramTransport::Pump() {

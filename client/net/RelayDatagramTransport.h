@@ -5,11 +5,17 @@
 // (net/relay RelayClient) proving this device's allocation key. Once bound, each datagram of
 // the channel travels as one relay payload to the other device. Datagrams sent before the bind
 // stands are dropped (the channel sends again). A refusal, the relay's close or a failed
-// handshake is logged and ends the transport; the channel then times out as for a lost peer.
+// handshake is logged and the session is opened again, at once and then after growing waits
+// (up to REOPEN_MOST), with the same allocation, until the owner closes the transport: the
+// channel above waits out the gap as for a dropped link. Once the other device has been heard,
+// REJOIN_AFTER without a payload from it opens a new session every REJOIN_EVERY (the old one
+// left first), so that a device whose link or address changed binds again; the relay hands
+// the side to the new session.
 //
 // Received payloads go to OnDatagram one by one, then OnReceived once for the batch.
 
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +35,11 @@ class Log;
 
 class RelayDatagramTransport : public DatagramTransport {
   public:
+    static constexpr std::chrono::milliseconds REOPEN_FIRST{200};
+    static constexpr std::chrono::milliseconds REOPEN_MOST{4000};
+    static constexpr std::chrono::milliseconds REJOIN_AFTER{5000};
+    static constexpr std::chrono::milliseconds REJOIN_EVERY{3000};
+
     // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
     RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});
     ~RelayDatagramTransport() override;
@@ -54,12 +65,18 @@ class RelayDatagramTransport : public DatagramTransport {
     bool Bound() const { return relay_ && relay_->Bound(); }
     bool PeerPresent() const { return relay_ && relay_->PeerPresent(); }
     const UdpDatagramTransport& Udp() const { return udp_; }
+    // Sessions opened again after the first (a closed relay session, a silent peer).
+    uint64_t Reopens() const { return reopens_; }
 
   private:
     void OnUdp(std::span<const uint8_t> datagram);
     void Pump();
     void Fail(const std::string& why);
     void Arm();
+    void OpenSession();
+    void EndSession();
+    void Reopen(std::chrono::milliseconds after);
+    void Watch();
 
     Log& log_;
     std::string caFile_;
@@ -69,7 +86,16 @@ class RelayDatagramTransport : public DatagramTransport {
     std::unique_ptr<net::DtlsSession> dtls_;
     std::unique_ptr<net::RelayClient> relay_;
     QTimer timer_;
+    QTimer reopen_;           // opens the session again after a failure
+    QTimer watch_;            // looks for a silent peer, once a second
     bool delivered_ = false;  // payloads were handed over in this batch
+    bool wanted_ = false;     // opened by the owner and not closed
+    std::string address_;
+    uint16_t port_ = 0;
+    std::chrono::milliseconds reopenWait_ = REOPEN_FIRST;
+    std::optional<net::TimePoint> lastPayload_;  // when the other device was last heard
+    net::TimePoint lastOpen_{};                  // when the session was last opened
+    uint64_t reopens_ = 0;
 };
 
 }  // namespace talver

@@ -78,7 +78,7 @@ void UdpDatagramTransport::Send(std::span<const uint8_t> datagram) {
                      static_cast<qsizetype>(datagram.size()));
     const std::span<uint8_t> content(reinterpret_cast<uint8_t*>(bytes.data()),
                                      static_cast<size_t>(bytes.size()));
-    for (int delay : faults_.Plan(content)) {
+    for (int delay : faults_.Plan(content, clock_.elapsed())) {
         if (delay <= 0) {
             Write(bytes);
         } else {
@@ -130,6 +130,7 @@ void UdpDatagramTransport::ReadPending() {
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram(MAX_DATAGRAM);
         if (!datagram.isValid()) break;
+        if (faults_.CutsIncoming(clock_.elapsed())) continue;
         const QHostAddress sender = datagram.senderAddress();
         const auto senderPort = static_cast<quint16>(datagram.senderPort());
         const bool fromPeer = peerPort_ != 0 && senderPort == peerPort_ &&

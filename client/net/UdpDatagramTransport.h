@@ -4,7 +4,7 @@
 // (so a stray or forged datagram cannot steer its answers); the client binds an ephemeral port
 // and talks to the endpoint only, ignoring datagrams from anywhere else. Outgoing datagrams can
 // pass through seeded fault injection (loss, duplication, reordering, delay, jitter and
-// damage).
+// damage), and an outage cuts both ways for a while (timed from the transport's making).
 //
 // Received datagrams go to OnDatagram one by one, then OnReceived once for the batch.
 
@@ -78,7 +78,7 @@ class UdpDatagramTransport : public DatagramTransport {
     quint16 peerPort_ = 0;                       // 0 while a host has no client yet
     QHostAddress sender_;                        // sender of the datagram being handed over
     quint16 senderPort_ = 0;                     // its port; 0 outside OnDatagram
-    QElapsedTimer clock_;                        // time line of delayed datagrams
+    QElapsedTimer clock_;                        // time line of delayed datagrams and the outage
     QTimer delayTimer_;                          // fires when the next delayed datagram is due
     std::multimap<qint64, QByteArray> delayed_;  // by due time on clock_, in ms
     Counters counters_;

@@ -28,6 +28,9 @@ std::optional<ServiceError> ErrorOf(const QByteArray& body, int status) {
     const QJsonValue message = error.toObject().value("message");
     if (!message.isString()) return std::nullopt;
     const QJsonValue code = error.toObject().value("code");
+    // An unknown or missing token keeps its status, so that the caller signs in again.
+    if (status == ServiceError::UNAUTHORIZED)
+        return ServiceError{status, message.toString().toStdString()};
     return ServiceError{code.isDouble() ? code.toInt() : status, message.toString().toStdString()};
 }
 

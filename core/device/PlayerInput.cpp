@@ -12,13 +12,16 @@
 namespace talver {
 
 bool PlayerInput::IsKnownButton(const std::string& button) {
-    static const char* known[] = {"btnPass",  "btnReady",     "btnGo",
-                                  "btnRegen", "btnResetAvia", "btnQuit"};
+    static const char* known[] = {"btnPass",      "btnReady", "btnGo",    "btnRegen",
+                                  "btnResetAvia", "btnQuit",  "btnGiveUp"};
     return std::find(std::begin(known), std::end(known), button) != std::end(known);
 }
 
 bool PlayerInput::Shaded(const Device& d) {
     const ScreenMain& s = d.screenMain;
+    // No orders while the link to the other device is lost.
+    const ConnectionWatch* watch = d.netConnection.Watch();
+    if (watch && watch->Lost()) return true;
     return s.fog.shown || s.fogSupport.shown || s.fogRegen.shown;
 }
 
@@ -51,6 +54,15 @@ bool PlayerInput::Press(Device& d, const std::string& button) {
     // The music switch is on every screen.
     if (button == "btnMusic") return d.music.button.Press();
     ScreenMain& s = d.screenMain;
+    // While the link is lost only leaving is possible: to the lobby, or by the quit button.
+    const ConnectionWatch* watch = d.netConnection.Watch();
+    const bool lost = watch && watch->Lost();
+    if (button == "btnGiveUp") {
+        if (!lost || !s.screen.shown) return false;
+        d.netConnection.GiveUp();
+        return true;
+    }
+    if (lost && button != "btnQuit") return false;
     Button* target = nullptr;
     if (button == "btnPass") target = &s.btnPass;
     if (button == "btnReady") target = &s.btnReady;

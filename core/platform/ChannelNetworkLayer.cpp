@@ -58,6 +58,17 @@ bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
     return true;
 }
 
+void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {
+    if (!running_ || !channel_) return;
+    channel_->SetIdleTimeout(limit);
+    if (OnWake) OnWake();
+}
+
+std::chrono::milliseconds ChannelNetworkLayer::Silence() const {
+    if (!Connected() || !channel_) return {};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - channel_->LastHeard());
+}
+
 bool ChannelNetworkLayer::StartHost() {
     return Start(true);
 }
@@ -91,6 +102,7 @@ bool ChannelNetworkLayer::Start(bool asHost) {
     asHost_ = asHost;
     running_ = true;
     connected_ = false;
+    peerRestarted_ = false;
     lingerUntil_.reset();
     log_.Write(kDomain, asHost ? "Хост ждёт клиента на " + Endpoint(address_, port_)
                                : "Подключение к хосту " + Endpoint(address_, port_));
@@ -128,8 +140,33 @@ void ChannelNetworkLayer::HostLog(const std::string& line) {
     Pump(now);
 }
 
+bool ChannelNetworkLayer::ReplaceSilentClient(std::span<const uint8_t> datagram,
+                                              net::TimePoint now) {
+    if (!running_ || !asHost_ || !connected_ || now - channel_->LastHeard() < REPLACE_SILENT_AFTER)
+        return false;
+    if (!channel_->IsNewClient(datagram)) return false;
+    std::unique_ptr<net::ReliableChannel> fresh;
+    try {
+        net::ChannelConfig config = config_;
+        config.max_datagram = std::min(config.max_datagram, transport_->MaxDatagram());
+        fresh = std::make_unique<net::ReliableChannel>(net::Role::Host, config, random_);
+    } catch (const std::exception& e) {
+        log_.Error(kDomain, std::string("Неверные настройки канала: ") + e.what());
+        return false;
+    }
+    log_.Write(kDomain, "Клиент, молчавший " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                               now - channel_->LastHeard())
+                                               .count()) +
+                            " с, подключается заново");
+    channel_ = std::move(fresh);
+    connected_ = false;
+    return true;
+}
+
 bool ChannelNetworkLayer::Receive(std::span<const uint8_t> datagram, net::TimePoint now) {
     if (!channel_) return false;
+    ReplaceSilentClient(datagram, now);
     const uint64_t refusedBefore = channel_->Stats().refused.Total();
     channel_->Receive(datagram, now);
     while (auto answer = channel_->PollAnswer()) transport_->Reply(*answer);
@@ -202,6 +239,7 @@ void ChannelNetworkLayer::Handle(net::ChannelEvent& event, net::TimePoint now) {
             break;
         case Kind::Disconnected: {
             const bool wasRunning = running_;
+            peerRestarted_ = event.reason == net::DisconnectReason::PeerRestarted;
             const std::string why = std::string(net::DisconnectReasonName(event.reason)) +
                                     (event.text.empty() ? "" : ": " + event.text);
             EndChannel(now, false);

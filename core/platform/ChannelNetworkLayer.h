@@ -43,6 +43,10 @@ class ChannelNetworkLayer : public INetworkLayer {
     // How long a closed channel stays open after its close handshake, answering a peer that
     // missed the last acknowledgement.
     static constexpr net::Duration LINGER = std::chrono::seconds(2);
+    // A host whose client has been silent this long takes a connect request from another
+    // client as that client started again: the old connection is dropped unannounced and the
+    // new one served, reported as a new connection.
+    static constexpr net::Duration REPLACE_SILENT_AFTER = std::chrono::seconds(3);
 
     // `config.version_text` is sent in the handshake (the program version when empty).
     // `random` supplies connection ids. All references outlive the layer.
@@ -68,6 +72,9 @@ class ChannelNetworkLayer : public INetworkLayer {
     uint64_t LocalClientId() const override { return asHost_ ? HOST_CLIENT_ID : CLIENT_CLIENT_ID; }
     void Send(std::vector<uint8_t> message) override;
     void HostLog(const std::string& line) override;
+    void SetSilenceLimit(std::chrono::milliseconds limit) override;
+    std::chrono::milliseconds Silence() const override;
+    bool PeerStartedAgain() const override { return peerRestarted_; }
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —
@@ -102,6 +109,7 @@ class ChannelNetworkLayer : public INetworkLayer {
 
   private:
     bool Start(bool asHost);
+    bool ReplaceSilentClient(std::span<const uint8_t> datagram, net::TimePoint now);
     void Pump(net::TimePoint now);
     void Handle(net::ChannelEvent& event, net::TimePoint now);
     void PeerGone(const std::string& why);
@@ -122,9 +130,10 @@ class ChannelNetworkLayer : public INetworkLayer {
 
     std::unique_ptr<net::ReliableChannel> channel_;  // the connection, while running or draining
     net::ChannelStats lastStats_;                    // counters of the last channel
-    bool running_ = false;    // started and not shut down, and the connection not over
-    bool asHost_ = false;     // the last start was as host
-    bool connected_ = false;  // the handshake completed
+    bool running_ = false;        // started and not shut down, and the connection not over
+    bool asHost_ = false;         // the last start was as host
+    bool connected_ = false;      // the handshake completed
+    bool peerRestarted_ = false;  // the last connection ended: the host had started again
     std::optional<net::TimePoint> lingerUntil_;  // a closed channel answers until then
     bool pumping_ = false;                       // Pump runs (a handler called back in)
     bool pumpAgain_ = false;                     // something was queued during Pump

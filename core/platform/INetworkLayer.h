@@ -3,6 +3,7 @@
 // messages delivered reliably and in order per direction, connection events and the host log.
 // Implementations: an in-memory pair (tests, talver-cli) and the UDP/DTLS adapter (device).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -64,6 +65,17 @@ class INetworkLayer {
     virtual void Send(std::vector<uint8_t> message) = 0;
     // Writes a line to this device's log; on a client the line also reaches the host's log.
     virtual void HostLog(const std::string& line) = 0;
+
+    // How long the running connection may go unheard before it ends, from now on until the
+    // next start (which goes back to the layer's own limit). A layer that cannot go unheard
+    // ignores it.
+    virtual void SetSilenceLimit(std::chrono::milliseconds /*limit*/) {}
+    // How long nothing has been heard from the other device over the connection that stands;
+    // zero while none stands.
+    virtual std::chrono::milliseconds Silence() const { return {}; }
+    // Whether the last connection ended because the host had started again without it (a
+    // client's only).
+    virtual bool PeerStartedAgain() const { return false; }
 
     // Event handlers, set by the owner of the layer. OnClientConnected names the client (on
     // both ends); OnClientDisconnected names the device that is gone: the client on the host,

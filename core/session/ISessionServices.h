@@ -19,6 +19,8 @@ namespace talver {
 
 // A failure reported by a service: its numeric code and its text.
 struct ServiceError {
+    // The code of a call whose token the services do not know (or that had none).
+    static constexpr int UNAUTHORIZED = 401;
     int code = 0;
     std::string text;
 };

@@ -51,6 +51,10 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
             return std::uniform_int_distribution<int>(low, high)(generator);
         };
     }
+    if (frames_) {
+        watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
+        watch_->MatchOver = [this] { return game_.MatchOver(); };
+    }
     BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
@@ -71,6 +75,7 @@ void NetConnection::PrintError(const std::string& text) {
 }
 
 void NetConnection::Reset() {
+    if (watch_) watch_->End();
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -141,6 +146,8 @@ bool NetConnection::DirectStart(bool asHost) {
 void NetConnection::StartMultiplayerPrepare(bool isHost) {
     game_.HostLog("Взаимное соединение установлено.");
     StopTimers();
+    // From here a dropped link is waited out for the resume window.
+    if (watch_) watch_->Begin();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
         // What the host sent before this start (a continued match's file, its first orders)
@@ -155,6 +162,8 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     }
     const auto terms = HostTerms();
     if (!terms) return;
+    hostTerms_ = terms;
+    directConnected_ = false;
     game_.Exchange.Issue(MatchTermsMessage{*terms});
     Prepare(true, *terms);
 }
@@ -218,6 +227,7 @@ void NetConnection::OnMatchTerms(const MatchTerms& told) {
     if (!differences.empty()) {
         log_.Error(kDomain, "Условия партии клиента отличаются от условий хоста: " + differences);
     }
+    usedTerms_ = used;
     Prepare(false, used);
 }
 
@@ -227,13 +237,19 @@ void NetConnection::Prepare(bool isHost, const MatchTerms& terms) {
 
 void NetConnection::OnClientConnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
-    if (net_.Transport() == TransportKind::Direct) return;
+    if (net_.Transport() == TransportKind::Direct) {
+        if (net_.IsHost()) DirectHostConnected();
+        return;
+    }
     game_.HostLog("Второй клиент подключился.");
     StartMultiplayerPrepare(true);
 }
 
 void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
+    const bool watching = watch_ && watch_->Watching();
+    if (watch_) watch_->End();
+    if (watching && RejoinRestartedHost()) return;
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();
@@ -246,6 +262,45 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (game_.MatchOver()) return;
     game_.Restart(true);
     PrintError("Произошло отключение второго игрока.");
+}
+
+void NetConnection::DirectHostConnected() {
+    if (!directConnected_) {
+        directConnected_ = true;
+        return;
+    }
+    if (!game_.Data || !hostTerms_ || game_.MatchOver()) return;
+    MatchTerms terms = *hostTerms_;
+    terms.isContinue = true;
+    const auto stem = Game::DbStem(terms.date, terms.isRKKA_PlayerOnHost);
+    if (!stem) return;
+    // The client started again: it continues the match from the host's file, which wins.
+    game_.HostLog("Второй игрок вернулся в партию.");
+    game_.Exchange.Issue(MatchTermsMessage{terms});
+    game_.Exchange.SendDB(*stem);
+    if (watch_) watch_->Begin();
+}
+
+bool NetConnection::RejoinRestartedHost() {
+    if (!net_.PeerStartedAgain() || net_.Transport() != TransportKind::Direct || !usedTerms_ ||
+        !game_.Data || game_.MatchOver() || game_.HasQuit())
+        return false;
+    log_.Write(kDomain, "Хост запущен заново: подключение к продолжаемой партии");
+    ReleaseHeld(false);
+    net_.Shutdown();
+    direct.isContinue = true;
+    direct.date = usedTerms_->date;
+    return DirectStart(false);
+}
+
+void NetConnection::GiveUp() {
+    if (!watch_ || !watch_->Lost()) return;
+    log_.Write(kDomain, "Игрок не стал ждать восстановления связи");
+    watch_->End();
+    awaitingTerms_ = false;
+    ReleaseHeld(false);
+    net_.Shutdown();
+    game_.Restart(true);
 }
 
 std::string NetConnection::DateText(std::chrono::system_clock::time_point time) {

@@ -31,6 +31,7 @@
 
 #include "core/game/MatchTerms.h"
 #include "core/platform/FrameLoop.h"
+#include "core/session/ConnectionWatch.h"
 #include "core/session/ISessionServices.h"
 
 namespace talver {
@@ -123,6 +124,13 @@ class NetConnection {
     // The lobby this device created or joined, kept after the match has started.
     const std::optional<LobbyRecord>& WorkLobby() const { return workLobby_; }
     bool IsPrepared() const { return isPrepared_; }
+    // The watch over the match's connection: drops and the resume window; none without a
+    // frame loop.
+    ConnectionWatch* Watch() { return watch_.get(); }
+    const ConnectionWatch* Watch() const { return watch_.get(); }
+    // The player gives up waiting for a dropped link: the match ends here as a disconnection
+    // does (back to the lobby, the saved game listed), without the notice.
+    void GiveUp();
     // Whether the lobby route can be taken at all: services and a frame loop were given.
     bool HasLobbyRoute() const { return frames_ != nullptr && services_ != nullptr; }
     // The query of the lobby list: at most 5 lobbies with a free place, oldest first.
@@ -164,6 +172,11 @@ class NetConnection {
     // The lobby route.
     void Prepare(std::function<void()> done);
     void RefreshLobbyList();
+    // Signs in again after a failed sign-in or a token the services no longer know: after 1 s,
+    // then after waits doubling up to 30 s, each failure told; one run at a time.
+    void SignInAgain();
+    // Whether a failed reply asks for a new sign-in; starts it then.
+    bool NeedsSignIn(const ServiceError& error);
     void QueryLobbies();
     void Create(const std::string& name, const std::map<std::string, LobbyDataEntry>& data,
                 std::function<void(const std::string&)> done);
@@ -187,6 +200,12 @@ class NetConnection {
     // The host's terms from `direct`; nullopt (reported) when a continued match has no date.
     std::optional<MatchTerms> HostTerms();
     void Prepare(bool isHost, const MatchTerms& terms);
+    // The direct host heard of a connection: the first one, or a client that started again in
+    // the match, which gets the match's terms as a continued match and the host's file.
+    void DirectHostConnected();
+    // The direct client's host started again in the match: the client connects anew and
+    // continues the match from the host's file. False when there is no match to continue.
+    bool RejoinRestartedHost();
 
     Game& game_;
     INetworkLayer& net_;
@@ -197,12 +216,18 @@ class NetConnection {
     ISessionServices* services_;
     RandomInt randomInt_;
     bool awaitingTerms_ = false;
+    std::optional<MatchTerms> hostTerms_;  // the direct host's terms of the match it plays
+    std::optional<MatchTerms> usedTerms_;  // the direct client's terms of the match it plays
+    bool directConnected_ = false;         // the direct host's first client has connected
 
     std::optional<LobbyRecord> workLobby_;
     LobbyQuery queryOptions_;
     std::map<std::string, LobbyDataEntry> createOptionsRKKA_, createOptionsGermany_;
     std::map<std::string, LobbyDataEntry> loadOptionsRKKA_, loadOptionsGermany_;
     bool isPrepared_ = false;
+    FrameLoop::TimerId signInRetry_ = 0;  // the next sign-in attempt, while one waits
+    int signInWaitS_ = 1;                 // the wait before it
+    bool signingIn_ = false;              // an attempt's reply is awaited
     bool preparing_ = false;
     std::vector<std::function<void()>> afterPrepare_;
     FrameLoop::TimerId corLobbyList_ = 0;
@@ -214,6 +239,7 @@ class NetConnection {
     uint64_t hostStart_ = 0, clientStart_ = 0;
     // The relay code poll goes on after Reset; it owns its waits through this.
     int pollOwner_ = 0;
+    std::unique_ptr<ConnectionWatch> watch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -129,7 +129,10 @@ void NetConnection::Prepare(std::function<void()> done) {
     services_->Initialize(Guarded([this](const ServiceResult<ServiceDone>& init) {
         if (!init.Ok()) PrintError(init.Error().text);
         services_->SignInAnonymously(Guarded([this](const ServiceResult<std::string>& signIn) {
-            if (!signIn.Ok()) PrintError(signIn.Error().text);
+            if (!signIn.Ok()) {
+                PrintError(signIn.Error().text);
+                SignInAgain();
+            }
             isPrepared_ = true;
             preparing_ = false;
             auto waiting = std::move(afterPrepare_);
@@ -137,6 +140,34 @@ void NetConnection::Prepare(std::function<void()> done) {
             for (auto& next : waiting) next();
         }));
     }));
+}
+
+void NetConnection::SignInAgain() {
+    if (!frames_ || !services_ || signInRetry_ != 0 || signingIn_) return;
+    const int wait = signInWaitS_;
+    signInWaitS_ = std::min(signInWaitS_ * 2, 30);
+    signInRetry_ = frames_->After(this, wait * 1000.0, [this] {
+        signInRetry_ = 0;
+        signingIn_ = true;
+        services_->SignInAnonymously(Guarded([this](const ServiceResult<std::string>& r) {
+            signingIn_ = false;
+            if (r.Ok()) {
+                signInWaitS_ = 1;
+                log_.Write(kDomain, "Вход в сервисы выполнен");
+                return;
+            }
+            PrintError("Не удалось войти в сервисы: " + r.Error().text +
+                       " Повторная попытка через " + std::to_string(signInWaitS_) + " с.");
+            SignInAgain();
+        }));
+    });
+}
+
+bool NetConnection::NeedsSignIn(const ServiceError& error) {
+    if (!frames_ || !services_) return false;
+    if (error.code != ServiceError::UNAUTHORIZED) return false;
+    SignInAgain();
+    return true;
 }
 
 void NetConnection::RefreshLobbyList() {
@@ -149,6 +180,8 @@ void NetConnection::QueryLobbies() {
     services_->QueryLobbies(queryOptions_,
                             Guarded([this](const ServiceResult<std::vector<LobbyRecord>>& r) {
                                 if (!r.Ok()) {
+                                    // Polling on without a token would only fail again.
+                                    NeedsSignIn(r.Error());
                                     PrintError(r.Error().text);
                                 } else if (delOnFetchLobbyList) {
                                     delOnFetchLobbyList(r.Value());
@@ -190,7 +223,10 @@ void NetConnection::HeartbeatLobby(const std::string& lobbyId) {
         this, delayHeartbeat * 1000.0,
         [this, lobbyId] {
             services_->SendHeartbeat(lobbyId, Guarded([this](const ServiceResult<ServiceDone>& r) {
-                                         if (!r.Ok()) PrintError(r.Error().text);
+                                         if (!r.Ok()) {
+                                             NeedsSignIn(r.Error());
+                                             PrintError(r.Error().text);
+                                         }
                                      }));
         },
         true);
@@ -205,6 +241,7 @@ void NetConnection::JoinWait(const std::string& lobbyId) {
 void NetConnection::QueryIsJoin(const std::string& lobbyId) {
     services_->GetLobby(lobbyId, Guarded([this](const ServiceResult<LobbyRecord>& r) {
                             if (!r.Ok()) {
+                                NeedsSignIn(r.Error());
                                 PrintError(r.Error().text);
                                 return;
                             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -55,8 +56,9 @@ class DirectMatchTest : public ::testing::Test {
         client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 12));
         pair->onFrame = [this] {
             const float dt = std::chrono::duration<float>(SimLayerPair::FRAME).count();
-            host->Tick(dt);
-            client->Tick(dt);
+            // None while a killed program starts again.
+            if (host) host->Tick(dt);
+            if (client) client->Tick(dt);
         };
         for (Device* d : {host.get(), client.get()}) d->game.StartUp();
         host->game.StartLobby("Хост");
@@ -189,17 +191,216 @@ TEST_F(DirectMatchTest, ContinuedMatchCarriesTheSavedFileAndBothResumeTheStoredP
     EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
-TEST_F(DirectMatchTest, SilenceDuringTheMatchReturnsBothToTheLobbyWithTheNotice) {
+TEST_F(DirectMatchTest, SilenceLongerThanTheResumeWindowReturnsBothToTheLobbyWithTheNotice) {
     Build({.latency = 10ms}, 23);
     Start(false);
     pair->Reconfigure({.latency = 10ms, .loss = 1.0});
+    // The old limit of silence passes and the match waits on.
     pair->Advance(11s);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_TRUE(d->screenMain.screen.shown);
+        EXPECT_TRUE(d->netConnection.Watch()->Lost());
+        EXPECT_NEAR(d->netConnection.Watch()->SecondsLeft(), 109, 1);
+        EXPECT_EQ(d->netConnection.Watch()->Text().rfind(
+                      "Связь с противником потеряна. Восстанавливаем… 1:", 0),
+                  0u);
+    }
+    pair->Advance(110s);
     for (Device* d : {host.get(), client.get()}) {
         EXPECT_TRUE(d->lobby.screen.shown);
         EXPECT_FALSE(d->screenMain.screen.shown);
         EXPECT_EQ(d->lobby.txtMessage.text, "Произошло отключение второго игрока.");
         EXPECT_FALSE(d->net.IsRunning());
     }
+}
+
+// Outages that cut the link both ways, at several moments and of several lengths within the
+// resume window: neither device leaves the match, the order given during the outage reaches
+// the other once the link is back, and the match plays on with both files equal.
+TEST_F(DirectMatchTest, AnOutageWithinTheResumeWindowIsWaitedOutAndTheMatchPlaysOn) {
+    struct Row {
+        std::chrono::seconds length;
+        bool orderDuringOutage;
+        uint64_t seed;
+    };
+    for (const Row row :
+         {Row{5s, false, 31}, Row{20s, true, 32}, Row{60s, true, 33}, Row{110s, false, 34}}) {
+        SCOPED_TRACE(row.length.count());
+        TearDown();
+        SetUp();
+        Build(kLossy, row.seed);
+        Start(false);
+        Move(Rkka(), 105);
+        SimLinkConfig cut = kLossy;
+        cut.outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch());
+        cut.outage_for = row.length;
+        pair->Reconfigure(cut);
+        int taken = 0;
+        Germany().exchange.OnApplied = [&taken](std::string_view op, bool remote) {
+            if (op == "MoveToken" && remote) ++taken;
+        };
+        if (row.orderDuringOutage) {
+            ASSERT_TRUE(PlayerInput::TapToken(Rkka(), 106));
+            for (Hex* cell : Rkka().game.Hexes) {
+                if (cell->RouteLength > 0 && cell->Token == 0 &&
+                    !Rkka().game.Influence[cell->Index]) {
+                    PlayerInput::TapHex(Rkka(), cell->Index);
+                    break;
+                }
+            }
+        }
+        pair->Advance(row.length - 1s);
+        for (Device* d : {host.get(), client.get()}) {
+            EXPECT_TRUE(d->screenMain.screen.shown);
+            EXPECT_TRUE(d->net.IsRunning());
+            EXPECT_TRUE(d->netConnection.Watch()->Lost() || row.length < 6s);
+        }
+        EXPECT_EQ(taken, 0);
+        pair->Advance(1s);
+        // Heard again within the longest retransmit wait and the frame of the watch.
+        ASSERT_TRUE(pair->RunUntil(
+            [this] {
+                return !host->netConnection.Watch()->Lost() &&
+                       !client->netConnection.Watch()->Lost();
+            },
+            3s));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(taken, row.orderDuringOutage ? 1 : 0);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+        Press(Rkka(), "btnPass");
+        Move(Germany(), 221);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+        for (Device* d : {host.get(), client.get()}) {
+            EXPECT_EQ(d->exchange.Refused(), 0u);
+            // A short outage may pass unnoticed; a long one is one drop, resumed.
+            EXPECT_LE(d->netConnection.Watch()->Drops(), 1);
+            if (row.length >= 20s) {
+                EXPECT_EQ(d->netConnection.Watch()->Resumes(), 1);
+            }
+        }
+        EXPECT_GT(pair->toHost.Cut() + pair->toClient.Cut(), 0u);
+    }
+}
+
+TEST_F(DirectMatchTest, TheResumeWindowIsASetting) {
+    Build({.latency = 10ms}, 35);
+    for (Device* d : {host.get(), client.get()})
+        d->settings.Set(ConnectionWatch::RESUME_WINDOW_KEY, "30");
+    Start(false);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 60s});
+    pair->Advance(29s);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_NEAR(host->netConnection.Watch()->SecondsLeft(), 1, 1);
+    EXPECT_EQ(host->netConnection.Watch()->Text().rfind(
+                  "Связь с противником потеряна. Восстанавливаем… 0:0", 0),
+              0u);
+    pair->Advance(2s);
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_TRUE(d->lobby.screen.shown);
+        EXPECT_EQ(d->lobby.txtMessage.text, "Произошло отключение второго игрока.");
+    }
+}
+
+// During a drop no order can be given; the player may give up waiting and go to the lobby,
+// where the saved match is listed; the other device waits on for its window.
+TEST_F(DirectMatchTest, DuringADropOnlyGivingUpIsPossible) {
+    Build({.latency = 10ms}, 36);
+    Start(false);
+    EXPECT_FALSE(PlayerInput::Press(Rkka(), "btnGiveUp")) << "nothing to give up yet";
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 300s});
+    pair->Advance(8s);
+    ASSERT_TRUE(Rkka().netConnection.Watch()->Lost());
+    EXPECT_TRUE(PlayerInput::Shaded(Rkka()));
+    EXPECT_FALSE(PlayerInput::Press(Rkka(), "btnPass"));
+    EXPECT_FALSE(PlayerInput::TapToken(Rkka(), 105));
+    ASSERT_TRUE(PlayerInput::Press(Rkka(), "btnGiveUp"));
+    pair->Advance(1s);
+    EXPECT_TRUE(Rkka().lobby.screen.shown);
+    EXPECT_NE(Rkka().lobby.txtMessage.text, "Произошло отключение второго игрока.");
+    EXPECT_FALSE(Rkka().netConnection.Watch()->Lost());
+    EXPECT_TRUE(Rkka().folder.Exists(std::string(kStem) + ".db"));
+    EXPECT_TRUE(Germany().screenMain.screen.shown);
+    EXPECT_TRUE(Germany().netConnection.Watch()->Lost());
+}
+
+// The client's program is killed mid-match and started again, continuing the saved match,
+// within the resume window: the host takes it back into the same match, sends its file (which
+// wins) and both play on with equal files.
+TEST_F(DirectMatchTest, AClientStartedAgainWithinTheWindowIsTakenBackIntoTheMatch) {
+    Build({.latency = 10ms}, 37);
+    LogLines hostLines(pair->hostLog);
+    Start(false);
+    Move(Rkka(), 105);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 10s});
+    // Killed: nothing more goes out; the program starts again on the same data folder.
+    client.reset();
+    pair->client.Shutdown();
+    pair->Advance(2s);
+    client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 13));
+    client->game.StartUp();
+    client->game.StartLobby("Клиент");
+    client->netConnection.direct = {true, kDate, std::nullopt};
+    ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+    pair->Advance(10s);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(client->game.Data);
+    EXPECT_TRUE(client->screenMain.screen.shown);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_EQ(client->game.Turn, host->game.Turn);
+    EXPECT_EQ(client->game.Phase, host->game.Phase);
+    EXPECT_EQ(std::count_if(
+                  hostLines.lines.begin(), hostLines.lines.end(),
+                  [](const std::string& l) { return l.rfind("net: Клиент, молчавший ", 0) == 0; }),
+              1);
+    EXPECT_TRUE(hostLines.Has("game: Второй игрок вернулся в партию."));
+    Press(Rkka(), "btnPass");
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_FALSE(host->netConnection.Watch()->Lost());
+}
+
+// The host's program is killed mid-match and started again on its saved match within the
+// resume window: the waiting client hears that its connection is gone there, connects anew
+// and continues the match from the host's file.
+TEST_F(DirectMatchTest, AHostStartedAgainWithinTheWindowTakesTheClientBack) {
+    Build({.latency = 10ms}, 38);
+    LogLines clientLines(pair->clientLog);
+    Start(false);
+    Move(Rkka(), 105);
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 10s});
+    host.reset();
+    pair->host.Shutdown();
+    pair->Advance(2s);
+    host = std::make_unique<Device>(hostParts->For(pair->host, pair->hostLog, 14));
+    host->game.StartUp();
+    host->game.StartLobby("Хост");
+    host->netConnection.direct = {true, kDate, std::nullopt};
+    ASSERT_TRUE(host->netConnection.DirectStartHost(true));
+    pair->Advance(12s);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(host->game.Data);
+    ASSERT_TRUE(client->game.Data);
+    EXPECT_TRUE(client->screenMain.screen.shown);
+    EXPECT_TRUE(host->screenMain.screen.shown);
+    EXPECT_TRUE(clientLines.Has("session: Хост запущен заново: подключение к продолжаемой партии"));
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_EQ(client->game.Turn, host->game.Turn);
+    Press(Rkka(), "btnPass");
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
 TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {

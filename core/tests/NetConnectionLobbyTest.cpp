@@ -420,6 +420,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"JoinAllocation", false, Op::JoinAllocation, {"сбой", kClientFailed + "сбой"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failed sign-in is tried again after 1 s, then after waits doubling up to 30 s, each
+// failure told; once it succeeds the lobby list has its token again.
+TEST_F(NetConnectionLobbyTest, AFailedSignInIsTriedAgainWithGrowingWaits) {
+    host->services.FailNext(Op::SignIn, {503, "недоступно"}, 7);
+    host->Conn().Open();
+    Run(140000);
+    const auto times = host->Times(Op::SignIn);
+    ASSERT_EQ(times.size(), 8u);
+    const double waits[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (size_t k = 1; k < times.size(); ++k)
+        EXPECT_NEAR(times[k] - times[k - 1], waits[k - 1] + kReplyMs, 2 * kFrameMs) << k;
+    EXPECT_TRUE(
+        Has(host->errors, "Не удалось войти в сервисы: недоступно Повторная попытка через 4 с."));
+    EXPECT_TRUE(Has(hostLines, "Вход в сервисы выполнен"));
+    // Signed in: the lobby list is fetched again without a failure.
+    const size_t failures = host->errors.size();
+    Run(5000);
+    EXPECT_EQ(host->errors.size(), failures);
+}
+
+// A token the services no longer know leads to a new sign-in.
+TEST_F(NetConnectionLobbyTest, AnUnknownTokenLeadsToANewSignIn) {
+    host->Conn().Open();
+    Run(300);
+    ASSERT_EQ(host->services.Count(Op::SignIn), 1u);
+    host->services.FailNext(Op::QueryLobbies, {401, "Authorization: Bearer TOKEN is needed"});
+    Run(2500);
+    Run(1500);
+    EXPECT_EQ(host->services.Count(Op::SignIn), 2u);
+}
+
 TEST_F(NetConnectionLobbyTest, LossOfTheOtherDeviceReturnsToTheLobbyWithTheNotice) {
     CreateAndJoin(true);
     Run(5000);

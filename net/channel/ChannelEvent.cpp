@@ -14,6 +14,8 @@ const char* DisconnectReasonName(DisconnectReason reason) {
             return "protocol mismatch";
         case DisconnectReason::Busy:
             return "host busy";
+        case DisconnectReason::PeerRestarted:
+            return "host started again";
         case DisconnectReason::PeerReset:
             return "reset by peer";
         case DisconnectReason::ProtocolViolation:

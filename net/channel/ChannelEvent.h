@@ -14,6 +14,7 @@ enum class DisconnectReason {
     ConnectFailed,      // the host never answered the connect request
     ProtocolMismatch,   // the two ends speak different wire protocol versions
     Busy,               // the host already serves another client
+    PeerRestarted,      // the host started again and no longer knows this connection
     PeerReset,          // the peer aborted the connection (its reason is in the text)
     ProtocolViolation,  // the peer broke the protocol; this end aborted the connection
 };

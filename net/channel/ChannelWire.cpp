@@ -181,7 +181,8 @@ RefuseDatagram ReadRefuse(ByteReader& in) {
     refuse.client_id = in.U64("client id");
     const uint8_t reason = in.U8("refuse reason");
     if (reason != static_cast<uint8_t>(RefuseCode::ProtocolVersion) &&
-        reason != static_cast<uint8_t>(RefuseCode::Busy)) {
+        reason != static_cast<uint8_t>(RefuseCode::Busy) &&
+        reason != static_cast<uint8_t>(RefuseCode::UnknownConnection)) {
         in.Fail("refuse reason", "unknown reason " + std::to_string(reason));
     }
     refuse.reason = static_cast<RefuseCode>(reason);

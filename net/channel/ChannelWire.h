@@ -68,8 +68,9 @@ inline constexpr uint8_t kSegmentLog = 4;    // the record is a log line, not a 
 
 // Refusal reasons carried by Refuse.
 enum class RefuseCode : uint8_t {
-    ProtocolVersion = 1,  // the client speaks another wire protocol
-    Busy = 2,             // the host already serves another client
+    ProtocolVersion = 1,    // the client speaks another wire protocol
+    Busy = 2,               // the host already serves another client
+    UnknownConnection = 3,  // the host holds no connection of that id: it started again
 };
 // Abort reasons carried by Reset.
 enum class ResetCode : uint8_t {

@@ -190,6 +190,21 @@ bool ReliableChannel::IsForeignConnect(std::span<const uint8_t> datagram) const 
     return protocol != config_.protocol_version;
 }
 
+bool ReliableChannel::IsNewClient(std::span<const uint8_t> datagram) const {
+    if (role_ != Role::Host || state_ != ChannelState::Connected) return false;
+    if (datagram.size() > config_.max_datagram) return false;
+    const auto body = Unseal(datagram);
+    if (!body) return false;
+    try {
+        const Datagram decoded = DecodeDatagram(*body);
+        const auto* connect = std::get_if<ConnectDatagram>(&decoded);
+        return connect && connect->protocol == config_.protocol_version &&
+               connect->client_id != peer_id_;
+    } catch (const DecodeError&) {
+        return false;
+    }
+}
+
 void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
     if (role_ != Role::Host || Terminal()) {
         Refuse(stats_.refused.unexpected, "connect request not expected here");
@@ -268,6 +283,16 @@ void ReliableChannel::OnAccept(const AcceptDatagram& accept, TimePoint now) {
 }
 
 void ReliableChannel::OnRefuse(const RefuseDatagram& refuse) {
+    if (role_ == Role::Client && refuse.reason == RefuseCode::UnknownConnection) {
+        // Names the host's id of this connection: the host has started again without it.
+        if (state_ != ChannelState::Connected || refuse.client_id != peer_id_) {
+            Refuse(stats_.refused.unknown_connection, "refusal for another connection");
+            return;
+        }
+        Finish(ChannelState::Disconnected, DisconnectReason::PeerRestarted,
+               "the host started again and no longer knows this connection");
+        return;
+    }
     if (role_ != Role::Client || refuse.client_id != local_id_) {
         Refuse(stats_.refused.unknown_connection, "refusal for another connection");
         return;
@@ -293,6 +318,18 @@ void ReliableChannel::OnRefuse(const RefuseDatagram& refuse) {
 }
 
 void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
+    if (role_ == Role::Host && state_ == ChannelState::Idle) {
+        // A client of this host's earlier run: told that its connection is gone here.
+        Refuse(stats_.refused.unknown_connection, "packet of a connection this host does not hold");
+        if (!strangers_.Allow(now)) return;
+        RefuseDatagram refuse;
+        refuse.protocol = config_.protocol_version;
+        refuse.client_id = packet.dest_id;
+        refuse.reason = RefuseCode::UnknownConnection;
+        refuse.version_text = config_.version_text;
+        answers_.push_back(Seal(EncodeRefuse(refuse)));
+        return;
+    }
     if (state_ != ChannelState::Connected && state_ != ChannelState::Closed) {
         Refuse(stats_.refused.unexpected, "packet before the handshake");
         return;

@@ -100,6 +100,15 @@ class ReliableChannel {
     // connect retries, and the idle and connect timeouts.
     void OnTimer(TimePoint now);
 
+    // Changes how long the connection may go unheard before it ends, from now on (a match in
+    // progress waits out a dropped link longer than the start does).
+    void SetIdleTimeout(Duration timeout) { config_.idle_timeout = timeout; }
+    // When the peer was last heard from, once connected.
+    TimePoint LastHeard() const { return last_received_; }
+    // Host: whether `datagram` is an intact connect request of this protocol from a client
+    // other than the connected one (a client that started again). Changes nothing.
+    bool IsNewClient(std::span<const uint8_t> datagram) const;
+
     // Returns the counters and current estimates.
     ChannelStats Stats() const;
     // Returns why the last datagram was refused (empty when none was).

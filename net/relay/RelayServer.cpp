@@ -92,6 +92,10 @@ void RelayServer::OnBind(Session& session, std::span<const uint8_t> record, cons
     session.last_bind.assign(record.begin(), record.end());
     RelayGrant grant;
     if (auto refusal = CheckBind(session, bind, grant)) {
+        if (*refusal == RelayRefusal::Occupied && TakeOver(bind, grant, now)) {
+            Attach(session, bind, grant, now);
+            return;
+        }
         Refuse(*refusal);
         session.last_answer = EncodeRelayRefused(*refusal);
         return Send(session.id, session.last_answer);
@@ -122,6 +126,18 @@ std::optional<RelayRefusal> RelayServer::CheckBind(Session& session, const Relay
         if (holder != 0) return RelayRefusal::Occupied;
     }
     return std::nullopt;
+}
+
+bool RelayServer::TakeOver(const RelayBind& bind, const RelayGrant& grant, TimePoint now) {
+    const auto pair = pairs_.find(std::string(grant.pair.begin(), grant.pair.end()));
+    if (pair == pairs_.end()) return false;
+    const RelaySessionId holder =
+        bind.role == RelayRole::Host ? pair->second->host : pair->second->client;
+    const auto found = sessions_.find(holder);
+    if (found == sessions_.end() || now - found->second->last_heard < config_.takeover_after)
+        return false;
+    End(holder, std::nullopt);
+    return true;
 }
 
 void RelayServer::Attach(Session& session, const RelayBind& bind, const RelayGrant& grant,

@@ -12,7 +12,10 @@
 // (the same bytes as the last one on this session) gets the same answer again. The proof is
 // checked against the side's key from RelayGrants; the connection data must be the side's as
 // issued, and a client's host connection data the host side's. Each side
-// of a pair is held by one session at a time (Occupied for a third party).
+// of a pair is held by one session at a time (Occupied for a third party). A bind with a valid
+// proof for a side whose session has been silent for takeover_after takes the side over and
+// ends that session: a device whose link dropped, or whose address changed, comes back on a
+// new session while its old one has not yet expired.
 //
 // Forwarding. Data from a bound session goes as it is to the other side of its pair, within
 // the pair's rate (a token bucket); with nobody there it is dropped and counted. When a side
@@ -41,6 +44,7 @@ struct RelayServerConfig {
     Duration idle_timeout = std::chrono::seconds(30);   // a bound session silent this long ends
     Duration bind_timeout = std::chrono::seconds(10);   // an unbound session ends after this
     Duration sweep_interval = std::chrono::seconds(1);  // how often expiry is looked for
+    Duration takeover_after = std::chrono::seconds(3);  // a side silent this long is taken over
     double pair_rate = 5000;    // Data messages per second forwarded per allocation pair
     double pair_burst = 10000;  // Data messages a pair may send at once above its rate
 };
@@ -98,6 +102,7 @@ class RelayServer {
     std::optional<RelayRefusal> CheckBind(Session& session, const RelayBind& bind,
                                           RelayGrant& grant);
     void Attach(Session& session, const RelayBind& bind, const RelayGrant& grant, TimePoint now);
+    bool TakeOver(const RelayBind& bind, const RelayGrant& grant, TimePoint now);
     void Forward(Session& session, std::span<const uint8_t> record, TimePoint now);
     void Detach(Session& session);
     void End(RelaySessionId id, std::optional<RelayCloseReason> reason);

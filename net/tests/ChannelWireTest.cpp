@@ -43,6 +43,12 @@ TEST(ChannelWire, HandshakeDatagramsRoundTrip) {
     const auto r = std::get<RefuseDatagram>(DecodeDatagram(refuse));
     EXPECT_EQ(r.protocol, 3u);
     EXPECT_EQ(r.reason, RefuseCode::Busy);
+
+    // A host that started again names the connection it does not hold.
+    const auto gone = std::get<RefuseDatagram>(
+        DecodeDatagram(EncodeRefuse({3, 0x1122, RefuseCode::UnknownConnection, "h"})));
+    EXPECT_EQ(gone.client_id, 0x1122u);
+    EXPECT_EQ(gone.reason, RefuseCode::UnknownConnection);
 }
 
 TEST(ChannelWire, ConnectOfAnotherProtocolKeepsItsTailUnread) {

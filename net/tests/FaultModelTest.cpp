@@ -87,5 +87,37 @@ TEST(FaultModel, CertainLossDropsEverythingAndReconfigureTakesEffect) {
     EXPECT_EQ(model.Plan(d).size(), 1u);
 }
 
+TEST(FaultModel, AnOutageLosesEveryDatagramInItsWindowAndDrawsNothing) {
+    FaultSettings s = Everything();
+    s.outage_at = 10s;
+    s.outage_for = 5s;
+    FaultModel cut(s, 5);
+    FaultModel plain(Everything(), 5);
+    struct Row {
+        Us at;
+        bool lost;
+    };
+    for (const Row row : {Row{9999ms, false}, Row{10s, true}, Row{12s, true}, Row{14999ms, true},
+                          Row{15s, false}, Row{40s, false}}) {
+        std::vector<uint8_t> a(20, 1), b(20, 1);
+        const auto delays = cut.Plan(a, row.at);
+        if (row.lost) {
+            EXPECT_TRUE(delays.empty()) << row.at.count();
+            EXPECT_EQ(a, std::vector<uint8_t>(20, 1));
+        } else {
+            // Outside the window the pattern is the one without an outage.
+            EXPECT_EQ(delays, plain.Plan(b)) << row.at.count();
+            EXPECT_EQ(a, b);
+        }
+    }
+    EXPECT_EQ(cut.Cut(), 3u);
+    FaultSettings window;
+    window.outage_at = 1s;
+    EXPECT_FALSE(window.InOutage(1s));
+    window.outage_for = 1s;
+    EXPECT_TRUE(window.Active());
+    EXPECT_TRUE(window.InOutage(1s));
+}
+
 }  // namespace
 }  // namespace talver::net

@@ -112,6 +112,38 @@ TEST(RelayServer, BindsBothSidesAndForwardsPayloadsAsTheyAre) {
     EXPECT_EQ(h.server.Pairs(), 1u);
 }
 
+// A device whose link dropped comes back on a new session: it takes its side over once the old
+// session has been silent for a while, the old one ends, and the pair forwards to the new one.
+TEST(RelayServer, ASilentSideIsTakenOverByANewSessionWithAValidProof) {
+    struct Row {
+        Duration silence;
+        bool takenOver;
+    };
+    for (const Row row : {Row{2900ms, false}, Row{3s, true}, Row{20s, true}}) {
+        SCOPED_TRACE(row.silence.count());
+        RelayServerHarness h;
+        h.Bind(1, h.allocation.host);
+        h.Bind(2, h.allocation.client);
+        h.Take(1);
+        h.now += row.silence;
+        h.Send(2, HexBytes("06 09"));  // the client is heard; the host is not
+        h.Take(1);
+        const RelayMessage answer = h.Bind(3, h.allocation.host);
+        if (!row.takenOver) {
+            EXPECT_EQ(RefusalOf(answer), RelayRefusal::Occupied);
+            EXPECT_TRUE(h.ended.empty());
+            continue;
+        }
+        EXPECT_TRUE(std::get<RelayBound>(answer).peer_present);
+        EXPECT_EQ(h.ended, std::vector<RelaySessionId>{1});
+        EXPECT_EQ(h.Take(2), (Recs{HexBytes("08"), HexBytes("07")}));  // PeerLeft, PeerJoined
+        h.Send(2, HexBytes("06 0a"));
+        EXPECT_EQ(h.Take(3), Recs{HexBytes("06 0a")});
+        EXPECT_TRUE(h.Take(1).empty());
+        EXPECT_EQ(h.server.Pairs(), 1u);
+    }
+}
+
 TEST(RelayServer, DataWithNobodyOnTheOtherSideIsDroppedAndCounted) {
     RelayServerHarness h;
     h.Bind(1, h.allocation.host);

@@ -27,6 +27,10 @@ struct SimLinkConfig {
     double corrupt = 0;                                     // probability one bit is flipped
     uint64_t bytes_per_second = 0;                          // bandwidth; 0 is unlimited
     uint64_t queue_bytes = 0;                               // bottleneck queue; 0 is unlimited
+    // An outage: every datagram sent from outage_at (simulated time from its start) for
+    // outage_for is lost. None while outage_for is zero.
+    Duration outage_at{};
+    Duration outage_for{};
 };
 
 class SimLink {
@@ -36,7 +40,8 @@ class SimLink {
     // Puts a datagram on the link at `now`.
     void Send(std::vector<uint8_t> datagram, TimePoint now) {
         ++sent_;
-        const auto delays = faults_.Plan(datagram);
+        const auto delays = faults_.Plan(
+            datagram, std::chrono::duration_cast<FaultSettings::Duration>(now - TimePoint{}));
         if (delays.empty()) {
             ++dropped_;
             return;
@@ -62,12 +67,22 @@ class SimLink {
     }
 
     // Returns the next datagram due at `now`, std::nullopt when none is.
+    // One due to arrive during the outage is lost on the way.
     std::optional<std::vector<uint8_t>> Deliver(TimePoint now) {
-        if (in_flight_.empty() || in_flight_.begin()->first.first > now) return std::nullopt;
-        auto datagram = std::move(in_flight_.begin()->second);
-        in_flight_.erase(in_flight_.begin());
-        ++delivered_;
-        return datagram;
+        while (!in_flight_.empty() && in_flight_.begin()->first.first <= now) {
+            const TimePoint at = in_flight_.begin()->first.first;
+            auto datagram = std::move(in_flight_.begin()->second);
+            in_flight_.erase(in_flight_.begin());
+            if (faults_.Settings().InOutage(
+                    std::chrono::duration_cast<FaultSettings::Duration>(at - TimePoint{}))) {
+                ++dropped_;
+                faults_.CutIncoming();
+                continue;
+            }
+            ++delivered_;
+            return datagram;
+        }
+        return std::nullopt;
     }
 
     // Returns when the next datagram arrives, std::nullopt when the link is empty.
@@ -88,6 +103,7 @@ class SimLink {
     uint64_t Duplicated() const { return faults_.Duplicated(); }
     uint64_t Delivered() const { return delivered_; }
     uint64_t Corrupted() const { return faults_.Damaged(); }
+    uint64_t Cut() const { return faults_.Cut(); }
 
   private:
     // The shared fault model's part of the link: everything but latency and the bottleneck.
@@ -100,6 +116,8 @@ class SimLink {
         faults.corrupt = config.corrupt;
         faults.jitter = duration_cast<FaultSettings::Duration>(config.jitter);
         faults.reorder_delay = duration_cast<FaultSettings::Duration>(config.reorder_delay);
+        faults.outage_at = duration_cast<FaultSettings::Duration>(config.outage_at);
+        faults.outage_for = duration_cast<FaultSettings::Duration>(config.outage_for);
         return faults;
     }
 

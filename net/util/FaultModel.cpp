@@ -14,6 +14,14 @@ bool FaultModel::Chance(double p) {
     return rng_.NextUInt32() < static_cast<uint64_t>(p * 4294967296.0);
 }
 
+std::vector<FaultSettings::Duration> FaultModel::Plan(std::span<uint8_t> datagram,
+                                                      FaultSettings::Duration at) {
+    if (!settings_.InOutage(at)) return Plan(datagram);
+    ++planned_;
+    ++cut_;
+    return {};
+}
+
 std::vector<FaultSettings::Duration> FaultModel::Plan(std::span<uint8_t> datagram) {
     ++planned_;
     if (!datagram.empty() && Chance(settings_.corrupt)) {

@@ -23,11 +23,19 @@ struct FaultSettings {
     Duration delay{};      // delay of every copy
     Duration jitter{};     // extra delay of each copy, uniform in [0, jitter]
     Duration reorder_delay = std::chrono::milliseconds(7);  // how long a held copy waits more
+    // An outage: from outage_at (on the caller's time line, from its start) for outage_for,
+    // every datagram is lost, whichever way it goes. None while outage_for is zero.
+    Duration outage_at{};
+    Duration outage_for{};
 
     // Whether any fault is configured.
     bool Active() const {
         return loss > 0 || duplicate > 0 || reorder > 0 || corrupt > 0 || delay.count() > 0 ||
-               jitter.count() > 0;
+               jitter.count() > 0 || outage_for.count() > 0;
+    }
+    // Whether `at` (from the start of the caller's time line) falls in the outage.
+    bool InOutage(Duration at) const {
+        return outage_for.count() > 0 && at >= outage_at && at < outage_at + outage_for;
     }
 };
 
@@ -42,6 +50,12 @@ class FaultModel {
     // is duplicated. Draws nothing for a fault whose probability or range is zero, so adding a
     // fault kind leaves the patterns of the others' settings as they were.
     std::vector<FaultSettings::Duration> Plan(std::span<uint8_t> datagram);
+    // Plans one datagram sent at `at` (from the start of the caller's time line): lost without
+    // a draw during the outage, as Plan otherwise.
+    std::vector<FaultSettings::Duration> Plan(std::span<uint8_t> datagram,
+                                              FaultSettings::Duration at);
+    // Counts a datagram that arrived during the outage and was dropped unread.
+    void CutIncoming() { ++cut_; }
 
     // Changes the settings from now on; the generator runs on.
     void Reconfigure(FaultSettings settings) { settings_ = settings; }
@@ -52,13 +66,14 @@ class FaultModel {
     uint64_t Duplicated() const { return duplicated_; }  // extra copies
     uint64_t Reordered() const { return reordered_; }    // copies held back
     uint64_t Damaged() const { return damaged_; }        // datagrams with a bit flipped
+    uint64_t Cut() const { return cut_; }                // lost to the outage, either way
 
   private:
     bool Chance(double p);
 
     FaultSettings settings_;  // what happens, how often
     Random rng_;              // the seeded pattern
-    uint64_t planned_ = 0, lost_ = 0, duplicated_ = 0, reordered_ = 0, damaged_ = 0;
+    uint64_t planned_ = 0, lost_ = 0, duplicated_ = 0, reordered_ = 0, damaged_ = 0, cut_ = 0;
 };
 
 }  // namespace talver::net

@@ -59,6 +59,7 @@ struct PlayOptions {
     std::optional<std::string> date;
     int turns = 10;  // the bot's answer to the turn-5 question: 5 ends the match there
     int maxSeconds = 600;
+    std::optional<int> resumeSeconds;  // the resume window of a dropped link; the setting's if none
     int speed = 1;  // game time runs this many times faster than real time (not the session's)
     // The lobby route: the services' address and CA file; create a lobby (or continue the
     // saved match) as host, or join the oldest open lobby as client.
@@ -108,6 +109,13 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     o.faults.delayMs = static_cast<int>(args.Int("delay-ms", 0, 0, 10000));
     o.faults.jitterMs = static_cast<int>(args.Int("jitter-ms", 0, 0, 10000));
     o.faults.corrupt = args.Double("corrupt", 0, 0, 1);
+    // The outage, timed from this process's start, cuts both ways on this device alone.
+    o.faults.outageAtMs = static_cast<int64_t>(args.Double("outage-at", 0, 0, 86400) * 1000);
+    o.faults.outageMs = static_cast<int64_t>(args.Double("outage-s", 0, 0, 86400) * 1000);
+    if (args.Option("outage-at").has_value() != args.Option("outage-s").has_value())
+        throw UsageError("--outage-at and --outage-s go together");
+    if (args.Option("resume-s"))
+        o.resumeSeconds = static_cast<int>(args.Int("resume-s", 120, 10, 3600));
     o.faults.seed = uint64_t{o.seed} * 31 + (o.host ? 1 : 2);
     o.name = args.Option("name").value_or(o.host ? "Хост" : "Клиент");
     if (o.name.empty()) throw UsageError("--name must not be empty");
@@ -196,6 +204,10 @@ class PlaySession {
         }
         if (o_.continueFile) continueCopy_ = UseSavedMatch(o_, device_);
         CopyMailSettingsFromEnvironment(device_.settings);
+        if (o_.resumeSeconds) {
+            device_.settings.Set(ConnectionWatch::RESUME_WINDOW_KEY,
+                                 std::to_string(*o_.resumeSeconds));
+        }
         if (o_.services) return RunLobby();
         device_.settings.Set(NetConnection::DIRECT_ADDRESS_KEY, o_.address);
         if (o_.port) device_.settings.Set(NetConnection::DIRECT_PORT_KEY, *o_.port);
@@ -398,7 +410,8 @@ class PlaySession {
                   << std::chrono::duration<double, std::milli>(stats.smoothed_rtt).count()
                   << " refused_by_rules=" << device_.exchange.RefusedByRules()
                   << " refused_by_other=" << device_.exchange.RefusedByOther()
-                  << " repairs=" << device_.exchange.Repairs() << std::endl;
+                  << " repairs=" << device_.exchange.Repairs() << " outage_cut=" << Faults().Cut()
+                  << std::endl;
         PrintRefusedDatagrams(stats.refused);
         if (signal_ != 0) return 128 + signal_;
         return end_ == End::Normal && errors_ == 0 ? 0 : 1;

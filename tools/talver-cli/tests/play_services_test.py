@@ -7,11 +7,15 @@ the host creates a lobby, the client joins the oldest listed one, and
   continue  the host continues a saved match (made by `talver-cli session`) through a continued
          lobby: its file reaches the client through the relay, both resume at the stored turn
          and play the match to its end with the same db_hash;
-  kill   the host is killed in the middle of the match: the client is back in the lobby with
-         "Произошло отключение второго игрока." within the disconnect time, and its match
-         file passes SQLite's integrity check.
+  outage the host's link is cut both ways for 12 s in the middle of the match (longer than the
+         old 10 s limit of silence): it binds again at the relay and both play on to the end
+         with the same db_hash;
+  kill   the host is killed in the middle of the match: the client, told a resume window of
+         10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
+         has passed, and its match file passes SQLite's integrity check.
 
-Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill]
+Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
+       outage]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -33,7 +37,7 @@ from local_services import stop  # noqa: E402
 # The longest a match may take (--max-seconds); one takes some 15 s on an idle machine.
 WAIT_SECONDS = 300
 START_SECONDS = 120  # the longest wait for talver-services' first line or a match to start
-DISCONNECT_SECONDS = 10  # the channel's silence before the other device counts as gone
+DISCONNECT_SECONDS = 10  # the resume window the kill case gives: then the other device is gone
 MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
 POLL = 0.05
 
@@ -82,7 +86,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", default="match", choices=["match", "continue", "kill"])
+    parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -99,8 +103,13 @@ def main():
             sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
             from play_test import saved_match
             host_extra = ["--continue", saved_match(args.cli, args.work_dir)]
+        if args.case == "outage":
+            host_extra += ["--outage-at", "6", "--outage-s", "12"]
         players = {}
-        for role, extra in (("host", host_extra), ("client", ["--join-first"])):
+        client_extra = ["--join-first"]
+        if args.case == "kill":
+            client_extra += ["--resume-s", str(DISCONNECT_SECONDS)]
+        for role, extra in (("host", host_extra), ("client", client_extra)):
             log = open(os.path.join(args.work_dir, role + ".log"), "w")
             proc = subprocess.Popen([args.cli] + common + extra +
                                     ["--data-dir", os.path.join(args.work_dir, role)],
@@ -128,6 +137,11 @@ def main():
         assert results["host"] == results["client"], results
         client_log = open(os.path.join(args.work_dir, "client.log")).read()
         assert re.search(r"^joined_to_match_ms \d+$", client_log, re.M), "no join line"
+        if args.case == "outage":
+            host_log = open(os.path.join(args.work_dir, "host.log")).read()
+            assert re.search(r" outage_cut=[1-9]", host_log), "the outage cut nothing"
+            assert "binding again on a new session" in host_log, "the host did not bind again"
+            assert "Связь со вторым игроком восстановлена" in host_log, "no resumed link"
         if args.case == "continue":
             resumed = re.search(r"^match .*\bturn=(\d+)", client_log, re.M)
             assert resumed and resumed.group(1) == "2", "the client did not resume at turn 2"

@@ -17,13 +17,16 @@
             10 s of silence);
   quits     eight matches at once, each left at another moment by SIGTERM to one device or by
             the client's --max-seconds: after every such quit both files are equal;
+  outage    the host's link is cut both ways for 12 s (longer than the old 10 s limit of
+            silence) in the middle of the match: both devices tell the link lost and restored,
+            play on to the end and agree;
   refusals  a bad port, a port that is taken, a side that contradicts the saved match, a
             saved match that is not a game, a date that is no day of the calendar or outside
             2000 to 2099 and a malformed command line are refused with a
             message, before any match starts, and leave no match file behind.
 
 Usage: play_test.py --cli PATH --work-dir DIR --case lossy|continue|cut_save|terms|signal|quits|
-            refusals
+            refusals|outage
 """
 
 import argparse
@@ -151,6 +154,18 @@ def lossy_case(cli, work):
         if int(refused["bad_crc"]) == 0 or int(refused["malformed"]) != 0:
             fail(f"{player.role}: damaged datagrams were not refused by their check value: "
                  f"{refused}")
+
+
+def outage_case(cli, work):
+    common = ["--bot", "--seed", "9", "--date", DATE, "--speed", "8", "--max-seconds", "150"]
+    host, client = play_pair(cli, work, ["--side", "rkka", "--outage-at", "4", "--outage-s", "12"],
+                             ["--side", "germany", "--host-name", "Хост"], common)
+    if int(host.fields("summary")["outage_cut"]) == 0:
+        fail("the outage cut nothing")
+    for player in (host, client):
+        for line in ("Связь со вторым игроком потеряна", "Связь со вторым игроком восстановлена"):
+            if not any(line in text for text in player.lines):
+                fail(f"{player.role} did not log '{line}'")
 
 
 def signal_case(cli, work):
@@ -485,7 +500,7 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case",
                         choices=["lossy", "continue", "cut_save", "terms", "signal", "quits",
-                                 "refusals", "two_programs"],
+                                 "refusals", "two_programs", "outage"],
                         required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
@@ -493,7 +508,8 @@ def main():
     started = time.time()
     cases = {"lossy": lossy_case, "continue": continue_case, "cut_save": cut_save_case,
              "terms": terms_case, "signal": signal_case, "quits": quits_case,
-             "refusals": refusals_case, "two_programs": two_programs_case}
+             "refusals": refusals_case, "two_programs": two_programs_case,
+             "outage": outage_case}
     cases[args.case](args.cli, args.work_dir)
     print(f"passed in {time.time() - started:.1f} s")
 

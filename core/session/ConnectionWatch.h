@@ -1,0 +1,87 @@
+#pragma once
+// Watches the connection of a match in progress. The match does not end when the link drops:
+// the connection may go unheard for the resume window (a setting, 120 s by default) while the
+// channel keeps knocking, and the other device is taken back when it is heard again, with
+// everything queued on either side delivered once. Nothing heard for LOST_AFTER counts as a
+// drop: the window's time runs, the player is told and cannot give orders; hearing the other
+// device again ends the drop. After the window the connection ends and the match with it, as a
+// disconnection does. Runs per frame on the loop it is given, in real time.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/platform/FrameLoop.h"
+
+namespace talver {
+
+class INetworkLayer;
+class ISettings;
+class Log;
+
+class ConnectionWatch {
+  public:
+    static constexpr const char* RESUME_WINDOW_KEY = "ResumeWindowSeconds";
+    static constexpr int RESUME_WINDOW_SECONDS = 120;
+    // Silence this long is a drop: longer than two keep-alive periods of the channel.
+    static constexpr std::chrono::milliseconds LOST_AFTER{5000};
+    static constexpr const char* LOST_TEXT = "Связь с противником потеряна. Восстанавливаем…";
+    static constexpr const char* RESUMED_TEXT = "Связь с противником восстановлена.";
+    static constexpr const char* GIVE_UP_TEXT = "Выйти в лобби";
+    // How long the notice of a resumed connection stays.
+    static constexpr double NOTICE_MS = 3000;
+
+    // All references outlive the object.
+    ConnectionWatch(INetworkLayer& net, FrameLoop& frames, ISettings& settings, Log& log);
+    ~ConnectionWatch();
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+    // The match has started on a standing connection: the layer's silence limit becomes the
+    // resume window and the watch begins.
+    void Begin();
+    // The match or its connection is over: the watch stops, a drop with it.
+    void End();
+    // The program goes to the background or the device to sleep: a drop at once, until the
+    // other device is heard again.
+    void Suspend();
+
+    bool Watching() const { return watching_; }
+    bool Lost() const { return lost_; }
+    // Whole seconds of the resume window left during a drop.
+    int SecondsLeft() const;
+    // What the player reads during a drop: LOST_TEXT and the time left as m:ss.
+    std::string Text() const;
+    // RESUMED_TEXT for NOTICE_MS after a drop has ended with the other device heard, else "".
+    std::string Notice() const;
+    // The resume window from the settings: whole seconds from 10 to 3600, else the default.
+    std::chrono::seconds Window() const;
+    // Drops seen and drops resumed since the object was made.
+    int Drops() const { return drops_; }
+    int Resumes() const { return resumes_; }
+
+    // A drop began (true) or ended with the other device heard again (false).
+    std::function<void(bool lost)> OnChange;
+    // Whether the match has ended here: from then on the connection is waited for no longer
+    // than AFTER_END, as before the resume window existed, and the watch stops.
+    std::function<bool()> MatchOver;
+    static constexpr std::chrono::seconds AFTER_END{10};
+
+  private:
+    void Check();
+    void SetLost(bool lost);
+
+    INetworkLayer& net_;
+    FrameLoop& frames_;
+    ISettings& settings_;
+    Log& log_;
+    FrameLoop::TimerId check_ = 0;
+    bool watching_ = false;
+    bool lost_ = false;
+    bool suspended_ = false;  // lost by Suspend: until something is heard after it
+    std::chrono::milliseconds silence_{};
+    double resumedAtMs_ = -1;  // on frames_, when the last drop ended with the other heard
+    int drops_ = 0, resumes_ = 0;
+};
+
+}  // namespace talver
