@@ -18,7 +18,7 @@ Item {
         objectName: "connectionLost"
         visible: s.c.lost === true
         anchors.centerIn: parent
-        width: 1500 * s.u
+        width: Math.min(1500 * s.u, s.width - 60 * s.u)
         height: lostText.implicitHeight + 340 * s.u
         radius: 22 * s.u
         color: "#efe6d2"
@@ -49,8 +49,8 @@ Item {
         visible: s.c.lost !== true && (s.c.notice || "") !== ""
         anchors.top: parent.top; anchors.horizontalCenter: parent.horizontalCenter
         anchors.topMargin: 150 * s.u
-        width: resumedText.implicitWidth + 120 * s.u
-        height: 110 * s.u
+        width: Math.min(resumedText.implicitWidth + 120 * s.u, s.width - 60 * s.u)
+        height: resumedText.implicitHeight + 60 * s.u
         radius: 18 * s.u
         color: "#efe6d2"
         border.color: "#6b5427"
@@ -58,6 +58,9 @@ Item {
         Text {
             id: resumedText
             anchors.centerIn: parent
+            width: Math.min(implicitWidth, s.width - 180 * s.u)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
             text: s.c.notice || ""
             color: "#1e1a14"
             font.pixelSize: 44 * s.u

@@ -12,8 +12,8 @@
 #include "app/window/HintSetting.h"
 #include "app/window/ReportModel.h"
 #include "app/window/ScaleSetting.h"
-#include "app/window/WatchModel.h"
 #include "app/window/SuspendWatch.h"
+#include "app/window/WatchModel.h"
 
 class QQuickWindow;
 

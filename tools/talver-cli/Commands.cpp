@@ -37,8 +37,7 @@ constexpr OptionDecl kPlay[] = {
     {"turns", "5|10"},       {"speed", "N"},
     {"max-seconds", "N"},    {"services", "URL"},
     {"ca-file", "F"},        {"create", "rkka|germany"},
-    {"join-first", ""},
-    {"vs-computer", "1|2|3"},
+    {"join-first", ""},      {"vs-computer", "1|2|3"},
     {"stop-turn", "T"},
 };
 
