@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "net/relay/RelayWire.h"
 #include "net/testsupport/LoopbackSocket.h"
@@ -199,8 +200,16 @@ TEST(RelayStoreStallTest, BoundSessionsKeepForwardingWhileTheStoreStalls) {
         return host.device.Relay().Bound() && client.device.Relay().Bound();
     }));
     relay.Store().Stall(true);
+    // A failed check below must not leave the relay's renewals waiting on the store forever.
+    struct GoOn {
+        test::StallableStore& store;
+        ~GoOn() { store.Stall(false); }
+    } go_on{relay.Store()};
+    // A round trip every 2 ms: as fast as the loop can go, a fast machine would run into the
+    // pair's rate limit (a burst of 10 000 messages) and lose a payload to it.
     const auto stalled_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     for (uint8_t i = 0; std::chrono::steady_clock::now() < stalled_until; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto now = std::chrono::steady_clock::now();
         ASSERT_TRUE(host.device.Send(std::vector<uint8_t>{i}, now));
         ASSERT_TRUE(
