@@ -2,6 +2,11 @@
 // Tracks the ack-eliciting packets in flight, takes acknowledgements, estimates the RTT,
 // declares packets lost (enough later packets acknowledged, or 9/8 RTT older than an
 // acknowledged one, as in RFC 9002) and runs the retransmit timer with exponential backoff.
+// Before the retransmit timer, once the RTT is known, a tail probe fires when nothing was
+// acknowledged for the smoothed RTT, four variations and the peer's ack delay (the retransmit
+// timeout without its floor). It declares nothing lost and leaves the window alone: it only
+// lets one packet out whose acknowledgement shows a loss at the tail of a flight to the
+// detection above. One probe a flight: the next one waits for an acknowledgement.
 // Packets declared lost are remembered for a while: when one is acknowledged after all, the
 // loss was spurious (the link reordered), and the packet threshold grows to the reordering
 // seen, so that a reordering link is not mistaken for a lossy one again.
@@ -40,8 +45,8 @@ class LossRecovery {
     struct Outcome {
         std::vector<SentPacket> acked;  // packets now known received
         std::vector<SentPacket> lost;   // packets now declared lost
-        bool probe = false;             // the retransmit timer fired: send one packet even
-                                        // if the window is full
+        bool probe = false;             // the tail probe or the retransmit timer fired:
+                                        // send one packet even if the window is full
     };
 
     // Records an ack-eliciting packet as in flight.
@@ -69,6 +74,8 @@ class LossRecovery {
     uint64_t Window() const { return window_.Window(); }
     // Returns the number of retransmit timer expiries.
     uint64_t Timeouts() const { return timeouts_; }
+    // Returns the number of tail probes fired.
+    uint64_t TailProbes() const { return tail_probes_; }
     // Returns the number of packets declared lost and acknowledged afterwards.
     uint64_t SpuriousLosses() const { return spurious_; }
     // Returns how many later packets must be acknowledged before one is declared lost.
@@ -78,6 +85,8 @@ class LossRecovery {
     void DetectLost(TimePoint now, Outcome& out);
     void Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoint now, Outcome& out);
     Duration LossDelay() const;
+    std::optional<TimePoint> TailProbeTime() const;
+    TimePoint RetransmitTime() const;
 
     Duration max_ack_delay_;   // the peer's longest ack delay
     RttEstimator rtt_;         // RTT and retransmit timeout
@@ -92,6 +101,8 @@ class LossRecovery {
     TimePoint last_sent_{};                  // when the newest packet in flight was sent
     unsigned backoff_ = 0;                   // consecutive retransmit timer expiries
     uint64_t timeouts_ = 0;                  // all retransmit timer expiries
+    bool tail_probed_ = false;               // the tail probe fired since the last ack
+    uint64_t tail_probes_ = 0;               // all tail probes fired
     uint64_t spurious_ = 0;                  // lost packets acknowledged afterwards
     uint64_t packet_threshold_ = 3;          // later packets acknowledged that make a loss
 };
