@@ -80,8 +80,10 @@ struct End {
         for (int burst = 0; burst < 64; ++burst) {
             auto d = channel.PollDatagram(now);
             if (!d) break;
-            // No delays are configured: every planned copy goes out at once.
-            for (size_t copies = faults.Plan(*d).size(); copies > 0; --copies) socket.Send(*d);
+            // No delays are configured: every planned copy goes out at once. Without loss there is
+            // nothing to plan (the raw round trip beside it plans nothing either).
+            const size_t copies = faults.Settings().Active() ? faults.Plan(*d).size() : 1;
+            for (size_t k = 0; k < copies; ++k) socket.Send(*d);
         }
     }
 

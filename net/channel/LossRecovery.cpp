@@ -41,8 +41,15 @@ void LossRecovery::Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoin
     if (lost_.size() > kRememberedLosses) lost_.erase(lost_.begin());
 }
 
-LossRecovery::Outcome LossRecovery::OnAck(const AckFrame& ack, TimePoint now) {
-    Outcome out;
+LossRecovery::Outcome& LossRecovery::Fresh() {
+    outcome_.acked.clear();
+    outcome_.lost.clear();
+    outcome_.probe = false;
+    return outcome_;
+}
+
+const LossRecovery::Outcome& LossRecovery::OnAck(const AckFrame& ack, TimePoint now) {
+    Outcome& out = Fresh();
     const uint64_t largest = ack.ranges.front().high;
     std::optional<TimePoint> largest_sent;
     for (const NumberRange& range : ack.ranges) {
@@ -117,8 +124,8 @@ std::optional<TimePoint> LossRecovery::Deadline() const {
     return loss_time_ ? std::min(*loss_time_, next) : next;
 }
 
-LossRecovery::Outcome LossRecovery::OnTimer(TimePoint now) {
-    Outcome out;
+const LossRecovery::Outcome& LossRecovery::OnTimer(TimePoint now) {
+    Outcome& out = Fresh();
     if (loss_time_ && *loss_time_ <= now) {
         DetectLost(now, out);
         return out;

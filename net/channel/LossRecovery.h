@@ -52,10 +52,13 @@ class LossRecovery {
     // Records an ack-eliciting packet as in flight.
     void OnSent(SentPacket packet);
     // Takes an acknowledgement received at `now`. Precondition: its largest number was sent
-    // (the channel refuses the datagram otherwise). Returns the packets acknowledged and lost.
-    Outcome OnAck(const AckFrame& ack, TimePoint now);
-    // Runs the loss and retransmit timers if due at `now`. Returns what they settled.
-    Outcome OnTimer(TimePoint now);
+    // (the channel refuses the datagram otherwise). Returns the packets acknowledged and lost,
+    // valid until the next OnAck or OnTimer (one outcome is reused, so that its lists keep
+    // their storage from packet to packet).
+    const Outcome& OnAck(const AckFrame& ack, TimePoint now);
+    // Runs the loss and retransmit timers if due at `now`. Returns what they settled, valid
+    // like OnAck's.
+    const Outcome& OnTimer(TimePoint now);
     // Returns when OnTimer next has work, std::nullopt when nothing is in flight.
     std::optional<TimePoint> Deadline() const;
 
@@ -82,6 +85,7 @@ class LossRecovery {
     uint64_t PacketThreshold() const { return packet_threshold_; }
 
   private:
+    Outcome& Fresh();
     void DetectLost(TimePoint now, Outcome& out);
     void Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoint now, Outcome& out);
     Duration LossDelay() const;
@@ -93,6 +97,7 @@ class LossRecovery {
     CongestionWindow window_;  // bytes allowed in flight
     void TakeLate(const NumberRange& range, Outcome& out);
 
+    Outcome outcome_;                        // what the last OnAck or OnTimer settled
     std::map<uint64_t, SentPacket> sent_;    // ack-eliciting packets in flight, by number
     std::map<uint64_t, SentPacket> lost_;    // recently declared lost, by number (bounded)
     uint64_t in_flight_ = 0;                 // bytes of sent_

@@ -158,9 +158,9 @@ void ReliableChannel::Receive(std::span<const uint8_t> datagram, TimePoint now) 
                                            " bytes damaged: its check value does not match");
         return;
     }
-    Datagram decoded;
+    Datagram& decoded = decoded_;
     try {
-        decoded = DecodeDatagram(*body);
+        DecodeDatagram(*body, decoded);
     } catch (const DecodeError& e) {
         Refuse(e.kind() == DecodeError::Kind::Truncated ? stats_.refused.truncated
                                                         : stats_.refused.malformed,
@@ -389,7 +389,7 @@ void ReliableChannel::NoteAckEliciting(const PacketDatagram& packet, bool in_ord
     }
 }
 
-void ReliableChannel::Apply(LossRecovery::Outcome outcome) {
+void ReliableChannel::Apply(const LossRecovery::Outcome& outcome) {
     for (const SentPacket& packet : outcome.acked) {
         for (uint64_t seq : packet.segments) send_.OnAcked(seq);
         if (packet.close_ack) close_ack_delivered_ = true;

@@ -118,7 +118,7 @@ class ReliableChannel {
     void OnPacket(const PacketDatagram& packet, TimePoint now);
     void OnSegments(const PacketDatagram& packet);
     void NoteAckEliciting(const PacketDatagram& packet, bool in_order, TimePoint now);
-    void Apply(LossRecovery::Outcome outcome);
+    void Apply(const LossRecovery::Outcome& outcome);
     void AdvanceClose();
     void Refuse(uint64_t& counter, std::string why);
     void Finish(ChannelState state, DisconnectReason reason, std::string text);
@@ -177,6 +177,7 @@ class ReliableChannel {
     TimePoint last_received_{};        // when the last accepted datagram arrived
     TimePoint last_sent_{};            // when the last datagram went out
     std::deque<ChannelEvent> events_;  // events not yet polled
+    Datagram decoded_;                 // the last datagram decoded (its lists are reused)
     ChannelStats stats_;               // counters
     std::string last_refusal_;         // why the last datagram was refused
 };
