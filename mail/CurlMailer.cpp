@@ -74,12 +74,16 @@ std::optional<std::string> AddParts(curl_mime* mime, const MailMessage& message)
     return std::nullopt;
 }
 
-}  // namespace
-
-CurlMailer::CurlMailer() {
+// libcurl (and with it the TLS library, which reads its configuration files) starts at the
+// first mail, not with the program: the window's first frame does not wait for it.
+void StartCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+}  // namespace
+
+CurlMailer::CurlMailer() = default;
 
 CurlMailer::~CurlMailer() {
     JoinAll();
@@ -91,6 +95,7 @@ std::optional<std::string> CurlMailer::Send(const MailServer& server, const Mail
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return "Mail not sent: no file " + path;
     }
+    StartCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return "Mail not sent: libcurl could not start";
     CURL* c = curl.get();

@@ -80,8 +80,10 @@ struct End {
         for (int burst = 0; burst < 64; ++burst) {
             auto d = channel.PollDatagram(now);
             if (!d) break;
-            // No delays are configured: every planned copy goes out at once.
-            for (size_t copies = faults.Plan(*d).size(); copies > 0; --copies) socket.Send(*d);
+            // No delays are configured: every planned copy goes out at once. Without loss there is
+            // nothing to plan (the raw round trip beside it plans nothing either).
+            const size_t copies = faults.Settings().Active() ? faults.Plan(*d).size() : 1;
+            for (size_t k = 0; k < copies; ++k) socket.Send(*d);
         }
     }
 
@@ -225,7 +227,7 @@ void ChannelPingPong(benchmark::State& state) {
 void ChannelTransfer5MB(benchmark::State& state) {
     const double loss = static_cast<double>(state.range(0)) / 100.0;
     const std::vector<uint8_t> message(5 << 20, 0x42);
-    uint64_t retransmits = 0, datagrams = 0, timeouts = 0;
+    uint64_t retransmits = 0, datagrams = 0, timeouts = 0, tail_probes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Pair pair(loss);
@@ -237,12 +239,15 @@ void ChannelTransfer5MB(benchmark::State& state) {
         retransmits += pair.client.channel.Stats().retransmits;
         datagrams += pair.client.channel.Stats().datagrams_out;
         timeouts += pair.client.channel.Stats().timeouts;
+        tail_probes += pair.client.channel.Stats().tail_probes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
     state.counters["retransmits"] =
         benchmark::Counter(static_cast<double>(retransmits), benchmark::Counter::kAvgIterations);
     state.counters["timeouts"] =
         benchmark::Counter(static_cast<double>(timeouts), benchmark::Counter::kAvgIterations);
+    state.counters["tail_probes"] =
+        benchmark::Counter(static_cast<double>(tail_probes), benchmark::Counter::kAvgIterations);
     state.counters["datagrams"] =
         benchmark::Counter(static_cast<double>(datagrams), benchmark::Counter::kAvgIterations);
 }

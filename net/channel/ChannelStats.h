@@ -42,6 +42,7 @@ struct ChannelStats {
     uint64_t beyond_window = 0;       // fragments dropped for lying beyond the receive window
     uint64_t packets_lost = 0;        // sent packets declared lost
     uint64_t timeouts = 0;            // retransmit timer expiries
+    uint64_t tail_probes = 0;         // tail probes sent before the retransmit timer
     RefusedCounts refused;            // datagrams refused whole, by reason
     Duration smoothed_rtt{};          // current smoothed round-trip time (0 before a sample)
     Duration rtt_variation{};         // current round-trip variation

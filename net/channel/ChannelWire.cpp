@@ -56,8 +56,11 @@ uint64_t ReadNumber(ByteReader& in, const char* field) {
     return v;
 }
 
-AckFrame ReadAck(ByteReader& in) {
+// Reads an ack into `ranges`' storage (emptied first).
+AckFrame ReadAck(ByteReader& in, std::vector<NumberRange> ranges) {
     AckFrame ack;
+    ack.ranges = std::move(ranges);
+    ack.ranges.clear();
     const uint64_t largest = ReadNumber(in, "ack largest");
     ack.delay_us = in.Varint64("ack delay");
     const uint64_t extra = in.Varint64("ack range count");
@@ -112,8 +115,12 @@ void Once(ByteReader& in, bool& seen, const char* field) {
     seen = true;
 }
 
-PacketDatagram ReadPacket(ByteReader& in) {
+// Reads a packet whose lists take the storage of `segments` and `ranges` (emptied first).
+PacketDatagram ReadPacket(ByteReader& in, std::vector<SegmentFrame> segments = {},
+                          std::vector<NumberRange> ranges = {}) {
     PacketDatagram packet;
+    packet.segments = std::move(segments);
+    packet.segments.clear();
     packet.dest_id = in.U64("destination id");
     packet.number = ReadNumber(in, "packet number");
     bool seen_ack = false, seen_reset = false;
@@ -131,7 +138,7 @@ PacketDatagram ReadPacket(ByteReader& in) {
                 break;
             case FrameType::Ack:
                 Once(in, seen_ack, "ack");
-                packet.ack = ReadAck(in);
+                packet.ack = ReadAck(in, std::move(ranges));
                 break;
             case FrameType::Reset:
                 Once(in, seen_reset, "reset");
@@ -208,6 +215,19 @@ Datagram DecodeDatagram(std::span<const uint8_t> bytes) {
     }
     in.Fail("type", "unknown datagram type " + std::to_string(type));
 }  // Fail never returns
+
+void DecodeDatagram(std::span<const uint8_t> bytes, Datagram& into) {
+    auto* old = std::get_if<PacketDatagram>(&into);
+    if (!old || bytes.empty() || bytes[0] != static_cast<uint8_t>(DatagramType::Packet)) {
+        into = DecodeDatagram(bytes);
+        return;
+    }
+    std::vector<NumberRange> ranges;
+    if (old->ack) ranges = std::move(old->ack->ranges);
+    ByteReader in(bytes, "datagram");
+    in.U8("type");
+    *old = ReadPacket(in, std::move(old->segments), std::move(ranges));
+}
 
 uint32_t ParseConnectTail(std::span<const uint8_t> tail) {
     ByteReader in(tail, "connect");

@@ -133,6 +133,10 @@ using Datagram = std::variant<ConnectDatagram, AcceptDatagram, RefuseDatagram, P
 // (Truncated or Malformed) on any defect: unknown types, repeated or unknown frames, values out
 // of range, ack ranges below zero, invalid UTF-8, trailing bytes.
 Datagram DecodeDatagram(std::span<const uint8_t> bytes);
+// The same into `into`, whose lists keep their storage when it held a packet and a packet
+// arrives (a channel decodes one datagram after another). After a throw `into` holds some
+// valid datagram.
+void DecodeDatagram(std::span<const uint8_t> bytes, Datagram& into);
 // Returns the receive window from a Connect tail of this protocol. Throws DecodeError.
 uint32_t ParseConnectTail(std::span<const uint8_t> tail);
 

@@ -41,8 +41,15 @@ void LossRecovery::Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoin
     if (lost_.size() > kRememberedLosses) lost_.erase(lost_.begin());
 }
 
-LossRecovery::Outcome LossRecovery::OnAck(const AckFrame& ack, TimePoint now) {
-    Outcome out;
+LossRecovery::Outcome& LossRecovery::Fresh() {
+    outcome_.acked.clear();
+    outcome_.lost.clear();
+    outcome_.probe = false;
+    return outcome_;
+}
+
+const LossRecovery::Outcome& LossRecovery::OnAck(const AckFrame& ack, TimePoint now) {
+    Outcome& out = Fresh();
     const uint64_t largest = ack.ranges.front().high;
     std::optional<TimePoint> largest_sent;
     for (const NumberRange& range : ack.ranges) {
@@ -63,6 +70,7 @@ LossRecovery::Outcome LossRecovery::OnAck(const AckFrame& ack, TimePoint now) {
     }
     largest_acked_ = std::max(largest_acked_.value_or(0), largest);
     backoff_ = 0;
+    tail_probed_ = false;
     DetectLost(now, out);
     return out;
 }
@@ -95,20 +103,41 @@ void LossRecovery::DetectLost(TimePoint now, Outcome& out) {
     }
 }
 
-std::optional<TimePoint> LossRecovery::Deadline() const {
-    if (sent_.empty()) return std::nullopt;
-    const TimePoint rto = last_sent_ + rtt_.BackedOff(backoff_) + max_ack_delay_;
-    return loss_time_ ? std::min(*loss_time_, rto) : rto;
+std::optional<TimePoint> LossRecovery::TailProbeTime() const {
+    if (tail_probed_ || backoff_ > 0 || !rtt_.HasSample()) return std::nullopt;
+    // The retransmit timeout without its floor: the floor guards the window, which a probe
+    // leaves alone.
+    const Duration wait =
+        rtt_.Smoothed() + std::max(kGranularity, 4 * rtt_.Variation()) + max_ack_delay_;
+    const TimePoint when = last_sent_ + wait;
+    if (when >= RetransmitTime()) return std::nullopt;  // the timer itself comes first
+    return when;
 }
 
-LossRecovery::Outcome LossRecovery::OnTimer(TimePoint now) {
-    Outcome out;
+TimePoint LossRecovery::RetransmitTime() const {
+    return last_sent_ + rtt_.BackedOff(backoff_) + max_ack_delay_;
+}
+
+std::optional<TimePoint> LossRecovery::Deadline() const {
+    if (sent_.empty()) return std::nullopt;
+    const TimePoint next = TailProbeTime().value_or(RetransmitTime());
+    return loss_time_ ? std::min(*loss_time_, next) : next;
+}
+
+const LossRecovery::Outcome& LossRecovery::OnTimer(TimePoint now) {
+    Outcome& out = Fresh();
     if (loss_time_ && *loss_time_ <= now) {
         DetectLost(now, out);
         return out;
     }
-    const auto deadline = Deadline();
-    if (!deadline || *deadline > now) return out;
+    if (sent_.empty()) return out;
+    if (const auto probe = TailProbeTime(); probe && *probe <= now) {
+        tail_probed_ = true;
+        ++tail_probes_;
+        out.probe = true;
+        return out;
+    }
+    if (RetransmitTime() > now) return out;
     ++backoff_;
     ++timeouts_;
     if (backoff_ >= 2) window_.OnTimeout(now);  // a second expiry in a row: the path is gone

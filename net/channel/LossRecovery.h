@@ -2,6 +2,11 @@
 // Tracks the ack-eliciting packets in flight, takes acknowledgements, estimates the RTT,
 // declares packets lost (enough later packets acknowledged, or 9/8 RTT older than an
 // acknowledged one, as in RFC 9002) and runs the retransmit timer with exponential backoff.
+// Before the retransmit timer, once the RTT is known, a tail probe fires when nothing was
+// acknowledged for the smoothed RTT, four variations and the peer's ack delay (the retransmit
+// timeout without its floor). It declares nothing lost and leaves the window alone: it only
+// lets one packet out whose acknowledgement shows a loss at the tail of a flight to the
+// detection above. One probe a flight: the next one waits for an acknowledgement.
 // Packets declared lost are remembered for a while: when one is acknowledged after all, the
 // loss was spurious (the link reordered), and the packet threshold grows to the reordering
 // seen, so that a reordering link is not mistaken for a lossy one again.
@@ -40,17 +45,20 @@ class LossRecovery {
     struct Outcome {
         std::vector<SentPacket> acked;  // packets now known received
         std::vector<SentPacket> lost;   // packets now declared lost
-        bool probe = false;             // the retransmit timer fired: send one packet even
-                                        // if the window is full
+        bool probe = false;             // the tail probe or the retransmit timer fired:
+                                        // send one packet even if the window is full
     };
 
     // Records an ack-eliciting packet as in flight.
     void OnSent(SentPacket packet);
     // Takes an acknowledgement received at `now`. Precondition: its largest number was sent
-    // (the channel refuses the datagram otherwise). Returns the packets acknowledged and lost.
-    Outcome OnAck(const AckFrame& ack, TimePoint now);
-    // Runs the loss and retransmit timers if due at `now`. Returns what they settled.
-    Outcome OnTimer(TimePoint now);
+    // (the channel refuses the datagram otherwise). Returns the packets acknowledged and lost,
+    // valid until the next OnAck or OnTimer (one outcome is reused, so that its lists keep
+    // their storage from packet to packet).
+    const Outcome& OnAck(const AckFrame& ack, TimePoint now);
+    // Runs the loss and retransmit timers if due at `now`. Returns what they settled, valid
+    // like OnAck's.
+    const Outcome& OnTimer(TimePoint now);
     // Returns when OnTimer next has work, std::nullopt when nothing is in flight.
     std::optional<TimePoint> Deadline() const;
 
@@ -69,21 +77,27 @@ class LossRecovery {
     uint64_t Window() const { return window_.Window(); }
     // Returns the number of retransmit timer expiries.
     uint64_t Timeouts() const { return timeouts_; }
+    // Returns the number of tail probes fired.
+    uint64_t TailProbes() const { return tail_probes_; }
     // Returns the number of packets declared lost and acknowledged afterwards.
     uint64_t SpuriousLosses() const { return spurious_; }
     // Returns how many later packets must be acknowledged before one is declared lost.
     uint64_t PacketThreshold() const { return packet_threshold_; }
 
   private:
+    Outcome& Fresh();
     void DetectLost(TimePoint now, Outcome& out);
     void Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoint now, Outcome& out);
     Duration LossDelay() const;
+    std::optional<TimePoint> TailProbeTime() const;
+    TimePoint RetransmitTime() const;
 
     Duration max_ack_delay_;   // the peer's longest ack delay
     RttEstimator rtt_;         // RTT and retransmit timeout
     CongestionWindow window_;  // bytes allowed in flight
     void TakeLate(const NumberRange& range, Outcome& out);
 
+    Outcome outcome_;                        // what the last OnAck or OnTimer settled
     std::map<uint64_t, SentPacket> sent_;    // ack-eliciting packets in flight, by number
     std::map<uint64_t, SentPacket> lost_;    // recently declared lost, by number (bounded)
     uint64_t in_flight_ = 0;                 // bytes of sent_
@@ -92,6 +106,8 @@ class LossRecovery {
     TimePoint last_sent_{};                  // when the newest packet in flight was sent
     unsigned backoff_ = 0;                   // consecutive retransmit timer expiries
     uint64_t timeouts_ = 0;                  // all retransmit timer expiries
+    bool tail_probed_ = false;               // the tail probe fired since the last ack
+    uint64_t tail_probes_ = 0;               // all tail probes fired
     uint64_t spurious_ = 0;                  // lost packets acknowledged afterwards
     uint64_t packet_threshold_ = 3;          // later packets acknowledged that make a loss
 };

@@ -1,6 +1,7 @@
 #include "net/channel/PacketWriter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "net/channel/LogLine.h"
 
@@ -50,7 +51,8 @@ bool PacketWriter::Reset(ResetCode reason, const std::string& text) {
 bool PacketWriter::Ack(const RangeSet& received, uint64_t delay_us, size_t budget) {
     if (received.Empty()) return false;
     budget = std::min(budget, Room());
-    const auto ranges = received.Highest(64);
+    std::array<NumberRange, 64> buffer;  // on the stack: an ack goes into nearly every packet
+    const std::span<const NumberRange> ranges(buffer.data(), received.Highest(buffer));
     const NumberRange& top = ranges.front();
     size_t size =
         1 + VarintSize(top.high) + VarintSize(delay_us) + 1 + VarintSize(top.high - top.low);

@@ -1,5 +1,6 @@
 #include "net/channel/RangeSet.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace talver::net {
@@ -34,11 +35,17 @@ bool RangeSet::Contains(uint64_t v) const {
 }
 
 std::vector<NumberRange> RangeSet::Highest(size_t max) const {
-    std::vector<NumberRange> out;
-    for (auto it = ranges_.rbegin(); it != ranges_.rend() && out.size() < max; ++it) {
-        out.push_back({it->first, it->second});
-    }
+    std::vector<NumberRange> out(std::min(max, ranges_.size()));
+    Highest(out);
     return out;
+}
+
+size_t RangeSet::Highest(std::span<NumberRange> out) const {
+    size_t count = 0;
+    for (auto it = ranges_.rbegin(); it != ranges_.rend() && count < out.size(); ++it) {
+        out[count++] = {it->first, it->second};
+    }
+    return count;
 }
 
 void RangeSet::TrimTo(size_t max_ranges) {

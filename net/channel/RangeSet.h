@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace talver::net {
@@ -27,6 +28,8 @@ class RangeSet {
     uint64_t Largest() const { return ranges_.rbegin()->second; }
     // Returns up to `max` ranges, highest first.
     std::vector<NumberRange> Highest(size_t max) const;
+    // Fills `out` with up to out.size() ranges, highest first; returns how many it wrote.
+    size_t Highest(std::span<NumberRange> out) const;
     // Drops the lowest ranges until at most `max_ranges` remain; the floor rises above them.
     void TrimTo(size_t max_ranges);
     // Returns the value below which everything counts as a member.

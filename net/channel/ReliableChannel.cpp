@@ -158,9 +158,9 @@ void ReliableChannel::Receive(std::span<const uint8_t> datagram, TimePoint now) 
                                            " bytes damaged: its check value does not match");
         return;
     }
-    Datagram decoded;
+    Datagram& decoded = decoded_;
     try {
-        decoded = DecodeDatagram(*body);
+        DecodeDatagram(*body, decoded);
     } catch (const DecodeError& e) {
         Refuse(e.kind() == DecodeError::Kind::Truncated ? stats_.refused.truncated
                                                         : stats_.refused.malformed,
@@ -413,10 +413,11 @@ void ReliableChannel::NoteAckEliciting(const PacketDatagram& packet, bool in_ord
     if (!eliciting) return;
     ack_pending_ = true;
     ++unacked_count_;
-    // A gap (loss or reordering) and the close frames are told at once; otherwise one ack per
-    // ack_every packets, even when a burst arrives together, so one lost ack costs little.
-    const bool urgent =
-        !in_order || packet.close || packet.close_ack || state_ == ChannelState::Closed;
+    // A gap (loss or reordering), a Ping (a probe or a keep-alive waits for the answer) and the
+    // close frames are told at once; otherwise one ack per ack_every packets, even when a burst
+    // arrives together, so one lost ack costs little.
+    const bool urgent = !in_order || packet.ping || packet.close || packet.close_ack ||
+                        state_ == ChannelState::Closed;
     if (urgent || unacked_count_ >= config_.ack_every) {
         ++acks_owed_;
         unacked_count_ = 0;
@@ -425,7 +426,7 @@ void ReliableChannel::NoteAckEliciting(const PacketDatagram& packet, bool in_ord
     }
 }
 
-void ReliableChannel::Apply(LossRecovery::Outcome outcome) {
+void ReliableChannel::Apply(const LossRecovery::Outcome& outcome) {
     for (const SentPacket& packet : outcome.acked) {
         for (uint64_t seq : packet.segments) send_.OnAcked(seq);
         if (packet.close_ack) close_ack_delivered_ = true;
@@ -565,7 +566,8 @@ std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) 
     if (close_pending_ && writer.Close()) close_pending_ = false, sent.close = true;
     if (close_ack_pending_ && writer.CloseAck()) close_ack_pending_ = false, sent.close_ack = true;
     const bool carries = !sent.segments.empty() || sent.close || sent.close_ack;
-    if ((ping_pending_ || (probe_pending_ && !carries)) && writer.Ping()) sent.ping = true;
+    // A probe always carries a Ping: the peer acknowledges a Ping at once.
+    if ((ping_pending_ || probe_pending_) && writer.Ping()) sent.ping = true;
     ping_pending_ = false;
     const bool eliciting = carries || sent.ping;
     if (eliciting) probe_pending_ = false;
@@ -647,6 +649,7 @@ void ReliableChannel::OnTimer(TimePoint now) {
 ChannelStats ReliableChannel::Stats() const {
     ChannelStats stats = stats_;
     stats.timeouts = recovery_.Timeouts();
+    stats.tail_probes = recovery_.TailProbes();
     stats.smoothed_rtt = recovery_.Rtt().Smoothed();
     stats.rtt_variation = recovery_.Rtt().Variation();
     stats.rto = recovery_.Rtt().Rto();

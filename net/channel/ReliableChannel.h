@@ -14,7 +14,8 @@
 // What it does: a two-way handshake carrying the protocol version and the program version
 // (a different protocol is refused with a reason); messages and log lines cut into segments
 // that fit one datagram, sent in one ordered stream per direction, acknowledged selectively
-// (ack ranges), retransmitted on loss (RTT estimate, retransmit timeout with backoff), paced by
+// (ack ranges), retransmitted on loss (RTT estimate, a tail probe, retransmit timeout with
+// backoff), paced by
 // a congestion window and the peer's receive window; keep-alive pings when idle; a disconnect
 // after the idle timeout of silence; and a close handshake that first delivers what was queued.
 // Every datagram carries a CRC-32C (a damaged one is refused and its data sent again) and is
@@ -126,7 +127,7 @@ class ReliableChannel {
     void OnPacket(const PacketDatagram& packet, TimePoint now);
     void OnSegments(const PacketDatagram& packet);
     void NoteAckEliciting(const PacketDatagram& packet, bool in_order, TimePoint now);
-    void Apply(LossRecovery::Outcome outcome);
+    void Apply(const LossRecovery::Outcome& outcome);
     void AdvanceClose();
     void Refuse(uint64_t& counter, std::string why);
     void Finish(ChannelState state, DisconnectReason reason, std::string text);
@@ -170,7 +171,7 @@ class ReliableChannel {
     std::optional<TimePoint> ack_deadline_;  // when a delayed acknowledgement becomes due
     TimePoint largest_received_at_{};        // when the largest packet number arrived
     bool ping_pending_ = false;              // a keep-alive ping must go out
-    bool probe_pending_ = false;  // the retransmit timer fired: one packet may pass the window
+    bool probe_pending_ = false;             // a probe timer fired: one packet may pass the window
 
     bool close_requested_ = false;      // Close was called
     bool close_sent_ = false;           // our Close frame was queued (all our data acknowledged)
@@ -185,6 +186,7 @@ class ReliableChannel {
     TimePoint last_received_{};        // when the last accepted datagram arrived
     TimePoint last_sent_{};            // when the last datagram went out
     std::deque<ChannelEvent> events_;  // events not yet polled
+    Datagram decoded_;                 // the last datagram decoded (its lists are reused)
     ChannelStats stats_;               // counters
     std::string last_refusal_;         // why the last datagram was refused
 };

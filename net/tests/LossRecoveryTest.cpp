@@ -80,6 +80,82 @@ TEST_F(LossRecoveryTest, TimeoutProbesAndBacksOff) {
     EXPECT_LT(*recovery_.Deadline(), first + 5ms + 100ms);  // an ack resets the backoff
 }
 
+// Where the first timer after a flight goes: the tail probe, the retransmit timeout without its
+// floor, while it comes before that timeout; the timeout itself when the probe would be later.
+struct ProbeCase {
+    const char* name;
+    Duration rtt;   // the one RTT sample (variation half of it)
+    Duration wait;  // from the last send to the first timer
+    bool probe;     // the tail probe fires, not the retransmit timeout
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TailProbeTable : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(TailProbeTable, FiresBeforeTheTimeoutAndDeclaresNothing) {
+    const ProbeCase& c = GetParam();
+    ChannelConfig config;
+    config.initial_rto = 100ms;
+    config.min_rto = 50ms;
+    config.max_rto = 2s;
+    config.max_ack_delay = 5ms;
+    LossRecovery recovery(config);
+    const TimePoint t0{std::chrono::seconds(10)};
+    SentPacket first;
+    first.number = 0;
+    first.sent = t0;
+    first.bytes = 1200;
+    recovery.OnSent(first);
+    ASSERT_EQ(recovery.OnAck(AckFrame{0, {{0, 0}}}, t0 + c.rtt).acked.size(), 1u);
+    SentPacket tail = first;
+    tail.number = 1;
+    tail.sent = t0 + c.rtt;
+    recovery.OnSent(tail);
+    const uint64_t window = recovery.Window();
+    ASSERT_TRUE(recovery.Deadline());
+    EXPECT_EQ(*recovery.Deadline() - tail.sent, c.wait);
+    const auto out = recovery.OnTimer(*recovery.Deadline());
+    EXPECT_TRUE(out.probe);
+    EXPECT_EQ(out.lost.empty(), c.probe);
+    EXPECT_EQ(recovery.TailProbes(), c.probe ? 1u : 0u);
+    EXPECT_EQ(recovery.Timeouts(), c.probe ? 0u : 1u);
+    EXPECT_EQ(recovery.BytesInFlight(), c.probe ? 1200u : 0u);
+    EXPECT_EQ(recovery.Window() == window, c.probe);  // a timeout's loss cuts the window
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtts, TailProbeTable,
+    testing::Values(ProbeCase{"LoopbackWaitsTheGranularityAndAckDelay", 100us, 6100us, true},
+                    ProbeCase{"ShortPathProbesUnderTheFloor", 4ms, 17ms, true},
+                    ProbeCase{"AboveTheFloorTheTimeoutComesFirst", 30ms, 95ms, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A flight whose last packets were lost: the probe's acknowledgement shows the loss, no timeout
+// runs, and the next probe waits for an acknowledgement.
+TEST_F(LossRecoveryTest, TailProbeAckRevealsTheLostTail) {
+    SendAt(0, t0_);
+    recovery_.OnAck(Ack({{0, 0}}), t0_ + 2ms);  // RTT 2 ms, variation 1 ms: timeout 10 ms
+    SendAt(1, t0_ + 2ms);
+    SendAt(2, t0_ + 2ms);  // both lost
+    const TimePoint probe_at = *recovery_.Deadline();
+    EXPECT_EQ(probe_at, t0_ + 2ms + 6ms);
+    auto out = recovery_.OnTimer(probe_at);
+    EXPECT_TRUE(out.probe);
+    EXPECT_TRUE(out.lost.empty());
+    SendAt(3, probe_at);                                // the probe
+    EXPECT_EQ(*recovery_.Deadline(), probe_at + 10ms);  // one probe a flight, then the timeout
+    out = recovery_.OnAck(Ack({{3, 3}}), probe_at + 2ms);
+    EXPECT_EQ(Numbers(out.acked), (std::vector<uint64_t>{3}));
+    EXPECT_EQ(Numbers(out.lost), (std::vector<uint64_t>{1, 2}));  // older than 9/8 RTT
+    EXPECT_EQ(recovery_.Timeouts(), 0u);
+    SendAt(4, probe_at + 2ms);
+    // The ack brought the probe back: 2 ms and four variations of 0.75 ms.
+    EXPECT_EQ(*recovery_.Deadline(), probe_at + 2ms + 5ms);
+}
+
 TEST_F(LossRecoveryTest, LateAckOfALostPacketRaisesTheThreshold) {
     for (uint64_t n = 0; n < 8; ++n) SendAt(n, t0_);
     auto out = recovery_.OnAck(Ack({{2, 7}}), t0_ + 20ms);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "net/channel/ChannelWire.h"
 #include "net/channel/PacketWriter.h"
+#include "net/codec/DecodeError.h"
 
 namespace talver::net {
 namespace {
@@ -38,6 +41,82 @@ TEST(PacketWriter, FramesRoundTripThroughTheDecoder) {
     EXPECT_TRUE(p.close);
     EXPECT_FALSE(p.close_ack);
     EXPECT_EQ(p.reset->text, "why");
+}
+
+// Returns every decoded field of `d` as text, or what refused it.
+std::string Describe(const Datagram& d) {
+    if (!std::holds_alternative<PacketDatagram>(d))
+        return "datagram kind " + std::to_string(d.index());
+    const auto& p = std::get<PacketDatagram>(d);
+    std::string out = std::to_string(p.dest_id) + " #" + std::to_string(p.number);
+    if (p.ack) {
+        out += " ack " + std::to_string(p.ack->delay_us) + "us";
+        for (const auto& r : p.ack->ranges) {
+            out += " " + std::to_string(r.low) + "-" + std::to_string(r.high);
+        }
+    }
+    for (const auto& seg : p.segments) {
+        out += " seg " + std::to_string(seg.seq) + "/" + std::to_string(seg.flags) + "/" +
+               std::to_string(seg.record_length) + ":";
+        for (uint8_t b : seg.data) out += std::to_string(b) + ",";
+    }
+    if (p.ping) out += " ping";
+    if (p.close) out += " close";
+    if (p.close_ack) out += " close-ack";
+    if (p.reset) out += " reset " + p.reset->text;
+    return out;
+}
+
+std::vector<uint8_t> Packet(uint64_t number, const std::function<void(PacketWriter&)>& frames) {
+    PacketWriter writer(42, number, 1200);
+    frames(writer);
+    return std::move(writer).Finish();
+}
+
+// One datagram after another decoded into the same place (as a channel does, to keep the lists'
+// storage) reads exactly as each decoded afresh: nothing of the one before stays behind, not
+// even after a refused one.
+TEST(PacketWriter, DecodingIntoTheLastDatagramLeavesNothingOfIt) {
+    RangeSet many, one;
+    for (uint64_t v : {0, 1, 2, 3, 6, 7, 8, 9, 30}) many.Insert(v);
+    one.Insert(4);
+    const std::vector<uint8_t> data = {1, 2, 3, 4, 5};
+    AcceptDatagram accept{2, 5, 6, "host", 64};
+    const std::vector<std::vector<uint8_t>> sequence = {
+        Packet(1,
+               [&](PacketWriter& w) {
+                   w.Ack(many, 70, 100);
+                   w.Segment(10, kSegmentFirst, 9, data);
+                   w.Segment(11, kSegmentLast, 0, std::span(data).first(4));
+                   w.Ping();
+               }),
+        Packet(2,
+               [&](PacketWriter& w) {
+                   w.Segment(12, kSegmentFirst | kSegmentLast, 1, {data.data(), 1});
+               }),
+        {0x04, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0x01, 0x01},  // a repeated Ping: refused midway
+        Packet(3, [&](PacketWriter& w) { w.Close(); }),
+        Packet(4, [&](PacketWriter& w) { w.Ack(one, 0, 100); }),
+        EncodeAccept(accept),
+        Packet(5, [&](PacketWriter& w) { w.Reset(ResetCode::ProtocolViolation, "why"); }),
+        Packet(6, [&](PacketWriter& w) { w.Ack(many, 1, 100), w.CloseAck(); }),
+    };
+    Datagram into;
+    for (const auto& bytes : sequence) {
+        std::string fresh, reused;
+        try {
+            fresh = Describe(DecodeDatagram(bytes));
+        } catch (const DecodeError& e) {
+            fresh = e.what();
+        }
+        try {
+            DecodeDatagram(bytes, into);
+            reused = Describe(into);
+        } catch (const DecodeError& e) {
+            reused = e.what();
+        }
+        EXPECT_EQ(reused, fresh);
+    }
 }
 
 TEST(PacketWriter, AckKeepsToItsBudget) {

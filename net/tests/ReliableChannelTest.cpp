@@ -300,6 +300,77 @@ TEST(ReliableChannelDelivery, BigMessageCrossesTwentyPercentLoss) {
     EXPECT_EQ(pair.client.Stats().refused.malformed, 0u);
 }
 
+// A connected pair whose client's retransmit timeout is far behind its tail probe, with a few
+// messages exchanged so that the client knows the RTT (10 ms each way, no jitter).
+class TailProbe : public testing::Test {
+  protected:
+    static ChannelConfig ClientConfig() {
+        ChannelConfig config = test::TestConfig("client 1.0");
+        config.min_rto = 500ms;
+        return config;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(pair_.Connect());
+        for (uint8_t k = 0; k < 5; ++k) SendAndDeliver({k});
+        pair_.net.TapAtoB([this](std::vector<uint8_t>& d) {
+            if (d.size() > 100 && ++data_datagrams_ == drop_data_) d.clear();  // lost on the way
+            if (after_message_ && ++client_datagrams_ == 2) probe_sent_ = pair_.Now();
+        });
+        pair_.net.TapBtoA([this](std::vector<uint8_t>& d) {
+            if (drop_acks_ && !probe_sent_) d.clear();
+        });
+    }
+
+    void SendAndDeliver(std::vector<uint8_t> message) {
+        const size_t before = ChannelPair::Messages(pair_.host_events).size();
+        ASSERT_TRUE(pair_.client.Send(std::move(message), pair_.Now()));
+        after_message_ = true;
+        ASSERT_TRUE(pair_.Run([&] {
+            return ChannelPair::Messages(pair_.host_events).size() == before + 1 &&
+                   pair_.client.Stats().bytes_in_flight == 0;
+        }));
+    }
+
+    ChannelPair pair_{SimLinkConfig{}, 5, test::TestConfig("host 1.0"), ClientConfig()};
+    int drop_data_ = 0;                    // which data datagram of the client is lost (0: none)
+    int data_datagrams_ = 0;               // data datagrams of the client seen
+    bool drop_acks_ = false;               // the host's datagrams are lost until the probe goes out
+    bool after_message_ = false;           // the message under test was queued
+    int client_datagrams_ = 0;             // client datagrams since then
+    std::optional<TimePoint> probe_sent_;  // when the second of them went out
+};
+
+// The last datagram of a message is lost: the probe's acknowledgement shows the gap and the
+// datagram goes again long before the retransmit timeout.
+TEST_F(TailProbe, RepairsALostLastDatagramBeforeTheTimeout) {
+    drop_data_ = 3;  // the last of three
+    after_message_ = false;
+    const TimePoint start = pair_.Now();
+    SendAndDeliver(Pattern(3000, 1));
+    EXPECT_LT(pair_.Now() - start, 150ms);
+    const ChannelStats stats = pair_.client.Stats();
+    EXPECT_EQ(stats.timeouts, 0u);
+    EXPECT_EQ(stats.tail_probes, 1u);
+    EXPECT_EQ(stats.retransmits, 1u);
+    EXPECT_EQ(ChannelPair::Messages(pair_.host_events).back(), Pattern(3000, 1));
+}
+
+// Everything arrived but its acknowledgements were lost: the probe is a Ping, which the peer
+// acknowledges at once instead of after its ack delay, and nothing goes again.
+TEST_F(TailProbe, PingIsAcknowledgedAtOnce) {
+    drop_acks_ = true;
+    after_message_ = false;
+    client_datagrams_ = 0;
+    SendAndDeliver({9});
+    ASSERT_TRUE(probe_sent_);
+    EXPECT_EQ(pair_.Now() - *probe_sent_, 20ms);  // there and back, no ack delay
+    const ChannelStats stats = pair_.client.Stats();
+    EXPECT_EQ(stats.timeouts, 0u);
+    EXPECT_EQ(stats.tail_probes, 1u);
+    EXPECT_EQ(stats.retransmits, 0u);
+}
+
 // A 10 MB/s bottleneck with a 64 KB queue: the congestion window keeps the queue from
 // overflowing most of the time instead of flooding it.
 TEST(ReliableChannelDelivery, BigMessageDoesNotFloodABottleneck) {
