@@ -59,14 +59,17 @@ HttpResponse LobbyRoutes::Create(const ApiCall& call) {
 
 HttpResponse LobbyRoutes::Query(const ApiCall& call) {
     LobbyQuery query = LobbyQuery::Parse(ParseBodyObject(call.request.body));
+    auto rendered = rendered_.Of(store_.SharedLobbies());
+    const auto& lobbies = *rendered->lobbies;
     std::string text = "{\"results\":[";
     bool first = true;
-    for (const auto& lobby : query.Apply(store_.ListLobbies())) {
+    for (std::size_t i : query.Select(lobbies)) {
         if (!first) {
             text.push_back(',');
         }
         first = false;
-        AppendLobbyJson(text, lobby, IsMember(lobby, call.player_id));
+        const bool member = IsMember(lobbies[i], call.player_id);
+        text += member ? rendered->member_json[i] : rendered->public_json[i];
     }
     text += "]}";
     return JsonTextReply(200, std::move(text));

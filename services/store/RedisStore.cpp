@@ -171,6 +171,7 @@ std::optional<std::string> RedisStore::PlayerForToken(const std::string& token) 
 }
 
 LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     LeaveLobby(redis, lobby.host_id);
@@ -184,6 +185,7 @@ LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
 }
 
 LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& player_id) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     auto before = Get(redis, LobbyKey(id));
@@ -250,6 +252,7 @@ LobbyResult RedisStore::TransactAsHost(RedisConnection& redis, const std::string
 
 LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
                                     const std::map<std::string, LobbyEntry>& changes) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     return TransactAsHost(redis, id, player_id, [&](LobbyRecord& lobby) -> Commands {
@@ -261,6 +264,7 @@ LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& pl
 }
 
 LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& player_id) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     return TransactAsHost(
@@ -283,6 +287,31 @@ LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string&
                               return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
                           })
         .status;
+}
+
+RedisStore::LobbyWrite::~LobbyWrite() {
+    std::lock_guard lock(store.listed_mutex_);
+    ++store.lobby_writes_;
+    store.listed_.reset();
+}
+
+std::shared_ptr<const std::vector<LobbyRecord>> RedisStore::SharedLobbies() {
+    std::uint64_t writes = 0;
+    {
+        std::lock_guard lock(listed_mutex_);
+        if (listed_ && std::chrono::steady_clock::now() - listed_at_ < kLobbyListStaleness) {
+            return listed_;
+        }
+        writes = lobby_writes_;
+    }
+    auto read_at = std::chrono::steady_clock::now();
+    auto lobbies = std::make_shared<const std::vector<LobbyRecord>>(ListLobbies());
+    std::lock_guard lock(listed_mutex_);
+    if (writes == lobby_writes_) {
+        listed_ = lobbies;
+        listed_at_ = read_at;
+    }
+    return lobbies;
 }
 
 std::vector<LobbyRecord> RedisStore::ListLobbies() {

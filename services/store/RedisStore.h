@@ -58,8 +58,20 @@ class RedisStore : public Store {
     void Ping() override;
     bool SharesRateLimits() const override { return true; }
     RequestCount CountRequest(const std::string& address, const std::string& token) override;
+    std::shared_ptr<const std::vector<LobbyRecord>> SharedLobbies() override;
+
+    // How long SharedLobbies hands out the list it read before reading it again: other
+    // processes' lobby changes show that late at most; this process's own show at once.
+    static constexpr std::chrono::milliseconds kLobbyListStaleness{200};
 
   private:
+    // Forgets the shared lobby list when it goes out of scope: one of its lobby changes is
+    // done (or failed) by then.
+    struct LobbyWrite {
+        RedisStore& store;
+        ~LobbyWrite();
+    };
+
     using Commands = std::vector<std::vector<std::string>>;
     // Runs `change` on the value of `key` (nullopt when absent) under WATCH; the commands it
     // returns run in MULTI/EXEC, and the whole is retried when another client changed `key`
@@ -82,6 +94,11 @@ class RedisStore : public Store {
     StoreTimes times_;
     std::chrono::seconds player_ttl_;
     RedisPool pool_;
+    std::mutex listed_mutex_;
+    std::shared_ptr<const std::vector<LobbyRecord>> listed_;  // the last list read
+    std::chrono::steady_clock::time_point listed_at_;         // when it was read
+    std::uint64_t lobby_writes_ = 0;  // lobby changes through this process begun, for a read
+                                      // that began before one not to be kept after it
 };
 
 }  // namespace talver::services
