@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 
+#include "services/store/BatchedRateCounts.h"
 #include "services/store/RedisConnection.h"
 #include "services/store/RedisPool.h"
 #include "services/store/Store.h"
@@ -89,11 +90,18 @@ class RedisStore : public Store {
     // the caller.
     void LeaveLobby(RedisConnection& redis, const std::string& player_id);
     void RemoveLobby(RedisConnection& redis, const std::string& id);
+    // Adds `requests` to the shared counts of window `window` (BatchedRateCounts::Send).
+    RequestCount SendRequestCounts(const std::string& address, const std::string& token,
+                                   std::int64_t window, std::int64_t requests);
     std::string Ms(std::chrono::milliseconds ttl) const { return std::to_string(ttl.count()); }
 
     StoreTimes times_;
     std::chrono::seconds player_ttl_;
     RedisPool pool_;
+    BatchedRateCounts rate_counts_{[this](const std::string& address, const std::string& token,
+                                          std::int64_t window, std::int64_t requests) {
+        return SendRequestCounts(address, token, window, requests);
+    }};
     std::mutex listed_mutex_;
     std::shared_ptr<const std::vector<LobbyRecord>> listed_;  // the last list read
     std::chrono::steady_clock::time_point listed_at_;         // when it was read

@@ -129,7 +129,8 @@ class Store {
     // Rate limits. A store that several processes share counts them for all: then
     // SharesRateLimits() is true and CountRequest counts one request from `address` and, when
     // `token` (may be empty) signs a player in, one of that player, in the current one-second
-    // window, in one round trip.
+    // window, in at most one round trip (RedisStore sends its counts in batches:
+    // BatchedRateCounts says how far the counts of other processes may lag).
     virtual bool SharesRateLimits() const { return false; }
     virtual RequestCount CountRequest(const std::string& /*address*/,
                                       const std::string& /*token*/) {
