@@ -199,6 +199,12 @@ TEST(RelayStoreStallTest, BoundSessionsKeepForwardingWhileTheStoreStalls) {
         return host.device.Relay().Bound() && client.device.Relay().Bound();
     }));
     relay.Store().Stall(true);
+    // A failed check below returns at once: the stall must still end, or the renewer's
+    // thread would wait on the store for ever and the relay's teardown with it.
+    struct Unstall {
+        test::StallableStore& store;
+        ~Unstall() { store.Stall(false); }
+    } unstall{relay.Store()};
     const auto stalled_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     for (uint8_t i = 0; std::chrono::steady_clock::now() < stalled_until; ++i) {
         const auto now = std::chrono::steady_clock::now();
