@@ -149,7 +149,11 @@ struct ChildDevices {
         if (::pipe(up) != 0 || ::pipe(down) != 0) throw std::runtime_error("pipe");
         pid = ::fork();
         if (pid == 0) {
-            ::close(up[0]), ::close(down[1]);
+            // Only its own pipe ends: the others' inherited ends would keep them from seeing
+            // the parent close theirs.
+            for (int fd = 3; fd < 1024; ++fd) {  // the parent holds few files, all below
+                if (fd != up[1] && fd != down[0]) ::close(fd);
+            }
             const DevicesReport report = BindAndTalk(first, last, port, dir);
             (void)!::write(up[1], &report, sizeof report);
             char byte;
