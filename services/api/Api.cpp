@@ -1,5 +1,6 @@
 #include "services/api/Api.h"
 
+#include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -56,6 +57,13 @@ bool Matches(const std::vector<std::string>& pattern, const std::vector<std::str
 bool IsFloodable(int status) {
     return status == 400 || status == 401 || status == 405 || status == 413 || status == 429 ||
            status == 431;
+}
+
+// Appends `number` as the log has always shown it (as printf's %g would).
+void AppendNumber(std::string& out, double number) {
+    char digits[32];
+    auto end = std::to_chars(digits, digits + sizeof digits, number, std::chars_format::general, 6);
+    out.append(digits, end.ptr);
 }
 
 std::string JsonText(const std::string& text) {
@@ -287,22 +295,37 @@ void Api::LogRequest(const HttpRequest& request, const std::string& label, int s
         return;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-    std::ostringstream line;  // written in one piece: the log stream may be unbuffered
-    line << "{\"ts\":\"" << IsoTimeMs(ms.count()) << "\",\"method\":" << JsonText(request.method)
-         << ",\"route\":\"" << label << "\",\"status\":" << status
-         << ",\"ms\":" << static_cast<double>(static_cast<long>(seconds * 1e5)) / 100.0
-         << ",\"addr\":" << JsonText(request.remote_address);
+    std::string line;  // written in one piece: the log stream may be unbuffered
+    line.reserve(256);
+    line += "{\"ts\":\"";
+    line += IsoTimeMs(ms.count());
+    line += "\",\"method\":";
+    AppendJsonString(line, request.method);
+    line += ",\"route\":\"";
+    line += label;
+    line += "\",\"status\":";
+    line += std::to_string(status);
+    line += ",\"ms\":";
+    AppendNumber(line, static_cast<double>(static_cast<long>(seconds * 1e5)) / 100.0);
+    line += ",\"addr\":";
+    AppendJsonString(line, request.remote_address);
     if (!player.empty()) {
-        line << ",\"player\":\"" << player << "\"";
+        line += ",\"player\":\"";
+        line += player;
+        line += '"';
     }
     if (!cause.empty()) {
-        line << ",\"cause\":\"" << cause << "\"";
+        line += ",\"cause\":\"";
+        line += cause;
+        line += '"';
     }
     if (held_back > 0) {
-        line << ",\"heldBack\":" << held_back;
+        line += ",\"heldBack\":";
+        line += std::to_string(held_back);
     }
-    line << "}\n";
-    log_ << line.str() << std::flush;
+    line += "}\n";
+    log_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    log_.flush();
 }
 
 }  // namespace talver::services

@@ -157,28 +157,42 @@ bool LobbyQuery::Passes(const LobbyRecord& lobby) const {
 }
 
 std::vector<LobbyRecord> LobbyQuery::Apply(std::vector<LobbyRecord> lobbies) const {
-    std::erase_if(lobbies, [this](const LobbyRecord& lobby) { return !Passes(lobby); });
-    std::stable_sort(lobbies.begin(), lobbies.end(),
-                     [this](const LobbyRecord& a, const LobbyRecord& b) {
-                         for (const auto& order : order_) {
-                             int c = 0;
-                             if (IsNumberField(order.field)) {
-                                 c = Compare(NumberOf(a, order.field), NumberOf(b, order.field));
-                             } else if (order.field == "created") {
-                                 c = Compare(a.created_ms, b.created_ms);
-                             } else {
-                                 c = Compare(a.name, b.name);
-                             }
-                             if (c != 0) {
-                                 return order.asc ? c < 0 : c > 0;
-                             }
-                         }
-                         return false;
-                     });
-    if (lobbies.size() > static_cast<std::size_t>(count_)) {
-        lobbies.resize(static_cast<std::size_t>(count_));
+    std::vector<LobbyRecord> chosen;
+    for (std::size_t i : Select(lobbies)) {
+        chosen.push_back(std::move(lobbies[i]));
     }
-    return lobbies;
+    return chosen;
+}
+
+std::vector<std::size_t> LobbyQuery::Select(const std::vector<LobbyRecord>& lobbies) const {
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < lobbies.size(); ++i) {
+        if (Passes(lobbies[i])) {
+            chosen.push_back(i);
+        }
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [&](std::size_t i, std::size_t j) {
+        const LobbyRecord& a = lobbies[i];
+        const LobbyRecord& b = lobbies[j];
+        for (const auto& order : order_) {
+            int c = 0;
+            if (IsNumberField(order.field)) {
+                c = Compare(NumberOf(a, order.field), NumberOf(b, order.field));
+            } else if (order.field == "created") {
+                c = Compare(a.created_ms, b.created_ms);
+            } else {
+                c = Compare(a.name, b.name);
+            }
+            if (c != 0) {
+                return order.asc ? c < 0 : c > 0;
+            }
+        }
+        return false;
+    });
+    if (chosen.size() > static_cast<std::size_t>(count_)) {
+        chosen.resize(static_cast<std::size_t>(count_));
+    }
+    return chosen;
 }
 
 }  // namespace talver::services

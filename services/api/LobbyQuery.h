@@ -19,6 +19,9 @@ class LobbyQuery {
 
     // Returns the lobbies of `lobbies` (oldest first) that pass, in the query's order.
     std::vector<LobbyRecord> Apply(std::vector<LobbyRecord> lobbies) const;
+    // Returns the indexes in `lobbies` (oldest first) of those that pass, in the query's
+    // order: Apply without copying a lobby.
+    std::vector<std::size_t> Select(const std::vector<LobbyRecord>& lobbies) const;
 
   private:
     enum class Op { kEq, kNe, kLt, kLe, kGt, kGe };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "services/api/ApiError.h"
 #include "services/api/JsonWire.h"
@@ -31,6 +32,19 @@ void Refuse(LobbyStatus status) {
     }
 }
 
+// Returns the query of `body`; a thread's clients tend to send the same one again and again, so
+// the last one parsed on the thread is kept.
+const LobbyQuery& ParsedQuery(const std::string& body) {
+    thread_local std::string last_body;
+    thread_local std::optional<LobbyQuery> last;
+    if (!last || body != last_body) {
+        last.reset();  // a body that fails to parse leaves nothing kept
+        last = LobbyQuery::Parse(ParseBodyObject(body));
+        last_body = body;
+    }
+    return *last;
+}
+
 std::int64_t WallNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -58,15 +72,24 @@ HttpResponse LobbyRoutes::Create(const ApiCall& call) {
 }
 
 HttpResponse LobbyRoutes::Query(const ApiCall& call) {
-    LobbyQuery query = LobbyQuery::Parse(ParseBodyObject(call.request.body));
-    std::string text = "{\"results\":[";
-    bool first = true;
-    for (const auto& lobby : query.Apply(store_.ListLobbies())) {
-        if (!first) {
+    const LobbyQuery& query = ParsedQuery(call.request.body);
+    auto rendered = rendered_.Of(store_.SharedLobbies());
+    const auto& lobbies = *rendered->lobbies;
+    std::vector<const std::string*> chosen;
+    std::size_t size = 16;
+    for (std::size_t i : query.Select(lobbies)) {
+        const bool member = IsMember(lobbies[i], call.player_id);
+        chosen.push_back(member ? &rendered->member_json[i] : &rendered->public_json[i]);
+        size += chosen.back()->size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    text += "{\"results\":[";
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (i > 0) {
             text.push_back(',');
         }
-        first = false;
-        AppendLobbyJson(text, lobby, IsMember(lobby, call.player_id));
+        text += *chosen[i];
     }
     text += "]}";
     return JsonTextReply(200, std::move(text));

@@ -4,6 +4,7 @@
 // member-only entries are shown to members only.
 
 #include "services/api/ApiCall.h"
+#include "services/api/RenderedLobbies.h"
 #include "services/store/Store.h"
 
 namespace talver::services {
@@ -22,6 +23,7 @@ class LobbyRoutes {
 
   private:
     Store& store_;
+    RenderedLobbies rendered_;  // the list queries answer from
 };
 
 }  // namespace talver::services

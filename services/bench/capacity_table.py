@@ -8,7 +8,8 @@ the machine was:
   the same with the Redis store (a redis-server this script starts on a free loopback port)
   relay round trip against a trivial UDP forwarder and against coturn (talver_services_bench
       RawUdpForwarderRoundTrip, RelayRoundTrip, CoturnRoundTrip)
-  memory per relay allocation, 1000 held (RelayConcurrentAllocations/1000, once)
+  memory per relay allocation, 10 000 held (RelayConcurrentAllocations/10000, once; with
+      --allocations N another N)
 
   capacity_table.py --build build/default [--rounds 5] [--seconds 3]
 
@@ -46,8 +47,8 @@ def relay_ratios(bench):
             runs.get("CoturnRoundTrip", {}).get("relay_to_coturn"))
 
 
-def allocation_bytes(bench):
-    out = subprocess.run([bench, "--benchmark_filter=^RelayConcurrentAllocations/1000/",
+def allocation_bytes(bench, n):
+    out = subprocess.run([bench, f"--benchmark_filter=^RelayConcurrentAllocations/{n}/",
                           "--benchmark_format=json"], capture_output=True, text=True).stdout
     try:
         runs = json.loads(out)["benchmarks"]
@@ -77,6 +78,8 @@ def main():
     parser.add_argument("--build", default="build/default")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=int, default=3)
+    parser.add_argument("--allocations", type=int, default=10000,
+                        help="allocations held for the memory figure (1000 or 10000)")
     args = parser.parse_args()
     services = os.path.join(args.build, "services", "talver-services")
     bench = os.path.join(args.build, "services", "talver_services_bench")
@@ -95,7 +98,7 @@ def main():
             print(f"round {round_ + 1}: memory {figures['memory'][-1]:.3f} "
                   f"redis {figures['redis'][-1]:.3f} relay/raw {raw} relay/coturn {coturn}",
                   flush=True)
-        per_allocation = allocation_bytes(bench)
+        per_allocation = allocation_bytes(bench, args.allocations)
     finally:
         local_services.stop(redis)
     print(f"machine after: {machine()}")
@@ -105,7 +108,7 @@ def main():
           f"{spread(figures['memory'])} | >= 1.0 |")
     print(f"| same, Redis store | {spread(figures['redis'])} | >= 0.5 |")
     kib = f"{per_allocation / 1024:.1f} KiB" if per_allocation else "not measured"
-    print(f"| memory per relay allocation, 1000 held | {kib} | < 64 KiB at 10 000 |")
+    print(f"| memory per relay allocation, {args.allocations} held | {kib} | < 64 KiB at 10 000 |")
     print(f"| relay round trip / trivial forwarder | {spread(figures['raw'])} | <= 1.1 |")
     print(f"| relay round trip / coturn | {spread(figures['coturn'])} | <= 0.85 |")
     return 0

@@ -248,10 +248,11 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         }
         HttpResponse answer = shared_->handler(request);
         bool keep_alive = !refused && message.keep_alive() && !shared_->stopping;
-        Write(answer, refused ? 11 : message.version(), keep_alive, request.body_too_large);
+        Write(std::move(answer), refused ? 11 : message.version(), keep_alive,
+              request.body_too_large);
     }
 
-    void Write(const HttpResponse& answer, unsigned version, bool keep_alive, bool drain) {
+    void Write(HttpResponse answer, unsigned version, bool keep_alive, bool drain) {
         response_.emplace();
         response_->version(version);
         response_->result(static_cast<unsigned>(answer.status));
@@ -259,7 +260,7 @@ class Session : public Closable, public std::enable_shared_from_this<Session<Str
         if (!answer.body.empty()) {
             response_->set(http::field::content_type, answer.content_type);
         }
-        response_->body() = answer.body;
+        response_->body() = std::move(answer.body);
         response_->keep_alive(keep_alive);
         response_->prepare_payload();
         http::async_write(stream_, *response_,

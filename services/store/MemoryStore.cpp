@@ -1,6 +1,7 @@
 #include "services/store/MemoryStore.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace talver::services {
 namespace {
@@ -81,6 +82,7 @@ LobbyRecord MemoryStore::CreateLobby(const LobbyRecord& lobby) {
     std::lock_guard lock(mutex_);
     PurgeExpired();
     LeaveLobby(lobby.host_id);
+    LobbiesChanged();
     lobbies_[lobby.id] = {lobby, now_ms_() + times_.lobby_ttl.count()};
     lobby_of_player_[lobby.host_id] = lobby.id;
     return lobby;
@@ -100,6 +102,7 @@ LobbyResult MemoryStore::JoinLobby(const std::string& id, const std::string& pla
         return {LobbyStatus::kFull, {}};
     }
     LeaveLobby(player_id);  // erases other lobbies only: `lobby` stays valid
+    LobbiesChanged();
     lobby->players.push_back(player_id);
     lobby_of_player_[player_id] = id;
     return {LobbyStatus::kOk, *lobby};
@@ -127,6 +130,7 @@ LobbyResult MemoryStore::UpdateLobby(const std::string& id, const std::string& p
     for (const auto& [key, entry] : changes) {
         lobby->data[key] = entry;
     }
+    LobbiesChanged();
     return {LobbyStatus::kOk, *lobby};
 }
 
@@ -153,11 +157,19 @@ LobbyStatus MemoryStore::HeartbeatLobby(const std::string& id, const std::string
         return LobbyStatus::kNotHost;
     }
     lobbies_[id].expires_ms = now_ms_() + times_.lobby_ttl.count();
+    LobbiesChanged();  // its expiry may have bounded the list's life
     return LobbyStatus::kOk;
 }
 
 std::vector<LobbyRecord> MemoryStore::ListLobbies() {
+    return *SharedLobbies();
+}
+
+std::shared_ptr<const std::vector<LobbyRecord>> MemoryStore::SharedLobbies() {
     std::lock_guard lock(mutex_);
+    if (listed_ && now_ms_() < listed_until_ms_) {
+        return listed_;
+    }
     next_purge_ms_ = 0;
     PurgeExpired();
     std::vector<LobbyRecord> result;
@@ -168,7 +180,12 @@ std::vector<LobbyRecord> MemoryStore::ListLobbies() {
     std::sort(result.begin(), result.end(), [](const LobbyRecord& a, const LobbyRecord& b) {
         return a.created_ms != b.created_ms ? a.created_ms < b.created_ms : a.id < b.id;
     });
-    return result;
+    listed_until_ms_ = std::numeric_limits<std::int64_t>::max();
+    for (const auto& [id, entry] : lobbies_) {
+        listed_until_ms_ = std::min(listed_until_ms_, entry.expires_ms);
+    }
+    listed_ = std::make_shared<const std::vector<LobbyRecord>>(std::move(result));
+    return listed_;
 }
 
 void MemoryStore::CreateAllocation(const AllocationRecord& allocation) {
@@ -313,6 +330,7 @@ void MemoryStore::LeaveLobby(const std::string& player_id) {
         RemoveLobby(id);
         return;
     }
+    LobbiesChanged();
     auto& players = lobby->second.record.players;
     players.erase(std::remove(players.begin(), players.end(), player_id), players.end());
 }
@@ -329,6 +347,7 @@ void MemoryStore::RemoveLobby(const std::string& id) {
         }
     }
     lobbies_.erase(lobby);
+    LobbiesChanged();
 }
 
 void MemoryStore::PurgeExpired() {

@@ -32,6 +32,7 @@ class MemoryStore : public Store {
     LobbyStatus DeleteLobby(const std::string& id, const std::string& player_id) override;
     LobbyStatus HeartbeatLobby(const std::string& id, const std::string& player_id) override;
     std::vector<LobbyRecord> ListLobbies() override;
+    std::shared_ptr<const std::vector<LobbyRecord>> SharedLobbies() override;
 
     void CreateAllocation(const AllocationRecord& allocation) override;
     std::optional<AllocationRecord> GetAllocation(const std::string& allocation_id) override;
@@ -73,6 +74,8 @@ class MemoryStore : public Store {
     void LeaveLobby(const std::string& player_id);
     void RemoveLobby(const std::string& id);
     void PurgeExpired();
+    // Forgets the shared lobby list: a lobby changed. Mutex held.
+    void LobbiesChanged() { listed_.reset(); }
 
     StoreTimes times_;
     std::function<std::int64_t()> now_ms_;
@@ -86,6 +89,9 @@ class MemoryStore : public Store {
     std::unordered_map<std::string, std::string> allocation_of_id_bytes_;
     std::unordered_map<std::string, std::string> allocation_of_join_code_;
     std::int64_t next_purge_ms_ = 0;
+    // The list SharedLobbies hands out until a lobby changes or the first of them expires.
+    std::shared_ptr<const std::vector<LobbyRecord>> listed_;
+    std::int64_t listed_until_ms_ = 0;
 };
 
 }  // namespace talver::services

@@ -126,22 +126,27 @@ void RedisStore::PutToken(const std::string& token, const std::string& player_id
 }
 
 RequestCount RedisStore::CountRequest(const std::string& address, const std::string& token) {
+    return rate_counts_.Count(address, token, WallNowMs() / 1000);
+}
+
+RequestCount RedisStore::SendRequestCounts(const std::string& address, const std::string& token,
+                                           std::int64_t window, std::int64_t requests) {
     // Keys per address or player and second, gone two seconds later; one round trip.
     static const std::string kScript = R"(
-local n = redis.call('INCR', KEYS[1])
-if n == 1 then redis.call('PEXPIRE', KEYS[1], 2000) end
+local n = redis.call('INCRBY', KEYS[1], ARGV[5])
+if n == tonumber(ARGV[5]) then redis.call('PEXPIRE', KEYS[1], 2000) end
 if ARGV[1] == '' then return {n} end
 local p = redis.call('GET', ARGV[2] .. ARGV[1])
 if not p then return {n} end
 local k = ARGV[3] .. p .. ':' .. ARGV[4]
-local m = redis.call('INCR', k)
-if m == 1 then redis.call('PEXPIRE', k, 2000) end
+local m = redis.call('INCRBY', k, ARGV[5])
+if m == tonumber(ARGV[5]) then redis.call('PEXPIRE', k, 2000) end
 return {n, p, m})";
-    const std::string window = std::to_string(WallNowMs() / 1000);
+    const std::string second = std::to_string(window);
     auto lease = pool_.Take();
-    RedisReply reply =
-        (*lease).Command({"EVAL", kScript, "1", kPrefix + "rate:addr:" + address + ":" + window,
-                          token, kPrefix + "token:", kPrefix + "rate:player:", window});
+    RedisReply reply = (*lease).Command(
+        {"EVAL", kScript, "1", kPrefix + "rate:addr:" + address + ":" + second, token,
+         kPrefix + "token:", kPrefix + "rate:player:", second, std::to_string(requests)});
     RequestCount count;
     if (!reply.elements.empty()) count.address = reply.elements[0].integer;
     if (reply.elements.size() == 3) {
@@ -171,6 +176,7 @@ std::optional<std::string> RedisStore::PlayerForToken(const std::string& token) 
 }
 
 LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     LeaveLobby(redis, lobby.host_id);
@@ -184,6 +190,7 @@ LobbyRecord RedisStore::CreateLobby(const LobbyRecord& lobby) {
 }
 
 LobbyResult RedisStore::JoinLobby(const std::string& id, const std::string& player_id) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     auto before = Get(redis, LobbyKey(id));
@@ -250,6 +257,7 @@ LobbyResult RedisStore::TransactAsHost(RedisConnection& redis, const std::string
 
 LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& player_id,
                                     const std::map<std::string, LobbyEntry>& changes) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     return TransactAsHost(redis, id, player_id, [&](LobbyRecord& lobby) -> Commands {
@@ -261,6 +269,7 @@ LobbyResult RedisStore::UpdateLobby(const std::string& id, const std::string& pl
 }
 
 LobbyStatus RedisStore::DeleteLobby(const std::string& id, const std::string& player_id) {
+    LobbyWrite written{*this};
     auto lease = pool_.Take();
     RedisConnection& redis = *lease;
     return TransactAsHost(
@@ -283,6 +292,31 @@ LobbyStatus RedisStore::HeartbeatLobby(const std::string& id, const std::string&
                               return {{"PEXPIRE", LobbyKey(id), Ms(times_.lobby_ttl)}};
                           })
         .status;
+}
+
+RedisStore::LobbyWrite::~LobbyWrite() {
+    std::lock_guard lock(store.listed_mutex_);
+    ++store.lobby_writes_;
+    store.listed_.reset();
+}
+
+std::shared_ptr<const std::vector<LobbyRecord>> RedisStore::SharedLobbies() {
+    std::uint64_t writes = 0;
+    {
+        std::lock_guard lock(listed_mutex_);
+        if (listed_ && std::chrono::steady_clock::now() - listed_at_ < kLobbyListStaleness) {
+            return listed_;
+        }
+        writes = lobby_writes_;
+    }
+    auto read_at = std::chrono::steady_clock::now();
+    auto lobbies = std::make_shared<const std::vector<LobbyRecord>>(ListLobbies());
+    std::lock_guard lock(listed_mutex_);
+    if (writes == lobby_writes_) {
+        listed_ = lobbies;
+        listed_at_ = read_at;
+    }
+    return lobbies;
 }
 
 std::vector<LobbyRecord> RedisStore::ListLobbies() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 
+#include "services/store/BatchedRateCounts.h"
 #include "services/store/RedisConnection.h"
 #include "services/store/RedisPool.h"
 #include "services/store/Store.h"
@@ -58,8 +59,20 @@ class RedisStore : public Store {
     void Ping() override;
     bool SharesRateLimits() const override { return true; }
     RequestCount CountRequest(const std::string& address, const std::string& token) override;
+    std::shared_ptr<const std::vector<LobbyRecord>> SharedLobbies() override;
+
+    // How long SharedLobbies hands out the list it read before reading it again: other
+    // processes' lobby changes show that late at most; this process's own show at once.
+    static constexpr std::chrono::milliseconds kLobbyListStaleness{200};
 
   private:
+    // Forgets the shared lobby list when it goes out of scope: one of its lobby changes is
+    // done (or failed) by then.
+    struct LobbyWrite {
+        RedisStore& store;
+        ~LobbyWrite();
+    };
+
     using Commands = std::vector<std::vector<std::string>>;
     // Runs `change` on the value of `key` (nullopt when absent) under WATCH; the commands it
     // returns run in MULTI/EXEC, and the whole is retried when another client changed `key`
@@ -77,11 +90,23 @@ class RedisStore : public Store {
     // the caller.
     void LeaveLobby(RedisConnection& redis, const std::string& player_id);
     void RemoveLobby(RedisConnection& redis, const std::string& id);
+    // Adds `requests` to the shared counts of window `window` (BatchedRateCounts::Send).
+    RequestCount SendRequestCounts(const std::string& address, const std::string& token,
+                                   std::int64_t window, std::int64_t requests);
     std::string Ms(std::chrono::milliseconds ttl) const { return std::to_string(ttl.count()); }
 
     StoreTimes times_;
     std::chrono::seconds player_ttl_;
     RedisPool pool_;
+    BatchedRateCounts rate_counts_{[this](const std::string& address, const std::string& token,
+                                          std::int64_t window, std::int64_t requests) {
+        return SendRequestCounts(address, token, window, requests);
+    }};
+    std::mutex listed_mutex_;
+    std::shared_ptr<const std::vector<LobbyRecord>> listed_;  // the last list read
+    std::chrono::steady_clock::time_point listed_at_;         // when it was read
+    std::uint64_t lobby_writes_ = 0;  // lobby changes through this process begun, for a read
+                                      // that began before one not to be kept after it
 };
 
 }  // namespace talver::services

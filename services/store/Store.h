@@ -89,6 +89,14 @@ class Store {
     virtual LobbyStatus HeartbeatLobby(const std::string& id, const std::string& player_id) = 0;
     // Returns every live lobby, oldest first.
     virtual std::vector<LobbyRecord> ListLobbies() = 0;
+    // Returns every live lobby, oldest first, as ListLobbies does, but as a list the store
+    // may hand out again to later callers: the same list (the same pointer) until a lobby
+    // changes. A store that other processes share may hand out a list that misses their
+    // changes for a bounded time (RedisStore: kLobbyListStaleness). Callers may key what they
+    // derive from the list on its address while they hold it.
+    virtual std::shared_ptr<const std::vector<LobbyRecord>> SharedLobbies() {
+        return std::make_shared<const std::vector<LobbyRecord>>(ListLobbies());
+    }
 
     // Allocations.
     // Stores the new `allocation`.
@@ -121,7 +129,8 @@ class Store {
     // Rate limits. A store that several processes share counts them for all: then
     // SharesRateLimits() is true and CountRequest counts one request from `address` and, when
     // `token` (may be empty) signs a player in, one of that player, in the current one-second
-    // window, in one round trip.
+    // window, in at most one round trip (RedisStore sends its counts in batches:
+    // BatchedRateCounts says how far the counts of other processes may lag).
     virtual bool SharesRateLimits() const { return false; }
     virtual RequestCount CountRequest(const std::string& /*address*/,
                                       const std::string& /*token*/) {
