@@ -242,6 +242,17 @@ void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool
     ReportShot::Replay(d->result);
     report.TypeRetreat(*d);
     shots.Take(*d, "report");
+    // The same report while the player holds a line naming a piece: the map shows through, with
+    // the named pieces framed and the last one scrolled into view.
+    const std::vector<int> named = MapItem::MarkedPieces(*d);
+    QQuickItem* item = window.Window().findChild<QQuickItem*>("reportWindow");
+    if (item && !named.empty()) {
+        item->setProperty("peek", true);
+        window.Model().peekPiece(named.back());
+        shots.Take(*d, "report-peek");
+        window.Model().peekPiece(0);
+        item->setProperty("peek", false);
+    }
     if (measure) {
         report.TypeToEnd(*d);
         ReportShot::MeasureTyping(window, *d);

@@ -63,6 +63,9 @@ class DeviceModel : public QObject, public InputSink {
     Q_INVOKABLE void setFinalText(const QString& text);
     Q_INVOKABLE void finalConfirm();
     Q_INVOKABLE bool tapRegenChip(int index);
+    // The piece the player holds a report line about (0 for none): the map scrolls it clear.
+    Q_INVOKABLE void peekPiece(int id) { peeked_ = id; }
+    int PeekedPiece() const { return peeked_; }
 
   signals:
     void screenChanged();
@@ -98,6 +101,7 @@ class DeviceModel : public QObject, public InputSink {
     float dialogOpacity_ = -1, finalOpacity_ = -1;
     bool forced_ = true;  // read everything at the next Sync
     uint64_t inputs_ = 0;
+    int peeked_ = 0;
     bool lastReached_ = false;
     QVariantMap odds_;
     int oddsFrames_ = 0;  // frames since the odds were read
