@@ -8,6 +8,9 @@
 //   frame_ms p50=... p99=... frames=... grab_unchanged_ms p50=...   (every frame of the sweep)
 //   frame_ms_zoom p50=... p99=... frames=...                         (zooming while panning)
 //   frame_ms_pan zoom=... p50=... p99=... frames=...                 (panning at a fixed zoom)
+//   frame_ms_bare p50=... p99=... frames=...      (a bare window, frames in turns with the sweep's)
+//   frame_ms_vs_bare p50=... p99=...
+//   report_open_ms first=... max=... frames=...   (the first report of the run, while it fades in)
 //   peak_rss_mb ...
 // The frame lines are the map sweep's (MapSweep), taken in the scripted match of the
 // screenshots.

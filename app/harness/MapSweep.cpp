@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "app/harness/BareFrames.h"
 #include "app/harness/Percentiles.h"
 #include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
@@ -47,6 +48,7 @@ void MapSweep::Run(AppWindow& window, Device& d) {
         item->SetRenderBudget(MapItem::FRAME_BUDGET_MS);
     }
     window.Model().SetDevice(&d);
+    BareFrames bare(window.Window().size());
     const Vector2 pivot = map.content.pivot;
     const Vector2 position = map.content.AnchoredPosition();
     const float zoom = map.CurrentZoom;
@@ -59,6 +61,13 @@ void MapSweep::Run(AppWindow& window, Device& d) {
         map.ApplyRemote({0, 0}, PathPoint(t), z);
         zooming.push_back(Frame(window, map));
     }
+    // The yardstick's frames after each part of the sweep, as many as it had: a part of each
+    // in turn, so that both meet the same load (frame by frame, the switch between the two
+    // windows would cost more than either frame).
+    const auto yardstick = [&bare](int frames) {
+        for (int i = 0; i < frames; ++i) bare.Frame();
+    };
+    yardstick(kZoomFrames);
     all = zooming;
     const Percentiles zp = Percentiles::Of(zooming);
     std::printf("frame_ms_zoom p50=%.2f p99=%.2f frames=%d\n", zp.p50, zp.p99, kZoomFrames);
@@ -74,6 +83,7 @@ void MapSweep::Run(AppWindow& window, Device& d) {
         std::printf("frame_ms_pan zoom=%.2f p50=%.2f p99=%.2f frames=%d\n", z, pp.p50, pp.p99,
                     kPanFrames);
         all.insert(all.end(), panning.begin(), panning.end());
+        yardstick(kPanFrames);
     }
     // The read-back alone: the same grab of a frame where nothing changed.
     std::vector<double> grabs;
@@ -86,6 +96,9 @@ void MapSweep::Run(AppWindow& window, Device& d) {
     const Percentiles ap = Percentiles::Of(all);
     std::printf("frame_ms p50=%.2f p99=%.2f frames=%d grab_unchanged_ms p50=%.2f\n", ap.p50, ap.p99,
                 static_cast<int>(all.size()), Percentiles::Of(grabs).p50);
+    bare.Print();
+    const Percentiles bp = Percentiles::Of(bare.Times());
+    std::printf("frame_ms_vs_bare p50=%.2f p99=%.2f\n", ap.p50 / bp.p50, ap.p99 / bp.p99);
     std::fflush(stdout);
     map.ApplyRemote(position, pivot, zoom);
 }

@@ -4,6 +4,8 @@
 //   frame_ms_zoom p50=... p99=... frames=...                         (zooming while panning)
 //   frame_ms_pan zoom=... p50=... p99=... frames=...                 (panning at a fixed zoom)
 //   frame_ms p50=... p99=... frames=... grab_unchanged_ms p50=...   (every frame of the sweep)
+//   frame_ms_bare p50=... p99=... frames=...     (a bare window's, after each part of the sweep)
+//   frame_ms_vs_bare p50=... p99=...             (the sweep's figures over the bare window's)
 // Every frame is the adapters' reading and a full render read back by grabWindow (an upper
 // bound of a displayed frame), with the map's frame budget for new pictures.
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
 #include "core/data/Data.h"
 #include "core/device/Bot.h"
@@ -160,6 +161,32 @@ void ReportShot::TypeRetreat(Device& d) {
         }
         pair_->Advance(DevicePair::FRAME_SECONDS * 1000);
     }
+}
+
+void ReportShot::MeasureOpening(AppWindow& window, Device& d) {
+    WindowResult& w = d.result;
+    // A frame of the window; with `tick`, of the device's time too.
+    const auto frame = [&window, &d](bool tick) {
+        QElapsedTimer clock;
+        clock.start();
+        if (tick) d.Tick(DevicePair::FRAME_SECONDS);
+        window.Driver().SyncNow();
+        const QImage image = window.Window().grabWindow();
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    };
+    w.Hide();
+    // The map as a player's window draws it: new pictures within the frame budget.
+    if (MapItem* map = window.Window().findChild<MapItem*>("map"))
+        map->SetRenderBudget(MapItem::FRAME_BUDGET_MS);
+    window.Model().SetDevice(&d);
+    // The map of this device, settled; the device's time stands still meanwhile, so that the
+    // match does not go on while its report is hidden.
+    for (int i = 0; i < 60; ++i) frame(false);
+    Replay(w);
+    std::vector<double> times;
+    for (int i = 0; i < 60 && (w.opacity < 1 || i < 10); ++i) times.push_back(frame(true));
+    std::printf("report_open_ms first=%.2f max=%.2f frames=%zu\n", times.front(),
+                *std::max_element(times.begin(), times.end()), times.size());
 }
 
 void ReportShot::MeasureTyping(AppWindow& window, Device& d) {

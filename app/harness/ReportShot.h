@@ -35,6 +35,11 @@ class ReportShot {
     // back by grabWindow. Printed as "report_frame_ms p50=... p99=... max=... frames=...
     // typing_p99=...", the last over the frames after the fade-in.
     static void MeasureTyping(AppWindow& window, Device& d);
+    // Shows the device in the window with its report hidden, then opens the report again and
+    // prints the times of the frames while it fades in, the first of them apart:
+    // "report_open_ms first=... max=... frames=...". Taken before the report is drawn first in
+    // this run, it is the frame a player sees when a battle's report opens.
+    static void MeasureOpening(AppWindow& window, Device& d);
     // Runs frames until the device's report is typed to its end.
     void TypeToEnd(Device& d);
     // Runs frames until the device's report has typed the line beside its retreat (or to its

@@ -253,12 +253,27 @@ void TryReport(Shots& shots, const std::string& dataDir, AppWindow& window, bool
                      "screenshots: no battle with a retreat and a loss; the report shows "
                      "another battle\n");
     report.TypeToEnd(*d);
+    if (measure) {
+        ReportShot::MeasureOpening(window, *d);
+        report.TypeToEnd(*d);  // a replay shows what is typed: the whole report again
+    }
     ReportShot::Replay(d->result);
     report.TypeRetreat(*d);
     shots.Take(*d, "report");
     if (measure) {
         report.TypeToEnd(*d);
         ReportShot::MeasureTyping(window, *d);
+    }
+    // The same report while the player holds a line naming a piece: the map shows through, with
+    // the named pieces framed and the last one scrolled into view.
+    const std::vector<int> named = MapItem::MarkedPieces(*d);
+    QQuickItem* item = window.Window().findChild<QQuickItem*>("reportWindow");
+    if (item && !named.empty()) {
+        item->setProperty("peek", true);
+        window.Model().peekPiece(named.back());
+        shots.Take(*d, "report-peek");
+        window.Model().peekPiece(0);
+        item->setProperty("peek", false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/window/DeviceModel.h"
 #include "core/device/Device.h"
 #include "core/device/PlayerInput.h"
+#include "core/game/BattleTexts.h"
 #include "core/game/Functions.h"
 #include "core/game/Token.h"
 
@@ -62,6 +63,16 @@ std::vector<int> MapItem::NamedPieces(const Device& d) {
     return d.dialog.window.shown ? d.dialog.pieces : std::vector<int>{};
 }
 
+std::vector<int> MapItem::MarkedPieces(const Device& d) {
+    if (d.dialog.window.shown || !d.result.window.shown) return NamedPieces(d);
+    std::vector<int> named;
+    for (const std::string& line : d.result.TypedLines()) {
+        const std::optional<int> id = BattleTexts::NamedPiece(line);
+        if (id && std::find(named.begin(), named.end(), *id) == named.end()) named.push_back(*id);
+    }
+    return named;
+}
+
 uint64_t MapItem::DrawnRevision() const {
     const Device* d = GetDevice();
     if (!d) return 0;
@@ -70,7 +81,7 @@ uint64_t MapItem::DrawnRevision() const {
                    static_cast<uint64_t>(height()) * 13;
     for (const HexPicture& cell : s.cells) sum += cell.Revision();
     for (const auto& [id, piece] : s.pieces) sum += piece->Revision();
-    for (const int id : NamedPieces(*d)) sum += static_cast<uint64_t>(id) * 7919u + 1;
+    for (const int id : MarkedPieces(*d)) sum += static_cast<uint64_t>(id) * 7919u + 1;
     return sum + static_cast<uint64_t>(s.pieces.size()) * 1000003u;
 }
 
@@ -117,9 +128,17 @@ void MapItem::ConfigureView(Device& d) const {
 void MapItem::RevealChosen(Device& d) {
     const std::vector<int> named = NamedPieces(d);
     const Token* selected = d.game.SelectedToken;
-    const int id = !named.empty() ? named.front() : selected ? selected->Id : 0;
+    const int peeked = model_ ? model_->PeekedPiece() : 0;
+    const int id = !named.empty() ? named.front()
+                   : peeked != 0  ? peeked
+                   : selected     ? selected->Id
+                                  : 0;
     if (id == revealed_) return;
     revealed_ = id;
+    // Let go of a report line, the view stays where the peek left it.
+    const bool peekEnded = peeking_ && peeked == 0;
+    peeking_ = peeked != 0 && id == peeked;
+    if (peekEnded) return;
     const TokenPicture* piece = id != 0 ? d.screenMain.Piece(id) : nullptr;
     if (!piece || !piece->active) return;
     auto& view = d.screenMain.map;
@@ -199,7 +218,8 @@ QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const auto& view = d->screenMain.map;
     const bool zooming = std::fabs(view.content.scale - view.CurrentZoom) > 0.001f;
     RenderBudget budget(budgetMs_, zooming && budgetMs_ >= 0);
-    coarse_ = !node->Update(d->screenMain, NamedPieces(*d), MapToItem(), size(), MapSize(), budget);
+    coarse_ =
+        !node->Update(d->screenMain, MarkedPieces(*d), MapToItem(), size(), MapSize(), budget);
     return node;
 }
 

@@ -46,6 +46,9 @@ class MapItem : public QQuickItem {
     // meanwhile); negative: every picture at its own level at once, as the screenshots need.
     void SetRenderBudget(double ms) { budgetMs_ = ms; }
     static constexpr double FRAME_BUDGET_MS = 3;
+    // The pieces framed on the map: those of the open question, else those the open battle
+    // report's typed lines name, in their order, each once.
+    static std::vector<int> MarkedPieces(const Device& d);
 
     bool Overview() const { return overview_; }
     // Shows the whole map in the part of the view the top bar and the buttons leave free, or
@@ -121,6 +124,7 @@ class MapItem : public QQuickItem {
     std::atomic<bool> coarse_{false};  // the last frame showed pictures of a coarser level
     double budgetMs_ = FRAME_BUDGET_MS;
     int revealed_ = 0;                 // the piece last scrolled clear; 0 for none
+    bool peeking_ = false;             // revealed_ is the piece of a held report line
     const Device* tracked_ = nullptr;  // the device whose phases ReturnAfterBattle follows
     bool inBattle_ = false;
     SavedView beforeBattle_, beforeOverview_;

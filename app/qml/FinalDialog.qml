@@ -44,6 +44,8 @@ Item {
                 font.pixelSize: 48 * s.u
                 text: s.d.input || ""
                 onTextEdited: device.setFinalText(text)
+                // Out of sight, it gives up the focus, so that its cursor stops blinking.
+                onVisibleChanged: if (!visible) focus = false
             }
         }
         Btn {

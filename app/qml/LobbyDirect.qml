@@ -49,7 +49,8 @@ Rectangle {
                     clip: true
                     // Filled from the settings when the panel shows; then the player's own.
                     Component.onCompleted: text = p.lobby.directAddress || ""
-                    onVisibleChanged: if (visible) text = p.lobby.directAddress || ""
+                    // Out of sight, it gives up the focus, so that its cursor stops blinking.
+                    onVisibleChanged: if (visible) text = p.lobby.directAddress || ""; else focus = false
                     onTextEdited: device.lobbyInput.setDirectAddress(text)
                 }
             }

@@ -29,11 +29,12 @@ Item {
                 color: "#1e1a14"
                 font.pixelSize: 54 * w.u
                 font.bold: true
-                // Three dots that come and go while the panel is shown.
+                // Three dots that come and go while the panel is shown, slowly: each step redraws
+                // the window.
                 Timer {
                     id: dots
                     property int count: 0
-                    interval: 500
+                    interval: 1500
                     repeat: true
                     running: w.visible
                     onTriggered: count = (count + 1) % 4

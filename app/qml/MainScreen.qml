@@ -80,7 +80,7 @@ Item {
                 // A tap on the side's flag sends the technical report (after a question).
                 MouseArea { anchors.fill: parent; onClicked: device.press(s.hud.flagUSSR ? "flagUSSR" : "flagReich") }
             }
-            Text { text: s.hud.time || ""; color: "#f4ecd8"; font.pixelSize: 40 * s.k; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: device.clock; color: "#f4ecd8"; font.pixelSize: 40 * s.k; anchors.verticalCenter: parent.verticalCenter }
             ArtItem {
                 readonly property bool known: s.hud.weather !== undefined && s.hud.weather >= 0
                 width: 150 * s.k; height: 75 * s.k

@@ -76,6 +76,9 @@ Rectangle {
                 text: device.nameScreen.text || ""
                 onTextEdited: device.setName(text)
                 onAccepted: device.nameNext()
+                // Out of sight, the field gives up the focus: its blinking cursor would
+                // otherwise redraw the window twice a second on every later screen.
+                onVisibleChanged: if (!visible) focus = false
             }
         }
         Btn {

@@ -4,20 +4,24 @@ import Talver.Art
 
 // The battle report over the map, with its fade: the portrait of the player's general, the
 // report typing itself out line by line with the pictures of the pieces (before and after, the
-// grid of the attacking pieces), kept scrolled to its newest line, and the close button.
+// grid of the attacking pieces), kept scrolled to its newest line, and the close button. The
+// pieces its lines name are framed on the map; while the player holds such a line, the report
+// turns see-through so that the map and the frames show.
 Item {
     id: s
     objectName: "reportWindow"
     property real u: 1
+    property bool peek: false
     // A report belongs to the map screen: left open when the match ends, it stays out of the lobby.
     visible: report.shown && device.screen === "main"
     opacity: report.opacity
 
     // The map stays in sight behind the report but takes no input while it is open.
-    Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.35; MouseArea { anchors.fill: parent } }
+    Rectangle { anchors.fill: parent; color: "#000000"; opacity: s.peek ? 0 : 0.35; MouseArea { anchors.fill: parent } }
 
     Rectangle {
         id: panel
+        opacity: s.peek ? 0.15 : 1
         // Below the head-up display's top bar, so the turn and the scores stay in sight.
         readonly property real topGap: 136 * s.u
         anchors.horizontalCenter: parent.horizontalCenter
@@ -67,6 +71,7 @@ Item {
                         required property bool crossed
                         required property bool escaped
                         required property var cells
+                        required property int named
                         readonly property real pictureHeight: 165 * s.u
                         width: rows.width
                         height: kind === "grid" ? grid.height
@@ -97,6 +102,15 @@ Item {
                             color: "#1e1a14"
                             font.pixelSize: 40 * s.u
                             text: row.text + (row.typing ? "<font color=\"#8a6a2a\">▌</font>" : "")
+                        }
+                        MouseArea {
+                            objectName: "reportPeek"
+                            anchors.fill: parent
+                            enabled: row.named > 0
+                            onPressedChanged: {
+                                s.peek = pressed
+                                device.peekPiece(pressed ? row.named : 0)
+                            }
                         }
                         Flow {
                             id: grid

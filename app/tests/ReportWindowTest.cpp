@@ -9,11 +9,14 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
+#include "app/map/MapItem.h"
 #include "app/window/AppWindow.h"
 #include "app/window/ReportModel.h"
 #include "core/device/DevicePair.h"
+#include "core/game/BattleTexts.h"
 #include "core/testsupport/TempDir.h"
 
 namespace talver {
@@ -198,6 +201,47 @@ TEST_F(ReportWindowTest, AReportLeftOpenStaysOutOfTheLobby) {
     Frames(1);
     EXPECT_TRUE(device_->result.window.shown);
     EXPECT_FALSE(item->isVisible());
+}
+
+}  // namespace
+}  // namespace talver
+
+namespace talver {
+namespace {
+
+TEST_F(ReportWindowTest, ThePiecesTheLinesNameAreFramedOnTheMapWhileTheReportIsOpen) {
+    WindowResult& w = device_->result;
+    w.Append("<color=#c25a5a>Наземный бой:</color>\n");
+    w.Append(BattleTexts::Piece(203, "выдержала атаку противника без потерь."));
+    w.Append(7, true, TokenState::Half, TokenState::Empty, false,
+             BattleTexts::Loss(7, TokenState::Empty));
+    w.Append(BattleTexts::Piece(203, "отступает."));
+    Frames(2);
+    // The first line is typed; the second has not reached its number yet.
+    EXPECT_TRUE(MapItem::MarkedPieces(*device_).empty());
+    Frames(400);
+    EXPECT_EQ(MapItem::MarkedPieces(*device_), (std::vector<int>{203, 7}));
+
+    // Held, a line that names a piece shows the map through the report.
+    QQuickItem* peek = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        if (item->objectName() == "reportPeek" && item->isEnabled()) peek = item;
+        for (QQuickItem* child : item->childItems()) find(child);
+    };
+    find(window_->Window().contentItem());
+    ASSERT_NE(peek, nullptr);
+    const QPoint at = peek->mapToScene(QPointF(peek->width() / 2, peek->height() / 2)).toPoint();
+    QQuickItem* report = Item("reportWindow");
+    QTest::mousePress(&window_->Window(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(report->property("peek").toBool());
+    EXPECT_EQ(window_->Model().PeekedPiece(), 203);  // the last line naming a piece
+    QTest::mouseRelease(&window_->Window(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(report->property("peek").toBool());
+    EXPECT_EQ(window_->Model().PeekedPiece(), 0);
+
+    w.OnClickClose();
+    Frames(8);
+    EXPECT_TRUE(MapItem::MarkedPieces(*device_).empty());
 }
 
 }  // namespace

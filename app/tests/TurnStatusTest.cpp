@@ -87,3 +87,22 @@ TEST(TurnStatusTest, BothDevicesTellThePassAndTheNextPlayerIsCuedOnce) {
 
 }  // namespace
 }  // namespace talver
+
+namespace talver {
+namespace {
+
+TEST(MatchClockTest, TheWindowsClockCountsWholeMinutes) {
+    const struct {
+        int seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0 мин"},           {59, "0 мин"},        {60, "1 мин"},
+        {3599, "59 мин"},       {3600, "1 ч 00 мин"}, {3600 + 5 * 60 + 59, "1 ч 05 мин"},
+        {36000, "10 ч 00 мин"}, {-5, "0 мин"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceModel::ClockText(c.seconds).toStdString(), c.text) << c.seconds;
+}
+
+}  // namespace
+}  // namespace talver

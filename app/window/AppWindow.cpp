@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QStyleHints>
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
@@ -21,6 +22,9 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("hints", &hints_);
     engine_.rootContext()->setContextProperty("watch", &watch_);
     engine_.addImageProvider("art", new ArtImageProvider);  // the engine owns it
+    // The text cursor stands still: a blinking one redraws the whole window twice a second
+    // while a field waits for the player's name.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     ArtItem::Register();
     engine_.load(QUrl("qrc:/Talver/Main.qml"));
     if (engine_.rootObjects().isEmpty()) return;

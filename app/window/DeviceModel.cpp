@@ -52,6 +52,12 @@ double NamedPieceY(const Device& d) {
 
 }  // namespace
 
+QString DeviceModel::ClockText(int seconds) {
+    const int minutes = std::max(0, seconds) / 60;
+    if (minutes < 60) return QString("%1 мин").arg(minutes);
+    return QString("%1 ч %2 мин").arg(minutes / 60).arg(minutes % 60, 2, 10, QChar('0'));
+}
+
 void DeviceModel::SetDevice(Device* device) {
     device_ = device;
     // A player at the window is asked before the match is left.
@@ -72,11 +78,12 @@ void DeviceModel::Sync() {
     ReadScreen();
     if (forced_ || d.screenName.Revision() != nameRev_) ReadName();
     if (forced_ || LobbyView::Revision(d) != lobbyRev_) ReadLobby();
-    if (forced_ || d.screenMain.Revision() + ChipRevisions(d.screenMain) != hudRev_ ||
+    if (forced_ || d.screenMain.RevisionBesideClock() + ChipRevisions(d.screenMain) != hudRev_ ||
         TurnStatus::Key(d) != statusKey_)
         ReadHud();
     if (forced_ || d.dialog.Revision() != dialogRev_) ReadDialog();
     if (forced_ || d.finalDialog.Revision() != finalRev_) ReadFinal();
+    ReadClock();
     ReadMusic();
     ReadOdds();
     ReadConnection();
@@ -124,7 +131,7 @@ void DeviceModel::ReadLobby() {
 
 void DeviceModel::ReadHud() {
     const ScreenMain& s = device_->screenMain;
-    hudRev_ = s.Revision() + ChipRevisions(s);
+    hudRev_ = s.RevisionBesideClock() + ChipRevisions(s);
     QVariantMap buttons;
     for (const auto& [name, b] : {std::pair{"btnPass", &s.btnPass},
                                   {"btnReady", &s.btnReady},
@@ -167,7 +174,6 @@ void DeviceModel::ReadHud() {
             {"mine", status.mine},
             {"hints", status.hints},
             {"cue", cues_},
-            {"time", Q(s.txtTime.text)},
             {"opponent", Q(s.txtSecondName.text)},
             {"statRkka", s.panStatRKKA.shown},
             {"statGermany", s.panStatGermany.shown},
@@ -210,6 +216,13 @@ void DeviceModel::ReadFinal() {
               {"enabled", w.btn.enabled},
               {"rkka", w.generalRKKA.shown}};
     emit finalDialogChanged();
+}
+
+void DeviceModel::ReadClock() {
+    const QString now = ClockText(device_->screenMain.ElapsedSeconds());
+    if (now == clock_) return;
+    clock_ = now;
+    emit clockChanged();
 }
 
 void DeviceModel::ReadMusic() {

@@ -22,6 +22,9 @@ class DeviceModel : public QObject, public InputSink {
     Q_PROPERTY(QVariantMap lobby READ Lobby NOTIFY lobbyChanged)
     Q_PROPERTY(talver::LobbyInput* lobbyInput READ GetLobbyInput CONSTANT)
     Q_PROPERTY(QVariantMap hud READ Hud NOTIFY hudChanged)
+    // The match clock apart from the rest of the head-up display, in whole minutes ("12 мин",
+    // "1 ч 05 мин"): the window redraws for it once a minute, not every second.
+    Q_PROPERTY(QString clock READ Clock NOTIFY clockChanged)
     Q_PROPERTY(QVariantMap dialog READ Dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap finalDialog READ FinalDialog NOTIFY finalDialogChanged)
     Q_PROPERTY(QVariantMap music READ Music NOTIFY musicChanged)
@@ -44,6 +47,9 @@ class DeviceModel : public QObject, public InputSink {
     QVariantMap NameScreen() const { return name_; }
     QVariantMap Lobby() const { return lobby_; }
     QVariantMap Hud() const { return hud_; }
+    QString Clock() const { return clock_; }
+    // The clock's text after `seconds` of the match.
+    static QString ClockText(int seconds);
     QVariantMap Odds() const { return odds_; }
     QVariantMap Dialog() const { return dialog_; }
     QVariantMap FinalDialog() const { return final_; }
@@ -67,12 +73,16 @@ class DeviceModel : public QObject, public InputSink {
     Q_INVOKABLE void setFinalText(const QString& text);
     Q_INVOKABLE void finalConfirm();
     Q_INVOKABLE bool tapRegenChip(int index);
+    // The piece the player holds a report line about (0 for none): the map scrolls it clear.
+    Q_INVOKABLE void peekPiece(int id) { peeked_ = id; }
+    int PeekedPiece() const { return peeked_; }
 
   signals:
     void screenChanged();
     void nameScreenChanged();
     void lobbyChanged();
     void hudChanged();
+    void clockChanged();
     void dialogChanged();
     void finalDialogChanged();
     void musicChanged();
@@ -86,6 +96,7 @@ class DeviceModel : public QObject, public InputSink {
     void ReadName();
     void ReadLobby();
     void ReadHud();
+    void ReadClock();
     void ReadDialog();
     void ReadFinal();
     void ReadMusic();
@@ -96,6 +107,7 @@ class DeviceModel : public QObject, public InputSink {
     LobbyInput lobbyInput_;
     QString screen_;
     QVariantMap name_, lobby_, hud_, dialog_, final_, music_, connection_;
+    QString clock_;
     uint64_t nameRev_ = 0, lobbyRev_ = 0, hudRev_ = 0, dialogRev_ = 0, finalRev_ = 0;
     int statusKey_ = -1;
     bool mine_ = false;       // this device's player could act at the last reading
@@ -104,6 +116,7 @@ class DeviceModel : public QObject, public InputSink {
     float dialogOpacity_ = -1, finalOpacity_ = -1;
     bool forced_ = true;  // read everything at the next Sync
     uint64_t inputs_ = 0;
+    int peeked_ = 0;
     bool lastReached_ = false;
     QVariantMap odds_;
     int oddsFrames_ = 0;  // frames since the odds were read

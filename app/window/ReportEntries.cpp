@@ -46,6 +46,8 @@ QVariant ReportEntries::data(const QModelIndex& index, int role) const {
             return r.escape;
         case CellsRole:
             return r.cells;
+        case NamedRole:
+            return r.named;
         default:
             return {};
     }
@@ -54,7 +56,8 @@ QVariant ReportEntries::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> ReportEntries::roleNames() const {
     return {{KindRole, "kind"},     {TextRole, "text"},         {TypingRole, "typing"},
             {TokenRole, "token"},   {LeftHalfRole, "leftHalf"}, {RightHalfRole, "rightHalf"},
-            {CrossRole, "crossed"}, {EscapeRole, "escaped"},    {CellsRole, "cells"}};
+            {CrossRole, "crossed"}, {EscapeRole, "escaped"},    {CellsRole, "cells"},
+            {NamedRole, "named"}};
 }
 
 void ReportEntries::Update(std::vector<ReportRow> rows) {

@@ -17,6 +17,7 @@ struct ReportRow {
     QString text;                              // rich text; beside the pictogram for a piece
     bool typing = false;                       // the typewriter is on this row's text
     int token = 0;                             // a piece: its id
+    int named = 0;                             // the piece the text names; 0 for none
     bool leftHalf = false, rightHalf = false;  // a piece: reduced before / after
     bool cross = false, escape = false;        // a piece: destroyed / retreated
     QVariantList cells;                        // the grid: {token, half} of each attacking piece
@@ -36,7 +37,8 @@ class ReportEntries : public QAbstractListModel {
         RightHalfRole,
         CrossRole,
         EscapeRole,
-        CellsRole
+        CellsRole,
+        NamedRole
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -5,6 +5,7 @@
 #include "app/window/DeviceModel.h"
 #include "app/window/Markup.h"
 #include "core/device/Device.h"
+#include "core/game/BattleTexts.h"
 #include "core/screens/WindowResult.h"
 
 namespace talver {
@@ -62,6 +63,7 @@ std::vector<ReportRow> ReportModel::Rows(const WindowResult& w) {
             if (line.text.empty()) continue;
             if (!afterPicture) rows.emplace_back();
             rows.back().text = LineHtml(line.text);
+            rows.back().named = BattleTexts::NamedPiece(line.text).value_or(0);
             typingRow = static_cast<int>(rows.size()) - 1;
             afterPicture = false;
             continue;

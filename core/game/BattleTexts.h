@@ -2,6 +2,7 @@
 // The report lines of a battle that name a piece, and the concatenation used for report and log
 // lines ("{0}" placeholders are filled by plain concatenation, numbers in decimal).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,6 +51,9 @@ class BattleTexts {
     static std::string_view LossWord(TokenState after);
     // The loss line: "Фишка <color=#c25a5a>{token}</color> {LossWord}.".
     static std::string Loss(int token, TokenState after);
+    // The piece a line made by Piece names, once its number is typed whole (the closing tag is
+    // there); nullopt for any other line.
+    static std::optional<int> NamedPiece(std::string_view line);
 };
 
 }  // namespace talver

@@ -120,7 +120,9 @@ void ScreenMain::OnEnable() {
         char text[32];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds_ / 3600, seconds_ % 3600 / 60,
                       seconds_ % 60);
+        const uint64_t before = Revision();
         Set(txtTime.text, std::string(text));
+        clockChanges_ += Revision() - before;
     });
 }
 

@@ -94,10 +94,13 @@ class ScreenMain : public Revisioned {
     void OnDisable();
     // Seconds counted by the clock since the screen became active.
     int ElapsedSeconds() const { return seconds_; }
+    // The revision without the clock's ticks: it moves only when something else shown changed.
+    uint64_t RevisionBesideClock() const { return Revision() - clockChanges_; }
 
   private:
     Game& game_;
     int seconds_ = 0;
+    uint64_t clockChanges_ = 0;  // the revision's steps the clock made
 };
 
 }  // namespace talver
