@@ -44,7 +44,9 @@ struct ChannelConfig {
     Duration max_rto = std::chrono::seconds(2);        // upper bound, backoff included
     Duration max_ack_delay = std::chrono::milliseconds(5);  // longest an acknowledgement waits
     uint32_t ack_every = 2;  // acknowledge at once after this many packets
-    Duration keepalive_interval = std::chrono::seconds(2);  // ping after sending nothing this long
+    // Ping after sending nothing this long: a fifth of the 5 s of silence that counts as a drop,
+    // so a lossy link does not lose every ping of that time.
+    Duration keepalive_interval = std::chrono::seconds(1);
     Duration idle_timeout = std::chrono::seconds(10);  // disconnect after hearing nothing this long
     Duration connect_timeout = std::chrono::seconds(10);  // client gives up connecting after this
     uint32_t stranger_burst = 8;  // turned-away clients answered (and reported) at once, at most
