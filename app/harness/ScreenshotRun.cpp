@@ -86,6 +86,10 @@ class Shots {
         waited.start();
         while (AnyImageLoading(window_) && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A first frame lays the items out; a list whose entries change their height in it
+        // places them anew only in the next one.
+        (void)window_.Window().grabWindow();
+        QCoreApplication::processEvents();
         const QImage image = window_.Window().grabWindow();
         const QString path = dir_ + "/" + QString::fromStdString(name) + ".png";
         if (image.isNull() || !image.save(path)) {
