@@ -58,6 +58,11 @@ bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
     return true;
 }
 
+void ChannelNetworkLayer::SetResumeKey(std::vector<uint8_t> key) {
+    if (channel_) channel_->SetResumeKey(key);
+    config_.resume_key = std::move(key);
+}
+
 void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {
     if (!running_ || !channel_) return;
     channel_->SetIdleTimeout(limit);

@@ -75,6 +75,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     void SetSilenceLimit(std::chrono::milliseconds limit) override;
     std::chrono::milliseconds Silence() const override;
     bool PeerStartedAgain() const override { return peerRestarted_; }
+    void SetResumeKey(std::vector<uint8_t> key) override;
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —
