@@ -199,7 +199,9 @@ void RelayDatagramTransport::Pump() {
         if (event->kind == net::DtlsEventKind::HandshakeDone) {
             if (relay_) relay_->Start(now);
         } else {
-            Fail("DTLS session to the relay ended: " + event->reason);
+            Fail("DTLS session to the relay ended: " + (event->kind == net::DtlsEventKind::Closed
+                                                            ? std::string("closed by the relay")
+                                                            : event->reason));
             return;
         }
     }
