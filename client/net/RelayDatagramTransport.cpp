@@ -137,7 +137,10 @@ void RelayDatagramTransport::Reopen(std::chrono::milliseconds after) {
 void RelayDatagramTransport::Watch() {
     if (!wanted_ || !lastPayload_ || reopen_.isActive()) return;
     const auto now = Now();
-    if (now - *lastPayload_ < REJOIN_AFTER || now - lastOpen_ < REJOIN_EVERY) return;
+    const bool bound = relay_ && relay_->Bound();
+    if (now - *lastPayload_ < REJOIN_AFTER ||
+        now - lastOpen_ < (bound ? REJOIN_EVERY : REJOIN_UNBOUND))
+        return;
     log_.Write(
         kDomain,
         "nothing from the other device for " +
