@@ -84,7 +84,9 @@ std::optional<std::string> RelayDatagramTransport::Open(Role, const std::string&
 void RelayDatagramTransport::OpenSession() {
     try {
         relay_ = std::make_unique<net::RelayClient>(*credentials_);
-        dtls_ = std::make_unique<net::DtlsSession>(*context_, net::DtlsSessionConfig{address_});
+        net::DtlsSessionConfig config{address_};
+        config.longest_retransmit = HANDSHAKE_RETRANSMIT_MOST;
+        dtls_ = std::make_unique<net::DtlsSession>(*context_, config);
     } catch (const std::exception& e) {
         relay_.reset();
         dtls_.reset();

@@ -42,6 +42,9 @@ class RelayDatagramTransport : public DatagramTransport {
     static constexpr std::chrono::milliseconds REJOIN_AFTER{5000};
     static constexpr std::chrono::milliseconds REJOIN_EVERY{3000};
     static constexpr std::chrono::milliseconds REJOIN_UNBOUND{6000};
+    // The DTLS handshake's retransmit wait doubles up to this only: on a lossy link a flight is
+    // often lost several times, and a minute-long wait would hold the match up.
+    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{4000};
 
     // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
     RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});

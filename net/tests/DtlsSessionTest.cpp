@@ -217,6 +217,30 @@ TEST_F(DtlsEstablished, ADamagedRecordIsDroppedAndTheSessionStaysOpen) {
     EXPECT_LT(read, 8 * 8);
 }
 
+TEST(DtlsSession, HandshakeRetransmitWaitDoublesUpToTheLongest) {
+    const struct {
+        Duration initial, longest;
+        std::vector<unsigned> waits_us;  // from the first on
+    } cases[] = {
+        {1s,
+         60s,
+         {1'000'000, 2'000'000, 4'000'000, 8'000'000, 16'000'000, 32'000'000, 60'000'000,
+          60'000'000}},
+        {1s, 4s, {1'000'000, 2'000'000, 4'000'000, 4'000'000}},
+        {10ms, 25ms, {10'000, 20'000, 25'000, 25'000}},
+        {2s, 1s, {2'000'000, 2'000'000}},  // never below the first
+    };
+    for (const auto& c : cases) {
+        unsigned previous = 0;
+        std::vector<unsigned> waits;
+        for (size_t k = 0; k < c.waits_us.size(); ++k) {
+            previous = DtlsSession::NextRetransmitUs(previous, c.initial, c.longest);
+            waits.push_back(previous);
+        }
+        EXPECT_EQ(waits, c.waits_us);
+    }
+}
+
 TEST_F(DtlsEstablished, CloseReachesThePeer) {
     pair_.client.Close();
     pair_.Pump();
