@@ -84,7 +84,9 @@ std::optional<std::string> RelayDatagramTransport::Open(Role, const std::string&
 void RelayDatagramTransport::OpenSession() {
     try {
         relay_ = std::make_unique<net::RelayClient>(*credentials_);
-        dtls_ = std::make_unique<net::DtlsSession>(*context_, net::DtlsSessionConfig{address_});
+        net::DtlsSessionConfig config{address_};
+        config.longest_retransmit = HANDSHAKE_RETRANSMIT_MOST;
+        dtls_ = std::make_unique<net::DtlsSession>(*context_, config);
     } catch (const std::exception& e) {
         relay_.reset();
         dtls_.reset();
@@ -137,7 +139,10 @@ void RelayDatagramTransport::Reopen(std::chrono::milliseconds after) {
 void RelayDatagramTransport::Watch() {
     if (!wanted_ || !lastPayload_ || reopen_.isActive()) return;
     const auto now = Now();
-    if (now - *lastPayload_ < REJOIN_AFTER || now - lastOpen_ < REJOIN_EVERY) return;
+    const bool bound = relay_ && relay_->Bound();
+    if (now - *lastPayload_ < REJOIN_AFTER ||
+        now - lastOpen_ < (bound ? REJOIN_EVERY : REJOIN_UNBOUND))
+        return;
     log_.Write(
         kDomain,
         "nothing from the other device for " +
@@ -199,7 +204,9 @@ void RelayDatagramTransport::Pump() {
         if (event->kind == net::DtlsEventKind::HandshakeDone) {
             if (relay_) relay_->Start(now);
         } else {
-            Fail("DTLS session to the relay ended: " + event->reason);
+            Fail("DTLS session to the relay ended: " + (event->kind == net::DtlsEventKind::Closed
+                                                            ? std::string("closed by the relay")
+                                                            : event->reason));
             return;
         }
     }

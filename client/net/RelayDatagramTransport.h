@@ -10,7 +10,9 @@
 // channel above waits out the gap as for a dropped link. Once the other device has been heard,
 // REJOIN_AFTER without a payload from it opens a new session every REJOIN_EVERY (the old one
 // left first), so that a device whose link or address changed binds again; the relay hands
-// the side to the new session.
+// the side to the new session. A session still shaking hands or binding is given
+// REJOIN_UNBOUND before it is replaced: under heavy loss its handshake needs several tries,
+// and replacing it sooner would start every handshake over again.
 //
 // Received payloads go to OnDatagram one by one, then OnReceived once for the batch.
 
@@ -39,6 +41,10 @@ class RelayDatagramTransport : public DatagramTransport {
     static constexpr std::chrono::milliseconds REOPEN_MOST{4000};
     static constexpr std::chrono::milliseconds REJOIN_AFTER{5000};
     static constexpr std::chrono::milliseconds REJOIN_EVERY{3000};
+    static constexpr std::chrono::milliseconds REJOIN_UNBOUND{6000};
+    // The DTLS handshake's retransmit wait doubles up to this only: on a lossy link a flight is
+    // often lost several times, and a minute-long wait would hold the match up.
+    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{4000};
 
     // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
     RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});

@@ -46,6 +46,9 @@ Device::Device(const DevicePlatform& platform)
       netConnection(game, net, settings, log, platform.wallClock, &realFrames, platform.services) {
     logFile.Attach(log);
     exchange.OnMatchTerms = [this](const MatchTerms& terms) { netConnection.OnMatchTerms(terms); };
+    exchange.OnResumeKey = [this](const std::vector<uint8_t>& key) {
+        netConnection.OnResumeKey(key);
+    };
     net.OnMessage = [this](uint64_t sender, std::span<const uint8_t> bytes) {
         exchange.OnMessage(sender, bytes);
     };

@@ -264,6 +264,10 @@ void MatchTermsMessage::Apply(Exchange& x, const Origin&) const {
     if (x.OnMatchTerms) x.OnMatchTerms(terms);
 }
 
+void ResumeKeyMessage::Apply(Exchange& x, const Origin&) const {
+    if (x.OnResumeKey) x.OnResumeKey(key);
+}
+
 void OrderRefusedMessage::Apply(Exchange& x, const Origin&) const {
     ++x.refusedByOther_;
     const auto it = x.legs_.find(static_cast<uint32_t>(id));

@@ -125,6 +125,8 @@ class Exchange {
     std::function<void(std::string_view op, bool remote)> OnApplied;
     // Receiver of the host's match terms on the client (the session set-up).
     std::function<void(const MatchTerms& terms)> OnMatchTerms;
+    // Receiver of the match's resume key on the client (the session set-up).
+    std::function<void(const std::vector<uint8_t>& key)> OnResumeKey;
 
   private:
     enum class Leg { ToHost, ToAll };
@@ -137,6 +139,7 @@ class Exchange {
     friend struct SendDB_0Message;
     friend struct SendDB_1Message;
     friend struct MatchTermsMessage;
+    friend struct ResumeKeyMessage;
     friend struct OrderRefusedMessage;
     friend struct MatchDigestMessage;
     friend struct StoreFailedMessage;

@@ -79,6 +79,8 @@ enum MessageId : uint32_t {
     // whether the device has no room left, and why.
     StoreFailedServerRpc = 4061350095u,
     StoreFailedClientRpc = 1178393155u,
+    // The match's resume key, host to client after the terms (FNV-1a of the name).
+    ResumeKeyClientRpc = 3560074353u,
 };
 
 // Where an order comes from: this device or the other one, and the side of the player who gave
@@ -337,6 +339,22 @@ struct MatchTermsMessage {
     void Apply(Exchange& x, const OrderOrigin& from) const;
 };
 
+// Not an order of the match: the key with which a client started again proves that it returns
+// to this match (the host makes it when the match starts; both keep it beside the match file).
+struct ResumeKeyMessage {
+    static constexpr OrderInfo Info{.name = "ResumeKey",
+                                    .toHostId = 0,
+                                    .toAllId = ResumeKeyClientRpc,
+                                    .needsMatch = false,
+                                    .issuerApplies = IssuerApplies::Never,
+                                    .replacesMatch = true,
+                                    .counted = false,
+                                    .observed = false};
+    std::vector<uint8_t> key;
+    static auto Wire(auto& o) { return std::tie(o.key); }
+    void Apply(Exchange& x, const OrderOrigin& from) const;
+};
+
 // The other device refused an order of this one: it is logged and counted.
 struct OrderRefusedMessage {
     static constexpr OrderInfo Info{.name = "OrderRefused",
@@ -399,6 +417,6 @@ using AllOrders =
                ChangeControlToDefenderOrder, ChangeControlToAggressorOrder, SetTokenSelectedOrder,
                CancelBattleOrder, BattleOrder, ScrollMapOrder, ShowFinalDialogOrder, FullQuitOrder,
                SendDB_0Message, SendDB_1Message, SendNameToHostOrder, MatchTermsMessage,
-               OrderRefusedMessage, MatchDigestMessage, StoreFailedMessage>;
+               OrderRefusedMessage, MatchDigestMessage, StoreFailedMessage, ResumeKeyMessage>;
 
 }  // namespace talver

@@ -58,6 +58,11 @@ bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
     return true;
 }
 
+void ChannelNetworkLayer::SetResumeKey(std::vector<uint8_t> key) {
+    if (channel_) channel_->SetResumeKey(key);
+    config_.resume_key = std::move(key);
+}
+
 void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {
     if (!running_ || !channel_) return;
     channel_->SetIdleTimeout(limit);
@@ -87,6 +92,8 @@ bool ChannelNetworkLayer::Start(bool asHost) {
     try {
         net::ChannelConfig config = config_;
         config.max_datagram = std::min(config.max_datagram, transport_->MaxDatagram());
+        if (transport_ == relayTransport_)
+            config.connect_timeout = std::max(config.connect_timeout, RELAY_CONNECT_TIMEOUT);
         channel_ = std::make_unique<net::ReliableChannel>(
             asHost ? net::Role::Host : net::Role::Client, config, random_);
     } catch (const std::exception& e) {

@@ -44,9 +44,13 @@ class ChannelNetworkLayer : public INetworkLayer {
     // missed the last acknowledgement.
     static constexpr net::Duration LINGER = std::chrono::seconds(2);
     // A host whose client has been silent this long takes a connect request from another
-    // client as that client started again: the old connection is dropped unannounced and the
-    // new one served, reported as a new connection.
+    // client that proves the match's resume key (SetResumeKey) as that client started again:
+    // the old connection is dropped unannounced and the new one served, reported as a new
+    // connection. Any other is turned away as a second client.
     static constexpr net::Duration REPLACE_SILENT_AFTER = std::chrono::seconds(3);
+    // A client through the relay waits at least this long for the host's answer: its first
+    // requests wait for the DTLS handshake and the bind at the relay, each retried on loss.
+    static constexpr net::Duration RELAY_CONNECT_TIMEOUT = std::chrono::seconds(30);
 
     // `config.version_text` is sent in the handshake (the program version when empty).
     // `random` supplies connection ids. All references outlive the layer.
@@ -75,6 +79,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     void SetSilenceLimit(std::chrono::milliseconds limit) override;
     std::chrono::milliseconds Silence() const override;
     bool PeerStartedAgain() const override { return peerRestarted_; }
+    void SetResumeKey(std::vector<uint8_t> key) override;
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —

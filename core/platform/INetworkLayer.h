@@ -76,6 +76,10 @@ class INetworkLayer {
     // Whether the last connection ended because the host had started again without it (a
     // client's only).
     virtual bool PeerStartedAgain() const { return false; }
+    // The match's resume key, from now on: a client proves with it that it returns to the
+    // match; a host takes a new client in place of its silent one only with that proof. Empty
+    // forgets it. A layer that cannot take a client back ignores it.
+    virtual void SetResumeKey(std::vector<uint8_t> /*key*/) {}
 
     // Event handlers, set by the owner of the layer. OnClientConnected names the client (on
     // both ends); OnClientDisconnected names the device that is gone: the client on the host,

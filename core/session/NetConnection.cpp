@@ -9,6 +9,7 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "core/session/ResumeKeyFile.h"
 #include "net/channel/LogLine.h"
 
 namespace talver {
@@ -131,6 +132,14 @@ bool NetConnection::DirectStart(bool asHost) {
     const auto endpoint = DirectEndpoint();
     if (!endpoint) return false;
     net_.SetDirect(endpoint->first, endpoint->second);
+    // A client continuing a match proves with the match's key that it returns to it; a host
+    // makes or reads the key once it has its terms.
+    std::vector<uint8_t> key;
+    if (!asHost && direct.isContinue.value_or(false) && direct.date) {
+        if (const auto stem = Game::DbStem(*direct.date, game_.IsRKKA_PlayerOnHost))
+            key = ResumeKeys().Load(*stem);
+    }
+    net_.SetResumeKey(std::move(key));
     ReleaseHeld(false);  // a relay join given up without a Reset held for its connection
     if (!(asHost ? net_.StartHost() : net_.StartClient())) {
         PrintError(
@@ -165,7 +174,36 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     hostTerms_ = terms;
     directConnected_ = false;
     game_.Exchange.Issue(MatchTermsMessage{*terms});
+    HostResumeKey(*terms);
     Prepare(true, *terms);
+}
+
+void NetConnection::HostResumeKey(const MatchTerms& terms) {
+    const auto stem = Game::DbStem(terms.date, terms.isRKKA_PlayerOnHost);
+    if (!stem) return;
+    auto key = ResumeKeys().LoadOrMake(*stem);
+    game_.Exchange.Issue(ResumeKeyMessage{key});
+    net_.SetResumeKey(std::move(key));
+}
+
+void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
+    if (!ResumeKeyFile::IsKey(key)) {
+        log_.Error(kDomain, "Ключ возвращения в партию от хоста отклонён: " +
+                                std::to_string(key.size()) + " байт");
+        return;
+    }
+    const auto stem =
+        usedTerms_ ? Game::DbStem(usedTerms_->date, game_.IsRKKA_PlayerOnHost) : std::nullopt;
+    if (!stem) {
+        log_.Write(kDomain, "Ключ возвращения в партию пришёл до условий партии и не сохранён");
+        return;
+    }
+    ResumeKeys().Save(*stem, key);
+    net_.SetResumeKey(key);
+}
+
+ResumeKeyFile NetConnection::ResumeKeys() const {
+    return ResumeKeyFile(game_.Platform().Folder, log_);
 }
 
 std::optional<MatchTerms> NetConnection::HostTerms() {

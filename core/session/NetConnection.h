@@ -33,6 +33,7 @@
 #include "core/platform/FrameLoop.h"
 #include "core/session/ConnectionWatch.h"
 #include "core/session/ISessionServices.h"
+#include "core/session/ResumeKeyFile.h"
 
 namespace talver {
 
@@ -148,6 +149,9 @@ class NetConnection {
     // The host's terms arriving at the client: the match starts on them and the overrides.
     // Terms that are malformed, or not awaited, are refused.
     void OnMatchTerms(const MatchTerms& told);
+    // The host's resume key arriving at the client: kept beside the match file and proved
+    // when this device connects again to continue the match. A key of another size is refused.
+    void OnResumeKey(const std::vector<uint8_t>& key);
     // Whether the client waits for the host's terms.
     bool AwaitsTerms() const { return awaitingTerms_; }
     // Connection events of the networking layer; `u` is the client identity concerned.
@@ -200,6 +204,9 @@ class NetConnection {
     // The host's terms from `direct`; nullopt (reported) when a continued match has no date.
     std::optional<MatchTerms> HostTerms();
     void Prepare(bool isHost, const MatchTerms& terms);
+    // The host makes (or, continuing, reads) the match's key and tells it to the client.
+    void HostResumeKey(const MatchTerms& terms);
+    ResumeKeyFile ResumeKeys() const;
     // The direct host heard of a connection: the first one, or a client that started again in
     // the match, which gets the match's terms as a continued match and the host's file.
     void DirectHostConnected();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "core/data/DbHash.h"
@@ -367,6 +368,89 @@ TEST_F(DirectMatchTest, AClientStartedAgainWithinTheWindowIsTakenBackIntoTheMatc
     Move(Germany(), 221);
     EXPECT_EQ(Hash(*host), Hash(*client));
     EXPECT_FALSE(host->netConnection.Watch()->Lost());
+}
+
+// While the host waits for its silent client, strangers knock continuing the same match: one
+// that holds no key of it, one that holds a wrong key. Both are turned away as any stranger is
+// and learn nothing of the match; the client started again with its own files is taken back.
+TEST_F(DirectMatchTest, OnlyTheClientWithTheMatchKeyIsTakenBackWhileTheHostWaits) {
+    Build({.latency = 10ms}, 39);
+    LogLines hostLines(pair->hostLog);
+    LogLines clientLines(pair->clientLog);
+    Start(false);
+    const std::vector<uint8_t> key = clientParts->folder.ReadAll(std::string(kStem) + ".key");
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_EQ(hostParts->folder.ReadAll(std::string(kStem) + ".key"), key);
+    Move(Rkka(), 105);
+    // Killed: its last words are lost.
+    pair->Reconfigure(
+        {.latency = 10ms,
+         .outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch()),
+         .outage_for = 10s});
+    client.reset();
+    pair->client.Shutdown();
+    pair->Advance(2s);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> key;  // kept beside the stranger's match file; empty: none
+    } strangers[] = {
+        {"no key", {}},
+        {"wrong key", std::vector<uint8_t>(32, 0x5a)},
+    };
+    int seed = 20;
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.name);
+        HeadlessPlatform parts((dir_ / ("stranger-" + std::to_string(seed))).string());
+        if (!stranger.key.empty()) parts.folder.WriteAll(std::string(kStem) + ".key", stranger.key);
+        auto intruder = std::make_unique<Device>(parts.For(pair->client, pair->clientLog, seed++));
+        client = std::move(intruder);
+        client->game.StartUp();
+        client->game.StartLobby("Чужой");
+        client->netConnection.direct = {true, kDate, std::nullopt};
+        ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+        pair->Advance(12s);
+        EXPECT_FALSE(client->game.Data);
+        EXPECT_FALSE(parts.folder.Exists(std::string(kStem) + ".db"));
+        EXPECT_FALSE(hostLines.Has("game: Второй игрок вернулся в партию."));
+        EXPECT_TRUE(host->netConnection.Watch()->Lost());
+        client.reset();
+        pair->client.Shutdown();
+        pair->Advance(1s);
+    }
+    EXPECT_EQ(std::count_if(hostLines.lines.begin(), hostLines.lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("net: Клиент отклонён: turned away a second client",
+                                               0) == 0;
+                            }),
+              2);
+    client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, 13));
+    client->game.StartUp();
+    client->game.StartLobby("Клиент");
+    client->netConnection.direct = {true, kDate, std::nullopt};
+    ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+    pair->Advance(10s);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(client->game.Data);
+    EXPECT_TRUE(hostLines.Has("game: Второй игрок вернулся в партию."));
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    Press(Rkka(), "btnPass");
+    Move(Germany(), 221);
+    EXPECT_EQ(Hash(*host), Hash(*client));
+    EXPECT_FALSE(host->netConnection.Watch()->Lost());
+    // The key is never written to a log, in any form of its bytes.
+    std::string hex;
+    for (uint8_t byte : std::span(key).first(8)) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    const std::string raw(key.begin(), key.begin() + 8);
+    for (const LogLines* lines : {&hostLines, &clientLines}) {
+        for (const std::string& line : lines->lines) {
+            EXPECT_EQ(line.find(hex), std::string::npos) << line;
+            EXPECT_EQ(line.find(raw), std::string::npos) << line;
+        }
+    }
 }
 
 // The host's program is killed mid-match and started again on its saved match within the

@@ -256,9 +256,9 @@ TEST_P(OrderFailureTest, FailingAtAnyWriteLeavesFileAndMemoryAsBefore) {
 
 // The orders that write nothing to the match file; every other order of the table has a case
 // above, so that a new order cannot escape this test.
-const char* const kWritesNothing[] = {"ScrollMap",    "ShowFinalDialog", "FullQuit",
-                                      "SendDB_0",     "SendDB_1",        "MatchTerms",
-                                      "OrderRefused", "MatchDigest",     "StoreFailed"};
+const char* const kWritesNothing[] = {
+    "ScrollMap",  "ShowFinalDialog", "FullQuit",    "SendDB_0",    "SendDB_1",
+    "MatchTerms", "OrderRefused",    "MatchDigest", "StoreFailed", "ResumeKey"};
 
 TEST_F(PositionTest, EveryOrderOfTheTableThatWritesIsTriedByTheFailureTest) {
     std::set<std::string> tried;

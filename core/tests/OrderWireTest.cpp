@@ -90,6 +90,7 @@ std::vector<WireCase> Cases() {
     Both(c, "cf4813f2 f2b288800f 01 01 03 3d0435044204",
          "43da3c46 f2b288800f 01 01 03 3d0435044204",
          StoreFailedMessage{static_cast<int>(BattleClientRpc), true, "нет"});
+    Both(c, "", "716c32d4 01 03000000 010203", ResumeKeyMessage{{1, 2, 3}});
     return c;
 }
 

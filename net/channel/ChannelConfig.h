@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace talver::net {
 
@@ -52,6 +53,10 @@ struct ChannelConfig {
     uint32_t stranger_burst = 8;  // turned-away clients answered (and reported) at once, at most
     Duration stranger_interval =
         std::chrono::milliseconds(250);  // then one more answer per this interval
+    // The match's resume key, when known. A client proves with it in its connect request that
+    // it returns to that match; a host takes a new connect request in place of its silent
+    // client only with that proof (ResumeProof.h). Never logged.
+    std::vector<uint8_t> resume_key;
 };
 
 }  // namespace talver::net

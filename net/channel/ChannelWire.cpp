@@ -1,5 +1,6 @@
 #include "net/channel/ChannelWire.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "net/channel/LogLine.h"
@@ -230,23 +231,45 @@ void DecodeDatagram(std::span<const uint8_t> bytes, Datagram& into) {
 }
 
 uint32_t ParseConnectTail(std::span<const uint8_t> tail) {
+    return ReadConnectTail(tail).receive_window;
+}
+
+ConnectTail ReadConnectTail(std::span<const uint8_t> tail) {
     ByteReader in(tail, "connect");
-    const uint32_t window = in.Varint32("receive window");
-    if (window == 0) in.Fail("receive window", "zero");
-    for (uint8_t byte : in.TakeRest()) {
+    ConnectTail result;
+    result.receive_window = in.Varint32("receive window");
+    if (result.receive_window == 0) in.Fail("receive window", "zero");
+    auto rest = in.TakeRest();
+    if (!rest.empty() && rest[0] == kConnectResumeProof) {
+        if (rest.size() < 1 + kResumeProofSize) in.Fail("resume proof", "truncated");
+        std::array<uint8_t, kResumeProofSize> proof{};
+        std::copy_n(rest.begin() + 1, kResumeProofSize, proof.begin());
+        result.resume_proof = proof;
+        rest = rest.subspan(1 + kResumeProofSize);
+    }
+    for (uint8_t byte : rest) {
         if (byte != 0) in.Fail("padding", "not zero");
     }
-    return window;
+    return result;
 }
 
 std::vector<uint8_t> EncodeConnect(uint32_t protocol, uint64_t client_id,
-                                   const std::string& version_text, uint32_t receive_window) {
+                                   const std::string& version_text, uint32_t receive_window,
+                                   std::span<const uint8_t> resume_proof) {
+    if (!resume_proof.empty() && resume_proof.size() != kResumeProofSize) {
+        throw std::invalid_argument("resume proof of " + std::to_string(resume_proof.size()) +
+                                    " bytes");
+    }
     ByteWriter out(64);
     out.U8(static_cast<uint8_t>(DatagramType::Connect));
     out.U32(protocol);
     out.U64(client_id);
     WriteWireText(out, version_text);
     out.Varint32(receive_window);
+    if (!resume_proof.empty()) {
+        out.U8(kConnectResumeProof);
+        for (uint8_t byte : resume_proof) out.U8(byte);
+    }
     while (out.Size() < kMinConnectSize) out.U8(0);
     return std::move(out).Take();
 }

@@ -7,7 +7,8 @@
 // again instead of being applied. The encoders and the decoder below deal in bodies.
 //
 //   Connect   u8 1, u32 protocol, u64 client id, text program version (<= 255 bytes),
-//             then, for this protocol: varint receive window (segments), zero padding;
+//             then, for this protocol: varint receive window (segments), optionally
+//             u8 1 then the resume proof (kResumeProofSize bytes), then zero padding;
 //             the whole body is at least kMinConnectSize bytes
 //   Accept    u8 2, u32 protocol, u64 client id, u64 host id, text program version,
 //             varint receive window
@@ -30,6 +31,7 @@
 // first range covers [largest - length, largest]; each extra range ends `gap + 2` below the
 // previous range's start.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,6 +48,8 @@ inline constexpr size_t kMaxWireText = 255;             // longest handshake or 
 inline constexpr uint64_t kMaxWireNumber = 1ull << 62;  // packet numbers and sequences stay below
 inline constexpr size_t kMinConnectSize = 300;          // shortest Connect body answered, bytes
 inline constexpr size_t kSealSize = 4;                  // the CRC-32C after every body, bytes
+inline constexpr size_t kResumeProofSize = 16;          // proof of a returning client, bytes
+inline constexpr uint8_t kConnectResumeProof = 1;       // Connect tail field: the resume proof
 
 enum class DatagramType : uint8_t {
     Connect = 1,  // client asks to connect
@@ -82,6 +86,13 @@ struct ConnectDatagram {
     uint64_t client_id = 0;         // random id the host puts on every packet to the client
     std::string version_text;       // client's program version
     std::span<const uint8_t> tail;  // protocol-specific rest, read by ParseConnectTail
+};
+
+// The protocol-specific rest of a Connect.
+struct ConnectTail {
+    uint32_t receive_window = 0;  // segments the client buffers ahead of the next expected
+    // A client returning to a match it was in proves it with this (see ResumeProof.h).
+    std::optional<std::array<uint8_t, kResumeProofSize>> resume_proof;
 };
 
 struct AcceptDatagram {
@@ -139,10 +150,14 @@ Datagram DecodeDatagram(std::span<const uint8_t> bytes);
 void DecodeDatagram(std::span<const uint8_t> bytes, Datagram& into);
 // Returns the receive window from a Connect tail of this protocol. Throws DecodeError.
 uint32_t ParseConnectTail(std::span<const uint8_t> tail);
+// Returns the whole Connect tail of this protocol. Throws DecodeError.
+ConnectTail ReadConnectTail(std::span<const uint8_t> tail);
 
 // Returns the encoded datagram. Texts longer than kMaxWireText are cut at a character boundary.
+// A resume proof, when given, must be kResumeProofSize bytes.
 std::vector<uint8_t> EncodeConnect(uint32_t protocol, uint64_t client_id,
-                                   const std::string& version_text, uint32_t receive_window);
+                                   const std::string& version_text, uint32_t receive_window,
+                                   std::span<const uint8_t> resume_proof = {});
 std::vector<uint8_t> EncodeAccept(const AcceptDatagram& accept);
 std::vector<uint8_t> EncodeRefuse(const RefuseDatagram& refuse);
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "net/channel/LogLine.h"
+#include "net/channel/ResumeProof.h"
 #include "net/codec/DecodeError.h"
 
 namespace talver::net {
@@ -199,7 +200,7 @@ bool ReliableChannel::IsNewClient(std::span<const uint8_t> datagram) const {
         const Datagram decoded = DecodeDatagram(*body);
         const auto* connect = std::get_if<ConnectDatagram>(&decoded);
         return connect && connect->protocol == config_.protocol_version &&
-               connect->client_id != peer_id_;
+               connect->client_id != peer_id_ && ProvesResume(*connect, config_.resume_key);
     } catch (const DecodeError&) {
         return false;
     }
@@ -619,8 +620,11 @@ void ReliableChannel::OnTimer(TimePoint now) {
             return;
         }
         if (now >= connect_retry_) {
-            Queue(EncodeConnect(config_.protocol_version, local_id_, config_.version_text,
-                                config_.receive_window));
+            std::optional<ResumeProofBytes> proof;
+            if (!config_.resume_key.empty()) proof = ResumeProof(config_.resume_key, local_id_);
+            Queue(EncodeConnect(
+                config_.protocol_version, local_id_, config_.version_text, config_.receive_window,
+                proof ? std::span<const uint8_t>(*proof) : std::span<const uint8_t>()));
             Duration wait = config_.initial_rto;
             for (unsigned k = 0; k < connect_attempts_ && wait < config_.max_rto; ++k) wait *= 2;
             ++connect_attempts_;

@@ -104,10 +104,14 @@ class ReliableChannel {
     // Changes how long the connection may go unheard before it ends, from now on (a match in
     // progress waits out a dropped link longer than the start does).
     void SetIdleTimeout(Duration timeout) { config_.idle_timeout = timeout; }
+    // Sets the match's resume key (ChannelConfig::resume_key) from now on.
+    void SetResumeKey(std::vector<uint8_t> key) { config_.resume_key = std::move(key); }
     // When the peer was last heard from, once connected.
     TimePoint LastHeard() const { return last_received_; }
     // Host: whether `datagram` is an intact connect request of this protocol from a client
-    // other than the connected one (a client that started again). Changes nothing.
+    // other than the connected one that proves it holds the match's resume key
+    // (ChannelConfig::resume_key): the same client, started again. Changes nothing; always
+    // false without a key.
     bool IsNewClient(std::span<const uint8_t> datagram) const;
 
     // Returns the counters and current estimates.

@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "net/dtls/DtlsError.h"
@@ -10,22 +11,24 @@
 namespace talver::net {
 namespace {
 
-constexpr unsigned kMaxRetransmitUs = 60'000'000;  // the handshake timer doubles up to this
-constexpr size_t kRecordHeader = 13;               // type, version, epoch, sequence, length
-constexpr uint8_t kApplicationData = 23;           // record content type
+constexpr size_t kRecordHeader = 13;      // type, version, epoch, sequence, length
+constexpr uint8_t kApplicationData = 23;  // record content type
 
-// Holds the first timer value of each session, keyed by its SSL object.
+// Holds the session's configuration, keyed by its SSL object.
 int TimerIndex() {
     static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
 unsigned TimerCallback(SSL* ssl, unsigned previous_us) {
-    if (previous_us == 0) {
-        return static_cast<unsigned>(
-            reinterpret_cast<uintptr_t>(SSL_get_ex_data(ssl, TimerIndex())));
-    }
-    return previous_us >= kMaxRetransmitUs / 2 ? kMaxRetransmitUs : previous_us * 2;
+    const auto* config = static_cast<const DtlsSessionConfig*>(SSL_get_ex_data(ssl, TimerIndex()));
+    return DtlsSession::NextRetransmitUs(previous_us, config->initial_retransmit,
+                                         config->longest_retransmit);
+}
+
+unsigned Microseconds(Duration d) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    return static_cast<unsigned>(std::clamp<int64_t>(us, 1, 600'000'000));
 }
 
 // Returns the number of application-data records in `datagram`, or -1 when it is not a
@@ -93,12 +96,15 @@ void DtlsSession::Attach() {
     SSL_set_options(ssl_.get(), SSL_OP_NO_QUERY_MTU);
     SSL_set_mode(ssl_.get(), SSL_MODE_RELEASE_BUFFERS);
     DTLS_set_link_mtu(ssl_.get(), config_.link_mtu);
-    const auto initial_us =
-        std::chrono::duration_cast<std::chrono::microseconds>(config_.initial_retransmit).count();
-    SSL_set_ex_data(
-        ssl_.get(), TimerIndex(),
-        reinterpret_cast<void*>(static_cast<uintptr_t>(std::max<int64_t>(1, initial_us))));
+    SSL_set_ex_data(ssl_.get(), TimerIndex(), &config_);
     DTLS_set_timer_cb(ssl_.get(), &TimerCallback);
+}
+
+unsigned DtlsSession::NextRetransmitUs(unsigned previous_us, Duration initial, Duration longest) {
+    const unsigned first = Microseconds(initial);
+    const unsigned most = std::max(first, Microseconds(longest));
+    if (previous_us == 0) return first;
+    return previous_us >= most / 2 ? most : previous_us * 2;
 }
 
 DtlsSession::~DtlsSession() {

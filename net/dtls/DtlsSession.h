@@ -13,7 +13,7 @@
 // reached its own deadline (the caller's clock runs ahead of the wall clock, as a simulation
 // does), nothing is sent and the deadline is recomputed from the time OpenSSL still reports.
 // With the caller's clock tied to steady_clock the two agree. The schedule starts at
-// `initial_retransmit` and doubles up to 60 s (DTLS_set_timer_cb).
+// `initial_retransmit` and doubles up to `longest_retransmit` (DTLS_set_timer_cb).
 //
 // Datagram boundaries. Reads use a memory BIO fed exactly one datagram before each call into
 // OpenSSL. Writes go to a memory BIO too, and a BIO callback records the length of every write
@@ -38,7 +38,8 @@ namespace talver::net {
 struct DtlsSessionConfig {
     std::string host_name;  // client: the name the server certificate must carry (also SNI)
     long link_mtu = 1200;   // largest datagram, DTLS headers included, bytes
-    Duration initial_retransmit = std::chrono::seconds(1);  // first handshake retransmit wait
+    Duration initial_retransmit = std::chrono::seconds(1);   // first handshake retransmit wait
+    Duration longest_retransmit = std::chrono::seconds(60);  // the doubling stops here
 };
 
 enum class DtlsEventKind {
@@ -108,6 +109,9 @@ class DtlsSession {
     size_t MaxPlaintext() const;
     // Returns the counters.
     const DtlsStats& Stats() const { return stats_; }
+
+    // The handshake retransmit wait after `previous_us` (0: the first), microseconds.
+    static unsigned NextRetransmitUs(unsigned previous_us, Duration initial, Duration longest);
 
   private:
     enum class State { Idle, Handshaking, Open, Done };

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <stdexcept>
 
 #include "net/channel/ChannelWire.h"
 #include "net/codec/DecodeError.h"
@@ -67,6 +69,41 @@ TEST(ChannelWire, ConnectPaddingMustBeZero) {
     const auto bad = Padded("01 01000000 0100000000000000 00 10", 0x01);
     EXPECT_THROW(ParseConnectTail(std::get<ConnectDatagram>(DecodeDatagram(bad)).tail),
                  DecodeError);
+}
+
+TEST(ChannelWire, ConnectTailCarriesAnOptionalResumeProof) {
+    std::array<uint8_t, kResumeProofSize> proof{};
+    for (size_t k = 0; k < proof.size(); ++k) proof[k] = static_cast<uint8_t>(0xa0 + k);
+    const auto with = EncodeConnect(2, 7, "v", 4096, proof);
+    const auto without = EncodeConnect(2, 7, "v", 4096);
+    EXPECT_EQ(with.size(), kMinConnectSize);
+    const auto a = ReadConnectTail(std::get<ConnectDatagram>(DecodeDatagram(with)).tail);
+    EXPECT_EQ(a.receive_window, 4096u);
+    EXPECT_EQ(a.resume_proof, proof);
+    EXPECT_EQ(ParseConnectTail(std::get<ConnectDatagram>(DecodeDatagram(with)).tail), 4096u);
+    const auto b = ReadConnectTail(std::get<ConnectDatagram>(DecodeDatagram(without)).tail);
+    EXPECT_EQ(b.receive_window, 4096u);
+    EXPECT_FALSE(b.resume_proof);
+    EXPECT_THROW(EncodeConnect(2, 7, "v", 1, std::vector<uint8_t>(5, 1)), std::invalid_argument);
+}
+
+TEST(ChannelWire, MalformedResumeProofIsRefused) {
+    const struct {
+        const char* name;
+        std::string tail_hex;
+    } cases[] = {
+        {"proof cut short", "10 01 a0a1a2a3a4"},
+        {"no byte of the proof", "10 01"},
+        {"non-zero after the proof", "10 01 a0a1a2a3a4a5a6a7a8a9aaabacadaeaf 00 07"},
+        {"unknown field", "10 02 00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tail = HexBytes(c.tail_hex);
+        EXPECT_THROW(ReadConnectTail(tail), DecodeError);
+    }
+    const auto good = HexBytes("10 01 a0a1a2a3a4a5a6a7a8a9aaabacadaeaf 0000");
+    EXPECT_TRUE(ReadConnectTail(good).resume_proof);
 }
 
 TEST(ChannelWire, NoAnswerIsLongerThanTheShortestConnect) {

@@ -190,6 +190,57 @@ TEST_F(DtlsEstablished, TamperedReplayedAndGarbageDatagramsAreDroppedAndCounted)
     EXPECT_EQ(pair_.server.Read(), (std::vector<uint8_t>{9}));
 }
 
+// A link that damages datagrams: whatever byte of an application record is changed, and however,
+// the record is dropped (or, where the byte does not matter, read) and the session stays open
+// for the next one, as an invalid record must be discarded silently.
+TEST_F(DtlsEstablished, ADamagedRecordIsDroppedAndTheSessionStaysOpen) {
+    const std::vector<uint8_t> plaintext(40, 0x33);
+    const size_t size = Sealed(plaintext).size();
+    pair_.server.Receive(Sealed(plaintext), pair_.now);  // the sequence runs on past the first
+    pair_.server.Read();
+    int read = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const auto mask = static_cast<uint8_t>(1u << bit);
+        for (size_t at = 0; at < size; ++at) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(mask));
+            auto damaged = Sealed(plaintext);
+            damaged[at] ^= mask;
+            pair_.server.Receive(damaged, pair_.now);
+            if (pair_.server.Read()) ++read;
+            ASSERT_TRUE(pair_.Events(pair_.server).empty());
+            ASSERT_TRUE(pair_.server.Established());
+            pair_.server.Receive(Sealed({7}), pair_.now);
+            ASSERT_EQ(pair_.server.Read(), (std::vector<uint8_t>{7}));
+        }
+    }
+    // Only the bytes outside what the record's tag covers may change unseen.
+    EXPECT_LT(read, 8 * 8);
+}
+
+TEST(DtlsSession, HandshakeRetransmitWaitDoublesUpToTheLongest) {
+    const struct {
+        Duration initial, longest;
+        std::vector<unsigned> waits_us;  // from the first on
+    } cases[] = {
+        {1s,
+         60s,
+         {1'000'000, 2'000'000, 4'000'000, 8'000'000, 16'000'000, 32'000'000, 60'000'000,
+          60'000'000}},
+        {1s, 4s, {1'000'000, 2'000'000, 4'000'000, 4'000'000}},
+        {10ms, 25ms, {10'000, 20'000, 25'000, 25'000}},
+        {2s, 1s, {2'000'000, 2'000'000}},  // never below the first
+    };
+    for (const auto& c : cases) {
+        unsigned previous = 0;
+        std::vector<unsigned> waits;
+        for (size_t k = 0; k < c.waits_us.size(); ++k) {
+            previous = DtlsSession::NextRetransmitUs(previous, c.initial, c.longest);
+            waits.push_back(previous);
+        }
+        EXPECT_EQ(waits, c.waits_us);
+    }
+}
+
 TEST_F(DtlsEstablished, CloseReachesThePeer) {
     pair_.client.Close();
     pair_.Pump();

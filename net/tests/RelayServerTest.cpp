@@ -144,6 +144,47 @@ TEST(RelayServer, ASilentSideIsTakenOverByANewSessionWithAValidProof) {
     }
 }
 
+// Only the holder of the side's allocation key takes a silent side over: a bind signed under
+// another key, or claiming the side with the other side's key, is refused as before and the
+// silent session stays.
+TEST(RelayServer, ASilentSideIsNotTakenOverWithoutTheSidesKey) {
+    const struct {
+        const char* what;
+        RelayRefusal expected;
+        std::function<RelayCredentials(const RelayAllocation&)> who;
+    } cases[] = {
+        {"another key", RelayRefusal::BadProof,
+         [](const RelayAllocation& a) {
+             RelayCredentials who = a.host;
+             for (auto& byte : who.key) byte ^= 0x5a;
+             return who;
+         }},
+        {"the client's key on the host's side", RelayRefusal::BadProof,
+         [](const RelayAllocation& a) {
+             RelayCredentials who = a.host;
+             who.key = a.client.key;
+             return who;
+         }},
+        {"an allocation the relay does not know", RelayRefusal::UnknownAllocation,
+         [](const RelayAllocation&) { return MakeRelayAllocation(2).host; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayServerHarness h;
+        h.Bind(1, h.allocation.host);
+        h.Bind(2, h.allocation.client);
+        h.Take(1);
+        h.now += 20s;
+        h.Send(2, HexBytes("06 09"));  // the client is heard; the host is not
+        h.Take(1);
+        EXPECT_EQ(RefusalOf(h.Bind(3, c.who(h.allocation))), c.expected);
+        EXPECT_TRUE(h.ended.empty());
+        h.Send(2, HexBytes("06 0a"));
+        EXPECT_EQ(h.Take(1), Recs{HexBytes("06 0a")});  // still forwarded to the silent holder
+        EXPECT_TRUE(h.Take(3).empty());
+    }
+}
+
 TEST(RelayServer, DataWithNobodyOnTheOtherSideIsDroppedAndCounted) {
     RelayServerHarness h;
     h.Bind(1, h.allocation.host);

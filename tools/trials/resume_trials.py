@@ -100,7 +100,8 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
               "--max-seconds", str(max_seconds)] + both_extra
     services = None
     if services_bin:
-        services = local_services.Services(services_bin, certs=os.path.join(folder, "certs"))
+        services = local_services.Services(services_bin, certs=os.path.join(folder, "certs"),
+                                           log=os.path.join(folder, "services.log"))
         lobby = ["--services", services.url, "--ca-file", services.ca]
         host_args = lobby + ["--create", "rkka"]
         client_args = lobby + ["--join-first"]
