@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 
 #include "core/data/FinishedMatch.h"
 #include "core/game/Game.h"
@@ -12,6 +13,7 @@
 #include "core/platform/Log.h"
 #include "core/screens/WindowDialog.h"
 #include "core/session/NetConnection.h"
+#include "core/session/ResumeKeyFile.h"
 
 namespace talver {
 
@@ -279,6 +281,9 @@ void ScreenLobby::DeleteFile(const std::string& fileName, Time date, std::size_t
             log_.Write(kDomain, "Удаляется файл " + game_.DBPath + fileName + ".");
             try {
                 folder_.Delete(fileName);
+                // The key that lets the other device back into this match goes with it.
+                const std::string key = ResumeKeyFile::Name(std::filesystem::path(fileName).stem());
+                if (folder_.Exists(key)) folder_.Delete(key);
             } catch (const std::exception& e) {
                 log_.Error(kDomain, e.what());
                 return;

@@ -27,10 +27,10 @@ class ResumeKeyFile {
     std::vector<uint8_t> LoadOrMake(const std::string& stem) const;
     // Whether `key` has the form of a key.
     static bool IsKey(const std::vector<uint8_t>& key) { return key.size() == KEY_SIZE; }
-
-  private:
+    // The file, in the data folder, of the key of the match `stem`.
     static std::string Name(const std::string& stem) { return stem + ".key"; }
 
+  private:
     DataFolder& folder_;
     Log& log_;
 };

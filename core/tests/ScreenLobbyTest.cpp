@@ -197,6 +197,7 @@ TEST_F(ScreenLobbyTest, SavedGamesAreReadFromTheirNamesAndOthersSkipped) {
 TEST_F(ScreenLobbyTest, DeletingAsksAndYesRemovesTheFileAndHidesItsRow) {
     const std::string name = "202304050903070.db";
     Touch(name);
+    Touch("202304050903070.key");  // the key that lets the other device back in
     Screen().ShowLoadPanel();
     ASSERT_TRUE(Screen().loadButtons[0].holder.shown);
     ASSERT_TRUE(Screen().deleteButtons[0].Press());
@@ -211,6 +212,7 @@ TEST_F(ScreenLobbyTest, DeletingAsksAndYesRemovesTheFileAndHidesItsRow) {
     device->dialog.OnClickYes();
     Run(2000);
     EXPECT_FALSE(fs::exists(dir_ / name));
+    EXPECT_FALSE(fs::exists(dir_ / "202304050903070.key"));
     EXPECT_FALSE(Screen().loadButtons[0].holder.shown);
 }
 
