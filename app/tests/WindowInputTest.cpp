@@ -1,5 +1,5 @@
-// The input paths through the whole window, offscreen: clicks, drags, taps, the wheel and keys
-// go to the window as a finger or a mouse would deliver them, and the view models show their
+// The input paths through the whole window, offscreen and on X: clicks, drags, taps, the wheel and
+// keys go to the window as a finger or a mouse would deliver them, and the view models show their
 // effect. The match is brought to the state each path needs by the self-play bots, then the
 // path is taken through the window (WindowHands) and through the window's own event delivery.
 #include <gtest/gtest.h>
@@ -36,6 +36,10 @@ class WindowInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(window_.Ok());
+        // Active, as a player's window is: the scale keys are the window's shortcuts, and on X
+        // without a window manager a window is shown without the keyboard focus.
+        window_.Window().requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_.Window()));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_.Window()));
         // Every screen built now, as after the first frame.
         window_.Window().setProperty("started", true);
@@ -356,6 +360,26 @@ TEST_F(WindowInputTest, ScaleKeysChangeTheLayoutUnitAndKeepTheScale) {
     EXPECT_NEAR(window_.Window().property("u").toReal(), u, 1e-9);
     EXPECT_EQ(settings.Get(ScaleSetting::KEY), "1");
     window_.Scale().SetStore(nullptr);
+}
+
+// A new window lays itself out for its own size from the start, before any event of the window
+// system has come in (on X a window resized once shown announces its new size only later).
+TEST(AppWindowSizeTest, TheLayoutUnitFitsTheWindowsSizeBeforeAnyEvent) {
+    struct Case {
+        QSize size;
+        double u;
+    };
+    const Case cases[] = {
+        {{2340, 1080}, 1.0},
+        {{1280, 720}, 1280.0 / 2340},
+        {{1080, 2340}, 1080.0 / 2340},
+    };
+    for (const Case& c : cases) {
+        AppWindow window(c.size, 1.0, false);
+        ASSERT_TRUE(window.Ok());
+        EXPECT_EQ(window.Window().size(), c.size);
+        EXPECT_NEAR(window.Window().property("u").toReal(), c.u, 1e-9) << c.size.width();
+    }
 }
 
 }  // namespace

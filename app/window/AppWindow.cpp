@@ -26,11 +26,14 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     // while a field waits for the player's name.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
     ArtItem::Register();
+    // The window is shown by its QML, so it gets its size before it is made: resized once
+    // shown, on X the new size is read at once but announced only when the server has answered,
+    // and until then every binding on the window's size (the layout unit) keeps the old one.
+    engine_.setInitialProperties({{"width", size.width()}, {"height", size.height()}});
     engine_.load(QUrl("qrc:/Talver/Main.qml"));
     if (engine_.rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
     if (!window_) return;
-    window_->resize(size);
     // The icon is drawn once the first frame is out: the name screen comes first.
     QObject::connect(
         window_, &QQuickWindow::frameSwapped, window_,
