@@ -9,6 +9,7 @@
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
+#include "core/game/RouteSearch.h"
 #include "core/game/Token.h"
 
 namespace talver {
@@ -94,48 +95,22 @@ bool ForwardModel::InfluenceAgainst(Side side, int hex) const {
     return false;
 }
 
-void ForwardModel::Search(Side side, const std::array<bool, HEX_COUNT>& influence, int z, int hex,
-                          int direct, bool isRoad, bool isBonus, std::vector<int>& path,
-                          std::array<int, HEX_COUNT>& length) const {
-    if (z <= 0 && !isBonus) {
-        if (!path.empty()) path.pop_back();
-        return;
-    }
-    for (int d = 0; d < 6; ++d) {
-        if (direct != -1) {
-            const int turn = std::abs(direct - d);
-            if (turn >= 2 && turn <= 4) continue;
-        }
-        int n = -1;
-        if (!Functions::GetNeiPos(hex, static_cast<Direct>(d), n)) continue;
-        if (occupant[n] > 0 && SideOfPiece(occupant[n]) != side) continue;
-        if (std::find(path.begin(), path.end(), n) != path.end()) continue;
-        path.push_back(n);
-        const int len = static_cast<int>(path.size());
-        if ((length[n] == 0 || length[n] > len) && len <= ROUTE_CAPACITY) length[n] = len;
-        if (influence[n]) {
-            path.pop_back();
-            continue;
-        }
-        int cost = 1;
-        bool bonus = isBonus;
-        if (isRoad) {
-            cost = isBonus ? 0 : 1;
-            bonus = road[n] && !isBonus;
-        }
-        Search(side, influence, z - cost, n, d, road[n], bonus, path, length);
-    }
-    if (!path.empty()) path.pop_back();
-}
-
 std::vector<int> ForwardModel::Reachable(int id) const {
     const ModelPiece* p = Piece(id);
     if (!p || !p->OnMap()) return {};
     std::array<int, HEX_COUNT> length{};
     std::vector<int> path;
     path.reserve(32);
-    Search(p->side, p->side == zoneSide ? zone : InfluenceOf(p->side), p->allowance, p->hex, -1,
-           road[p->hex], false, path, length);
+    const std::array<bool, HEX_COUNT> influence = p->side == zoneSide ? zone : InfluenceOf(p->side);
+    const Side side = p->side;
+    SearchRoutes(
+        p->allowance, p->hex, -1, road[p->hex], false, path,
+        [this, side](int n) { return occupant[n] > 0 && SideOfPiece(occupant[n]) != side; },
+        [this](int n) { return road[n]; }, [&influence](int n) { return influence[n]; },
+        [&length](int n, const std::vector<int>& route) {
+            const int len = static_cast<int>(route.size());
+            if ((length[n] == 0 || length[n] > len) && len <= ROUTE_CAPACITY) length[n] = len;
+        });
     std::vector<int> lit;
     for (int h = 0; h < HEX_COUNT; ++h) {
         if (length[h] > 0 && occupant[h] == 0) lit.push_back(h);

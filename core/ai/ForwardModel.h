@@ -75,9 +75,6 @@ class ForwardModel {
     std::array<bool, HEX_COUNT> zone{};
 
   private:
-    void Search(Side side, const std::array<bool, HEX_COUNT>& influence, int z, int hex, int direct,
-                bool isRoad, bool isBonus, std::vector<int>& path,
-                std::array<int, HEX_COUNT>& length) const;
     std::array<bool, HEX_COUNT> InfluenceOf(Side mover) const;
 };
 

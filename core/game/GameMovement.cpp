@@ -6,6 +6,7 @@
 #include "core/game/Functions.h"
 #include "core/game/Game.h"
 #include "core/game/Hex.h"
+#include "core/game/RouteSearch.h"
 #include "core/game/Token.h"
 
 namespace talver {
@@ -45,42 +46,24 @@ void Game::SpotGenerate(Token& go) {
 }
 
 void Game::BuildAllRoutes(int z, int hex, int direct, bool isRoad, bool isBonus) {
-    if (z <= 0 && !isBonus) {
-        if (!SpotHexes.empty()) SpotHexes.pop_back();
-        return;
-    }
-    for (int d = 0; d < 6; ++d) {
-        if (direct != -1) {
-            const int turn = std::abs(direct - d);
-            if (turn >= 2 && turn <= 4) continue;
-        }
-        int n = -1;
-        if (!Functions::GetNeiPos(hex, static_cast<Direct>(d), n)) continue;
-        if (Token* occupant = TokenOnHex(n); occupant && occupant->Side() != Player_OnPC())
-            continue;
-        if (std::find(SpotHexes.begin(), SpotHexes.end(), n) != SpotHexes.end()) continue;
-
-        Hex& cell = *Hexes[n];
-        cell.Show(HexTypes::Available, true);
-        SpotHexes.push_back(n);
-        const int length = static_cast<int>(SpotHexes.size());
-        if ((cell.RouteLength == 0 || cell.RouteLength > length) && length <= Hex::ROUTE_CAPACITY) {
-            std::copy(SpotHexes.begin(), SpotHexes.end(), cell.Route.begin());
-            cell.RouteLength = length;
-        }
-        if (Influence[n]) {
-            SpotHexes.pop_back();
-            continue;
-        }
-        int cost = 1;
-        bool bonus = isBonus;
-        if (isRoad) {
-            cost = isBonus ? 0 : 1;
-            bonus = cell.IsRoad && !isBonus;
-        }
-        BuildAllRoutes(z - cost, n, d, cell.IsRoad, bonus);
-    }
-    if (!SpotHexes.empty()) SpotHexes.pop_back();
+    const Side mine = Player_OnPC();
+    SearchRoutes(
+        z, hex, direct, isRoad, isBonus, SpotHexes,
+        [this, mine](int n) {
+            const Token* occupant = TokenOnHex(n);
+            return occupant && occupant->Side() != mine;
+        },
+        [this](int n) { return Hexes[n]->IsRoad; }, [this](int n) { return Influence[n]; },
+        [this](int n, const std::vector<int>& path) {
+            Hex& cell = *Hexes[n];
+            cell.Show(HexTypes::Available, true);
+            const int length = static_cast<int>(path.size());
+            if ((cell.RouteLength == 0 || cell.RouteLength > length) &&
+                length <= Hex::ROUTE_CAPACITY) {
+                std::copy(path.begin(), path.end(), cell.Route.begin());
+                cell.RouteLength = length;
+            }
+        });
 }
 
 void Game::AfterClickHex(Hex& hex) {
