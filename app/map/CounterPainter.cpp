@@ -160,13 +160,25 @@ void PaintMarkers(QPainter& p, const QRectF& r, const CounterPainter::Markers& m
 
 }  // namespace
 
-void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
+CounterPainter::Look CounterPainter::LookOf(const TokenPicture& piece) {
     const Token& t = piece.Piece();
+    return {t.Id,
+            t.IsRKKA,
+            t.IsAvia,
+            t.State == TokenState::Half,
+            t.Type,
+            {piece.panMoveDone.shown, piece.panAttackDone.shown, piece.panCheck.shown,
+             piece.panCheck.color, piece.panRegenHint.shown}};
+}
+
+void CounterPainter::PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre) {
+    PaintCounter(p, LookOf(piece), centre);
+}
+
+void CounterPainter::PaintCounter(QPainter& p, const Look& look, QPointF centre) {
     const QRectF r(centre.x() - SIZE / 2, centre.y() - SIZE / 2, SIZE, SIZE);
-    Face(p, r, t.Id, t.IsRKKA, t.Type, t.IsAvia, t.State == TokenState::Half);
-    PaintMarkers(p, r,
-                 {piece.panMoveDone.shown, piece.panAttackDone.shown, piece.panCheck.shown,
-                  piece.panCheck.color, piece.panRegenHint.shown});
+    Face(p, r, look.id, look.isRKKA, look.type, look.isAvia, look.reduced);
+    PaintMarkers(p, r, look.markers);
 }
 
 void CounterPainter::PaintSample(QPainter& p, const QRectF& r, int id, bool reduced,

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <cstdint>
 
+#include "core/data/ComonTypes.h"
 #include "core/game/Geometry.h"
 #include "core/ui/Widgets.h"
 
@@ -26,6 +27,15 @@ class CounterPainter {
         bool regen = false;  // the green plus of the piece chosen for replacement
     };
 
+    // Everything a counter's picture shows, copied from its piece: painted in another thread
+    // while the piece changes.
+    struct Look {
+        int id = 0;
+        bool isRKKA = false, isAvia = false, reduced = false;
+        ForceType type{};
+        Markers markers;
+    };
+
     static constexpr qreal SIZE = 210;     // the counter's side in map units
     static constexpr qreal MARGIN = 56;    // room around the counter for its shadow and check mark
     static constexpr qreal ORIENTIR = 70;  // half the side of the orientation marker's square
@@ -33,6 +43,8 @@ class CounterPainter {
 
     // The counter of a piece with its centre at `centre`.
     static void PaintCounter(QPainter& p, const TokenPicture& piece, QPointF centre);
+    static void PaintCounter(QPainter& p, const Look& look, QPointF centre);
+    static Look LookOf(const TokenPicture& piece);
     // The face of the scenario's piece `id` (full or reduced) in the square r, in map units
     // (y upward), without markers: the report's pictures of pieces.
     static void PaintPiece(QPainter& p, const QRectF& r, int id, bool reduced);

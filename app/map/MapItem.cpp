@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "app/map/CounterPainter.h"
 #include "app/map/MapLevel.h"
@@ -23,10 +24,33 @@ constexpr float kWheelPerNotch = 0.1f;
 
 }  // namespace
 
-MapItem::MapItem(QQuickItem* parent) : QQuickItem(parent) {
+// The item as the painting thread may reach it: a frame is asked for through the GUI thread's
+// event queue, and not at all once the item is gone (its node and the thread may outlive it).
+class MapItem::Wake {
+  public:
+    explicit Wake(MapItem* item) : item_(item) {}
+    void Forget() {
+        std::lock_guard lock(mutex_);
+        item_ = nullptr;
+    }
+    void Post() {
+        std::lock_guard lock(mutex_);
+        if (item_) QMetaObject::invokeMethod(item_, &QQuickItem::update, Qt::QueuedConnection);
+    }
+
+  private:
+    std::mutex mutex_;
+    MapItem* item_;
+};
+
+MapItem::MapItem(QQuickItem* parent) : QQuickItem(parent), wake_(std::make_shared<Wake>(this)) {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
+}
+
+MapItem::~MapItem() {
+    wake_->Forget();
 }
 
 void MapItem::SetModel(DeviceModel* model) {
@@ -201,8 +225,9 @@ void MapItem::Sync() {
     ConfigureView(*d);
     RevealChosen(*d);
     ReturnAfterBattle(*d);
+    // Pictures standing in for others are replaced when the painting thread has them.
     const uint64_t now = DrawnRevision();
-    if (now == drawn_ && !coarse_) return;
+    if (now == drawn_) return;
     drawn_ = now;
     update();
 }
@@ -214,7 +239,7 @@ QSGNode* MapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         delete node;
         return nullptr;
     }
-    if (!node) node = new MapNode(*window());
+    if (!node) node = new MapNode(*window(), [wake = wake_] { wake->Post(); });
     const auto& view = d->screenMain.map;
     const bool zooming = std::fabs(view.content.scale - view.CurrentZoom) > 0.001f;
     RenderBudget budget(budgetMs_, zooming && budgetMs_ >= 0);

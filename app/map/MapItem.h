@@ -13,6 +13,7 @@
 #include <QTransform>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/game/Geometry.h"
@@ -36,16 +37,20 @@ class MapItem : public QQuickItem {
 
   public:
     explicit MapItem(QQuickItem* parent = nullptr);
+    ~MapItem() override;
 
     DeviceModel* Model() const { return model_; }
     void SetModel(DeviceModel* model);
 
     // Once a frame: the view size goes to the map view; a repaint when anything drawn changed.
     void Sync();
-    // Time a frame may spend drawing new pictures of the map (a coarser level is shown
-    // meanwhile); negative: every picture at its own level at once, as the screenshots need.
+    // How a frame gets new pictures of the map: negative, every picture at its own level at
+    // once, as the screenshots need; else from the painting thread, while pictures of other
+    // levels stand in (the value itself is not a time any more: any budget of zero or more).
     void SetRenderBudget(double ms) { budgetMs_ = ms; }
     static constexpr double FRAME_BUDGET_MS = 3;
+    // Whether the last frame showed every picture at its own level (none standing in).
+    bool Sharp() const { return !coarse_; }
     // The pieces framed on the map: those of the open question, else those the open battle
     // report's typed lines name, in their order, each once.
     static std::vector<int> MarkedPieces(const Device& d);
@@ -90,6 +95,9 @@ class MapItem : public QQuickItem {
     void touchEvent(QTouchEvent* event) override;
 
   private:
+    // Lets the painting thread ask for a frame while the item lives.
+    class Wake;
+
     Device* GetDevice() const;
     // An item point as the map view's screen point (lower left origin, y upward).
     Vector2 ScreenPoint(QPointF p) const;
@@ -119,9 +127,10 @@ class MapItem : public QQuickItem {
     // The pieces the open question is about (none while no dialog is shown).
     static std::vector<int> NamedPieces(const Device& d);
 
+    std::shared_ptr<Wake> wake_;
     DeviceModel* model_ = nullptr;
     uint64_t drawn_ = UINT64_MAX;      // the revision sum last painted
-    std::atomic<bool> coarse_{false};  // the last frame showed pictures of a coarser level
+    std::atomic<bool> coarse_{false};  // the last frame showed pictures of another level
     double budgetMs_ = FRAME_BUDGET_MS;
     int revealed_ = 0;                 // the piece last scrolled clear; 0 for none
     bool peeking_ = false;             // revealed_ is the piece of a held report line

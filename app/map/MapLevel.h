@@ -4,7 +4,6 @@
 // fifth on the screen. Level 0 is the overview kept for the whole map. A view that stands still
 // has its pictures drawn at its own scale.
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -21,15 +20,16 @@ struct MapLevel {
     }
 };
 
-// Time a frame may spend drawing new pictures; what does not fit is drawn in later frames, from
-// another scale meanwhile. A negative budget draws everything at once.
+// How a frame gets the pictures it lacks: at once (every picture at its own scale before the
+// frame is shown, as the screenshots need), or from the painting thread, with what is cached
+// shown meanwhile.
 struct RenderBudget {
-    RenderBudget(double ms, bool moving) : ms(ms), moving(moving) { clock.start(); }
-    bool Left() const { return ms < 0 || static_cast<double>(clock.nsecsElapsed()) / 1e6 < ms; }
+    RenderBudget(double ms, bool moving) : ms(ms), moving(moving) {}
+    // Whether the frame paints what it lacks itself.
+    bool AtOnce() const { return ms < 0; }
 
-    double ms;
+    double ms;    // negative: at once; else the painting thread paints
     bool moving;  // the view's scale is changing: pictures are drawn at the zoom levels
-    QElapsedTimer clock;
 };
 
 }  // namespace talver

@@ -29,13 +29,14 @@ uint64_t ColourKey(Color c) {
 
 }  // namespace
 
-MapNode::MapNode(QQuickWindow& window)
+MapNode::MapNode(QQuickWindow& window, std::function<void()> ready)
     : background_(window.createRectangleNode()),
       ground_(window, groundNode_),
       overlays_(window, overlayNode_),
       pieces_(window, pieceNode_),
       tiles_(window),
-      pictures_(window, kPictureBytes) {
+      pictures_(window, kPictureBytes),
+      worker_(std::move(ready)) {
     background_->setColor(QColor("#3c4650"));
     appendChildNode(background_);
     // The layers are members: the node must not delete them.
@@ -51,28 +52,8 @@ QRectF MapNode::Around(QPointF p, qreal half) const {
     return {c.x() - h, c.y() - h, 2 * h, 2 * h};
 }
 
-QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void(QPainter&)>& paint,
-                             RenderBudget& budget, bool& exact) {
-    if (QSGTexture* t = pictures_.Find({look, scale_})) return t;
-    if (!budget.Left()) {
-        // Meanwhile the same look at the last still scale or the nearest zoom level.
-        if (QSGTexture* t = pictures_.Find({look, lastStill_})) {
-            exact = false;
-            return t;
-        }
-        const int level = MapLevel::For(scale_);
-        for (int d = 0; d < MapLevel::COUNT; ++d) {
-            for (const int other : {level + d, level - d - 1}) {
-                if (other < 0 || other >= MapLevel::COUNT) continue;
-                const float s = static_cast<float>(MapLevel::Scale(other));
-                if (QSGTexture* t = pictures_.Find({look, s})) {
-                    exact = false;
-                    return t;
-                }
-            }
-        }
-    }
-    const int side = static_cast<int>(std::ceil(2 * half * scale_));
+QImage MapNode::PaintPicture(qreal half, float scale, const Painter& paint) {
+    const int side = static_cast<int>(std::ceil(2 * half * scale));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -82,11 +63,38 @@ QSGTexture* MapNode::Picture(uint64_t look, qreal half, const std::function<void
         p.setTransform(QTransform(s, 0, 0, -s, side / 2.0, side / 2.0));
         paint(p);
     }
-    return pictures_.Add({look, scale_}, image);
+    return image;
 }
 
-void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, RenderBudget& budget,
-                           bool& exact) {
+QSGTexture* MapNode::StandIn(uint64_t look) {
+    if (QSGTexture* t = pictures_.Find({look, lastStill_})) return t;
+    const int level = MapLevel::For(scale_);
+    for (const int other : {level, level + 1, level - 1}) {
+        if (other < 0 || other >= MapLevel::COUNT) continue;
+        if (QSGTexture* t = pictures_.Find({look, static_cast<float>(MapLevel::Scale(other))}))
+            return t;
+    }
+    return pictures_.FindNearest(look, scale_);
+}
+
+QSGTexture* MapNode::Picture(uint64_t look, qreal half, const Painter& paint,
+                             const RenderBudget& budget, bool& exact) {
+    const TextureCache::Key key{look, scale_};
+    if (QSGTexture* t = pictures_.Find(key)) return t;
+    if (!budget.AtOnce()) {
+        if (std::optional<QImage> image = worker_.Take(key)) return pictures_.Add(key, *image);
+        if (QSGTexture* t = StandIn(look)) {
+            worker_.Request(key,
+                            [half, s = scale_, paint] { return PaintPicture(half, s, paint); });
+            exact = false;
+            return t;
+        }
+    }
+    return pictures_.Add(key, PaintPicture(half, scale_, paint));
+}
+
+void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible,
+                           const RenderBudget& budget, bool& exact) {
     overlays_.Begin();
     for (const HexPicture& cell : screen.cells) {
         if (!cell.overlay.shown) continue;
@@ -107,7 +115,7 @@ void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible, Rend
 }
 
 void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named,
-                         const QRectF& visible, RenderBudget& budget, bool& exact) {
+                         const QRectF& visible, const RenderBudget& budget, bool& exact) {
     constexpr qreal half = CounterPainter::SIZE / 2 + CounterPainter::MARGIN;
     pieces_.Begin();
     bool walking = false;
@@ -125,11 +133,11 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
                 air && std::find(ground.begin(), ground.end(), piece->position) != ground.end();
             const QRectF bounds = CounterPainter::Placed(piece->position, over);
             if (!visible.intersects(bounds.adjusted(-60, -60, 60, 60))) continue;
-            const TokenPicture& shown = *piece;
+            const CounterPainter::Look look = CounterPainter::LookOf(*piece);
             QSGTexture* texture = Picture(
-                kCounter | CounterPainter::StateKey(shown), half,
-                [&shown](QPainter& p) {
-                    CounterPainter::PaintCounter(p, shown, {0, 0});
+                kCounter | CounterPainter::StateKey(*piece), half,
+                [look](QPainter& p) {
+                    CounterPainter::PaintCounter(p, look, {0, 0});
                 },
                 budget, exact);
             const qreal k = bounds.width() / CounterPainter::SIZE;
@@ -161,7 +169,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
 
 bool MapNode::Update(const ScreenMain& screen, const std::vector<int>& named,
                      const QTransform& mapToItem, QSizeF itemSize, QSizeF mapSize,
-                     RenderBudget& budget) {
+                     const RenderBudget& budget) {
     mapToItem_ = mapToItem;
     const float k = static_cast<float>(mapToItem.m11());
     if (budget.moving) {
@@ -177,8 +185,9 @@ bool MapNode::Update(const ScreenMain& screen, const std::vector<int>& named,
     background_->setRect(QRectF(QPointF(0, 0), itemSize));
     const QRectF visible = mapToItem.inverted().mapRect(QRectF(QPointF(0, 0), itemSize));
     pictures_.BeginFrame();
+    worker_.BeginFrame();
     ground_.Begin();
-    bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, scale_, budget);
+    bool exact = tiles_.Draw(ground_, mapToItem, itemSize, mapSize, scale_, budget, worker_);
     ground_.End();
     DrawOverlays(screen, visible, budget, exact);
     DrawPieces(screen, named, visible, budget, exact);

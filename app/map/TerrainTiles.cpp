@@ -6,6 +6,7 @@
 
 #include "app/map/ImageLayer.h"
 #include "app/map/MapLevel.h"
+#include "app/map/PictureWorker.h"
 #include "app/map/TerrainPainter.h"
 
 namespace talver {
@@ -48,7 +49,7 @@ std::vector<TerrainTiles::Tile> TerrainTiles::Covering(float scale, const QRectF
     return tiles;
 }
 
-QSGTexture* TerrainTiles::Render(const Tile& tile) {
+QImage TerrainTiles::Paint(const Tile& tile) {
     const qreal s = tile.scale;
     const QRectF r = tile.MapRect();
     QImage image(TILE, TILE, QImage::Format_RGB32);
@@ -60,7 +61,19 @@ QSGTexture* TerrainTiles::Render(const Tile& tile) {
         p.setTransform(QTransform(s, 0, 0, -s, -r.left() * s, r.bottom() * s));
         TerrainPainter::PaintGround(p, r);
     }
+    return image;
+}
+
+QSGTexture* TerrainTiles::Add(const Tile& tile, const QImage& image) {
     return cache_.Add(tile.Key(), image, tile.scale == Overview());
+}
+
+QSGTexture* TerrainTiles::Get(const Tile& tile, const RenderBudget& budget, PictureWorker& worker) {
+    if (QSGTexture* texture = cache_.Find(tile.Key())) return texture;
+    if (budget.AtOnce()) return Add(tile, Paint(tile));
+    if (std::optional<QImage> image = worker.Take(tile.Key())) return Add(tile, *image);
+    worker.Request(tile.Key(), [tile] { return Paint(tile); });
+    return nullptr;
 }
 
 QRectF TerrainTiles::ItemRect(const Tile& tile, const QTransform& t) {
@@ -74,7 +87,7 @@ QRectF TerrainTiles::ItemRect(const Tile& tile, const QTransform& t) {
 }
 
 bool TerrainTiles::Draw(ImageLayer& layer, const QTransform& t, QSizeF itemSize, QSizeF mapSize,
-                        float scale, RenderBudget& budget) {
+                        float scale, const RenderBudget& budget, PictureWorker& worker) {
     cache_.BeginFrame();
     const QRectF visible = t.inverted().mapRect(QRectF(QPointF(0, 0), itemSize));
     // Tiles drawn at the screen's own scale are copied pixel for pixel; others are resampled,
@@ -84,9 +97,7 @@ bool TerrainTiles::Draw(ImageLayer& layer, const QTransform& t, QSizeF itemSize,
     std::vector<std::pair<Tile, QSGTexture*>> own;
     std::vector<QRectF> missing;
     for (const Tile& tile : Covering(scale, visible, mapSize)) {
-        QSGTexture* texture = cache_.Find(tile.Key());
-        if (!texture && budget.Left()) texture = Render(tile);
-        if (texture) {
+        if (QSGTexture* texture = Get(tile, budget, worker)) {
             own.emplace_back(tile, texture);
         } else {
             missing.push_back(tile.MapRect());
@@ -102,7 +113,7 @@ bool TerrainTiles::Draw(ImageLayer& layer, const QTransform& t, QSizeF itemSize,
             for (const Tile& tile : Covering(other, hole.intersected(visible), mapSize)) {
                 if (!added[k].insert({tile.i, tile.j}).second) continue;
                 QSGTexture* texture = cache_.Find(tile.Key());
-                if (!texture && k == 0) texture = Render(tile);
+                if (!texture && k == 0) texture = Add(tile, Paint(tile));
                 if (texture) layer.Add(texture, ItemRect(tile, t), filtering);
             }
         }

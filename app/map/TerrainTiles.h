@@ -1,8 +1,8 @@
 #pragma once
 // The fixed ground of the map (TerrainPainter) drawn into square tiles per drawing scale and
 // cached as textures: a tile is drawn once and reused while the view pans. Tiles of a new scale
-// are drawn as the frame budget allows; the last complete scale and the overview (kept for the
-// whole map) show where they are missing.
+// are painted by the painting thread; the last complete scale and the overview (kept for the
+// whole map, painted at once the first time) show where they are missing.
 
 #include <QRectF>
 #include <QSizeF>
@@ -15,6 +15,7 @@
 namespace talver {
 
 class ImageLayer;
+class PictureWorker;
 struct RenderBudget;
 
 class TerrainTiles {
@@ -25,9 +26,9 @@ class TerrainTiles {
 
     // Adds the tiles covering the visible part of the map to the layer, drawn at `scale` pixels
     // per map unit and placed by `mapToItem` (map units to item pixels). False when a tile of
-    // that scale was not drawn yet.
+    // that scale was not drawn yet (and is asked of `worker`, unless the budget paints at once).
     bool Draw(ImageLayer& layer, const QTransform& mapToItem, QSizeF itemSize, QSizeF mapSize,
-              float scale, RenderBudget& budget);
+              float scale, const RenderBudget& budget, PictureWorker& worker);
 
   private:
     struct Tile {
@@ -38,7 +39,12 @@ class TerrainTiles {
     };
     // The tiles of a scale meeting a rectangle of the map.
     static std::vector<Tile> Covering(float scale, const QRectF& mapRect, QSizeF mapSize);
-    QSGTexture* Render(const Tile& tile);
+    // The tile's picture, painted in the calling thread.
+    static QImage Paint(const Tile& tile);
+    QSGTexture* Add(const Tile& tile, const QImage& image);
+    // The tile's texture: cached, finished by the worker, or (at once) painted now; else asked
+    // of the worker, and nullptr.
+    QSGTexture* Get(const Tile& tile, const RenderBudget& budget, PictureWorker& worker);
     static QRectF ItemRect(const Tile& tile, const QTransform& mapToItem);
 
     TextureCache cache_;

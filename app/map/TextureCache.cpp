@@ -10,7 +10,7 @@ namespace talver {
 TextureCache::TextureCache(QQuickWindow& window, qint64 budgetBytes)
     : window_(window), budget_(budgetBytes) {}
 
-std::size_t TextureCache::Hash::operator()(const Key& k) const {
+std::size_t TextureCache::KeyHash::operator()(const Key& k) const {
     const uint64_t scale = std::bit_cast<uint32_t>(k.scale);
     return std::hash<uint64_t>()(k.look * 0x9e3779b97f4a7c15ull ^ scale);
 }
@@ -24,6 +24,23 @@ QSGTexture* TextureCache::Find(Key key) {
     if (it == entries_.end()) return nullptr;
     it->second.lastFrame = frame_;
     return it->second.texture;
+}
+
+QSGTexture* TextureCache::FindNearest(uint64_t look, float scale) {
+    Entry* best = nullptr;
+    float bestRatio = 0;
+    for (auto& [key, entry] : entries_) {
+        if (key.look != look || key.scale <= 0) continue;
+        // How far the picture is from the scale, as a ratio; a finer one wins a tie.
+        const float ratio = key.scale >= scale ? key.scale / scale : 1.0001f * scale / key.scale;
+        if (!best || ratio < bestRatio) {
+            best = &entry;
+            bestRatio = ratio;
+        }
+    }
+    if (!best) return nullptr;
+    best->lastFrame = frame_;
+    return best->texture;
 }
 
 QSGTexture* TextureCache::Add(Key key, const QImage& image, bool pinned) {

@@ -20,6 +20,9 @@ class TextureCache {
         float scale = 0;
         bool operator==(const Key&) const = default;
     };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
 
     TextureCache(QQuickWindow& window, qint64 budgetBytes);
     ~TextureCache();
@@ -30,6 +33,9 @@ class TextureCache {
     void BeginFrame() { ++frame_; }
     // The texture of a key, marked used; nullptr when it is not cached.
     QSGTexture* Find(Key key);
+    // The texture of the same look at the scale nearest to `scale` (a finer one before a
+    // coarser one as near), marked used; nullptr when the look is not cached at any scale.
+    QSGTexture* FindNearest(uint64_t look, float scale);
     // Makes a texture of the picture under the key (replacing one there) and returns it.
     QSGTexture* Add(Key key, const QImage& image, bool pinned = false);
     // Drops least recently used entries until the cache fits its budget.
@@ -45,10 +51,7 @@ class TextureCache {
         uint64_t lastFrame = 0;
         bool pinned = false;
     };
-    struct Hash {
-        std::size_t operator()(const Key& k) const;
-    };
-    using Map = std::unordered_map<Key, Entry, Hash>;
+    using Map = std::unordered_map<Key, Entry, KeyHash>;
     void Drop(Map::iterator it);
 
     QQuickWindow& window_;
