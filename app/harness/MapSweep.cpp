@@ -1,5 +1,6 @@
 #include "app/harness/MapSweep.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickWindow>
@@ -39,11 +40,28 @@ Vector2 PathPoint(float t) {
     return {x, 1 - t};
 }
 
+// After the view stops: the time until the map shows every picture at its own scale, frame after
+// frame, each after the map item's queued calls (the painting thread asks for a frame so).
+void Settle(AppWindow& window, PinchableScrollRect& map, MapItem* item) {
+    constexpr int kMaxFrames = 600;
+    QElapsedTimer clock;
+    clock.start();
+    int frames = 0;
+    do {
+        if (item) QCoreApplication::sendPostedEvents(item, QEvent::MetaCall);
+        Frame(window, map);
+        ++frames;
+    } while (item && !item->Sharp() && frames < kMaxFrames);
+    std::printf("map_sharp_ms ms=%.1f frames=%d sharp=%d\n",
+                static_cast<double>(clock.nsecsElapsed()) / 1e6, frames, item && item->Sharp());
+}
+
 }  // namespace
 
 void MapSweep::Run(AppWindow& window, Device& d) {
     auto& map = d.screenMain.map;
-    if (MapItem* item = window.Window().findChild<MapItem*>("map")) {
+    MapItem* item = window.Window().findChild<MapItem*>("map");
+    if (item) {
         item->ConfigureView(d);
         item->SetRenderBudget(MapItem::FRAME_BUDGET_MS);
     }
@@ -71,6 +89,7 @@ void MapSweep::Run(AppWindow& window, Device& d) {
     all = zooming;
     const Percentiles zp = Percentiles::Of(zooming);
     std::printf("frame_ms_zoom p50=%.2f p99=%.2f frames=%d\n", zp.p50, zp.p99, kZoomFrames);
+    Settle(window, map, item);
     // Panning over the whole map at the smallest, the initial and the largest zoom.
     for (const float z : {map.minZoom, map.initialZoom, map.maxZoom}) {
         map.content.scale = z;

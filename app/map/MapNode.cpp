@@ -141,7 +141,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
                 },
                 budget, exact);
             const qreal k = bounds.width() / CounterPainter::SIZE;
-            pieces_.Add(texture, Around(bounds.center(), half * k), QSGTexture::Linear);
+            pieces_.Add(texture, Around(bounds.center(), half * k), filtering_);
             if (std::find(named.begin(), named.end(), id) == named.end()) continue;
             QSGTexture* mark = Picture(
                 kNamed, CounterPainter::NAMED,
@@ -149,8 +149,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
                     CounterPainter::PaintNamed(p, {0, 0});
                 },
                 budget, exact);
-            pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED * k),
-                        QSGTexture::Linear);
+            pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED * k), filtering_);
         }
     }
     if (walking) {
@@ -162,7 +161,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
             budget, exact);
         pieces_.Add(texture,
                     Around({screen.orientir.x, screen.orientir.y}, CounterPainter::ORIENTIR),
-                    QSGTexture::Linear);
+                    filtering_);
     }
     pieces_.End();
 }

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace talver {
 
 namespace {
@@ -10,6 +15,15 @@ namespace {
 // Finished pictures are announced at least this often while more are being painted, so that a
 // long queue shows its progress.
 constexpr auto kAnnounceEvery = std::chrono::milliseconds(25);
+
+// On a busy machine the frames come first: the painting thread gives way to the thread that
+// shows them (a nice value of its own; Linux sets it per thread).
+void GiveWay() {
+#if defined(__linux__)
+    constexpr int kNice = 5;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
+#endif
+}
 
 }  // namespace
 
@@ -41,8 +55,8 @@ void PictureWorker::Request(TextureCache::Key key, Paint paint) {
     {
         std::lock_guard lock(mutex_);
         if (Known(key)) return;
-        const auto it =
-            std::find_if(queue_.begin(), queue_.end(), [key](const Job& j) { return j.key == key; });
+        const auto it = std::find_if(queue_.begin(), queue_.end(),
+                                     [key](const Job& j) { return j.key == key; });
         if (it != queue_.end()) {
             it->frame = frame_;
             return;
@@ -67,6 +81,7 @@ bool PictureWorker::Busy() const {
 }
 
 void PictureWorker::Loop() {
+    GiveWay();
     auto announced = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     for (;;) {
