@@ -40,10 +40,13 @@ Vector2 PathPoint(float t) {
     return {x, 1 - t};
 }
 
-// After the view stops: the time until the map shows every picture at its own scale, frame after
-// frame, each after the map item's queued calls (the painting thread asks for a frame so).
+// After the sweep stops moving the view and the zoom's easing has run out: the time until the
+// map shows every picture at its own scale, frame after frame, each after the map item's queued
+// calls (the painting thread asks for a frame so).
 void Settle(AppWindow& window, PinchableScrollRect& map, MapItem* item) {
     constexpr int kMaxFrames = 600;
+    for (int i = 0; i < kMaxFrames && std::fabs(map.content.scale - map.CurrentZoom) > 0.001f; ++i)
+        Frame(window, map);
     QElapsedTimer clock;
     clock.start();
     int frames = 0;

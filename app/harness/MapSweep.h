@@ -2,8 +2,9 @@
 // The frame times while the map view pans and zooms across the whole map with every piece
 // shown, printed one line each:
 //   frame_ms_zoom p50=... p99=... frames=...                         (zooming while panning)
-//   map_sharp_ms ms=... frames=... sharp=0|1       (then standing still: until no picture of
-//                                                   another scale stands in for its own)
+//   map_sharp_ms ms=... frames=... sharp=0|1   (then, once the zoom has eased out, standing
+//                                               still: until no picture of another scale
+//                                               stands in for its own)
 //   frame_ms_pan zoom=... p50=... p99=... frames=...                 (panning at a fixed zoom)
 //   frame_ms p50=... p99=... frames=... grab_unchanged_ms p50=...   (every frame of the sweep)
 //   frame_ms_bare p50=... p99=... frames=...     (a bare window's, after each part of the sweep)
