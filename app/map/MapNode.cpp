@@ -77,6 +77,16 @@ QSGTexture* MapNode::StandIn(uint64_t look) {
     return pictures_.FindNearest(look, scale_);
 }
 
+QRectF MapNode::Place(const QSGTexture& texture, QPointF p, qreal half) const {
+    const QRectF r = Around(p, half);
+    const QSizeF px = texture.textureSize();
+    if (std::fabs(px.width() - r.width()) >= 1 || std::fabs(px.height() - r.height()) >= 1)
+        return r;
+    const QPointF c = r.center();
+    return {std::round(c.x() - px.width() / 2), std::round(c.y() - px.height() / 2), px.width(),
+            px.height()};
+}
+
 QSGTexture* MapNode::Picture(uint64_t look, qreal half, const Painter& paint,
                              const RenderBudget& budget, bool& exact) {
     const TextureCache::Key key{look, scale_};
@@ -109,7 +119,7 @@ void MapNode::DrawOverlays(const ScreenMain& screen, const QRectF& visible,
                 TerrainPainter::PaintOverlay(p, {0, 0}, colour);
             },
             budget, exact);
-        overlays_.Add(texture, Around(at, kOverlayHalf), filtering_);
+        overlays_.Add(texture, Place(*texture, at, kOverlayHalf), filtering_);
     }
     overlays_.End();
 }
@@ -141,7 +151,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
                 },
                 budget, exact);
             const qreal k = bounds.width() / CounterPainter::SIZE;
-            pieces_.Add(texture, Around(bounds.center(), half * k), filtering_);
+            pieces_.Add(texture, Place(*texture, bounds.center(), half * k), filtering_);
             if (std::find(named.begin(), named.end(), id) == named.end()) continue;
             QSGTexture* mark = Picture(
                 kNamed, CounterPainter::NAMED,
@@ -149,7 +159,7 @@ void MapNode::DrawPieces(const ScreenMain& screen, const std::vector<int>& named
                     CounterPainter::PaintNamed(p, {0, 0});
                 },
                 budget, exact);
-            pieces_.Add(mark, Around(bounds.center(), CounterPainter::NAMED * k), filtering_);
+            pieces_.Add(mark, Place(*mark, bounds.center(), CounterPainter::NAMED * k), filtering_);
         }
     }
     if (walking) {

@@ -50,6 +50,10 @@ class MapNode : public QSGNode {
     static QImage PaintPicture(qreal half, float scale, const Painter& paint);
     // The square of `half` map units around a map point, in item pixels.
     QRectF Around(QPointF mapPoint, qreal half) const;
+    // Where a texture drawn around a map point within `half` map units goes: Around, or for a
+    // picture of the screen's own scale its own size on whole pixels, so that it is copied
+    // pixel for pixel rather than resampled.
+    QRectF Place(const QSGTexture& texture, QPointF mapPoint, qreal half) const;
     void DrawOverlays(const ScreenMain& screen, const QRectF& visible, const RenderBudget& budget,
                       bool& exact);
     void DrawPieces(const ScreenMain& screen, const std::vector<int>& named, const QRectF& visible,
