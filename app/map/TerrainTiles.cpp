@@ -70,7 +70,8 @@ QSGTexture* TerrainTiles::Add(const Tile& tile, const QImage& image) {
 
 QSGTexture* TerrainTiles::Get(const Tile& tile, const RenderBudget& budget, PictureWorker& worker) {
     if (QSGTexture* texture = cache_.Find(tile.Key())) return texture;
-    if (budget.AtOnce()) return Add(tile, Paint(tile));
+    // The overview stands in for the rest, so it is painted at once, once.
+    if (budget.AtOnce() || tile.scale == Overview()) return Add(tile, Paint(tile));
     if (std::optional<QImage> image = worker.Take(tile.Key())) return Add(tile, *image);
     worker.Request(tile.Key(), [tile] { return Paint(tile); });
     return nullptr;
@@ -103,21 +104,30 @@ bool TerrainTiles::Draw(ImageLayer& layer, const QTransform& t, QSizeF itemSize,
             missing.push_back(tile.MapRect());
         }
     }
-    // Under the missing tiles: the overview, then the last complete scale where it is cached.
-    std::set<std::pair<int, int>> added[2];
-    const float others[2] = {Overview(), complete_};
-    for (int k = 0; k < 2; ++k) {
-        const float other = others[k];
-        if (missing.empty() || other <= 0 || other == scale) continue;
-        for (const QRectF& hole : missing) {
-            for (const Tile& tile : Covering(other, hole.intersected(visible), mapSize)) {
-                if (!added[k].insert({tile.i, tile.j}).second) continue;
-                QSGTexture* texture = cache_.Find(tile.Key());
-                if (!texture && k == 0) texture = Add(tile, Paint(tile));
-                if (texture) layer.Add(texture, ItemRect(tile, t), filtering);
-            }
+    // Where tiles are missing: the last complete scale where it is cached, else the overview,
+    // the overview under all the others; it is left out where the complete scale covers the
+    // hole, so that a zoom frame draws the screen about once.
+    std::set<std::pair<int, int>> coarse, finer;
+    std::vector<std::pair<Tile, QSGTexture*>> under, over;
+    const bool others = complete_ > 0 && complete_ != scale;
+    for (const QRectF& hole : missing) {
+        const QRectF part = hole.intersected(visible);
+        bool covered = others;
+        for (const Tile& tile : others ? Covering(complete_, part, mapSize) : std::vector<Tile>{}) {
+            QSGTexture* texture = cache_.Find(tile.Key());
+            covered = covered && texture;
+            if (texture && finer.insert({tile.i, tile.j}).second) over.emplace_back(tile, texture);
+        }
+        if (covered || scale == Overview()) continue;
+        for (const Tile& tile : Covering(Overview(), part, mapSize)) {
+            if (!coarse.insert({tile.i, tile.j}).second) continue;
+            QSGTexture* texture = cache_.Find(tile.Key());
+            if (!texture) texture = Add(tile, Paint(tile));
+            under.emplace_back(tile, texture);
         }
     }
+    for (const auto& [tile, texture] : under) layer.Add(texture, ItemRect(tile, t), filtering);
+    for (const auto& [tile, texture] : over) layer.Add(texture, ItemRect(tile, t), filtering);
     for (const auto& [tile, texture] : own) layer.Add(texture, ItemRect(tile, t), filtering);
     if (missing.empty()) complete_ = scale;
     cache_.Trim();
