@@ -26,12 +26,6 @@ void SendQueue::Push(std::vector<uint8_t> bytes, bool log) {
     } while (offset < record->size());
 }
 
-std::optional<uint64_t> SendQueue::Next(uint64_t seq_limit) const {
-    if (!to_resend_.empty()) return *to_resend_.begin();
-    if (!unsent_.empty() && unsent_.front().first < seq_limit) return unsent_.front().first;
-    return std::nullopt;
-}
-
 const OutSegment& SendQueue::Get(uint64_t seq) const {
     if (!unsent_.empty() && unsent_.front().first == seq) return unsent_.front().second;
     auto it = outstanding_.find(seq);

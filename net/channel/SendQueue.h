@@ -35,7 +35,11 @@ class SendQueue {
 
     // Returns the sequence number to send next: the lowest segment to send again, else the
     // next new segment if its number is below `seq_limit`; std::nullopt when there is none.
-    std::optional<uint64_t> Next(uint64_t seq_limit) const;
+    std::optional<uint64_t> Next(uint64_t seq_limit) const {
+        if (!to_resend_.empty()) return *to_resend_.begin();
+        if (!unsent_.empty() && unsent_.front().first < seq_limit) return unsent_.front().first;
+        return std::nullopt;
+    }
     // Returns the segment numbered `seq`, which Next just returned.
     const OutSegment& Get(uint64_t seq) const;
     // Records that the segment `seq` (just returned by Next) was put in a packet. Returns true
