@@ -379,18 +379,20 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
 
 void ReliableChannel::OnSegments(const PacketDatagram& packet) {
     const auto sink = [this](std::vector<uint8_t> record, bool log) {
-        ChannelEvent event;
+        std::string text;
+        if (log) {
+            text = SanitizeLogLine({reinterpret_cast<const char*>(record.data()), record.size()});
+        }
+        ChannelEvent& event = events_.emplace_back();  // built in place, not moved in
         if (log) {
             event.kind = ChannelEventKind::Log;
-            event.text =
-                SanitizeLogLine({reinterpret_cast<const char*>(record.data()), record.size()});
+            event.text = std::move(text);
             ++stats_.logs_in;
         } else {
             event.kind = ChannelEventKind::Message;
             event.message = std::move(record);
             ++stats_.messages_in;
         }
-        events_.push_back(std::move(event));
     };
     for (const SegmentFrame& segment : packet.segments) {
         switch (receive_.Add(segment, sink)) {
