@@ -116,12 +116,15 @@ void Once(ByteReader& in, bool& seen, const char* field) {
     seen = true;
 }
 
-// Reads a packet whose lists take the storage of `segments` and `ranges` (emptied first).
-PacketDatagram ReadPacket(ByteReader& in, std::vector<SegmentFrame> segments = {},
-                          std::vector<NumberRange> ranges = {}) {
-    PacketDatagram packet;
-    packet.segments = std::move(segments);
+// Reads a packet into `packet`, whose lists keep their storage: everything else it held is
+// cleared first.
+void ReadPacket(ByteReader& in, PacketDatagram& packet) {
+    std::vector<NumberRange> ranges;
+    if (packet.ack) ranges = std::move(packet.ack->ranges);
+    packet.ack.reset();
+    packet.reset.reset();
     packet.segments.clear();
+    packet.ping = packet.close = packet.close_ack = false;
     packet.dest_id = in.U64("destination id");
     packet.number = ReadNumber(in, "packet number");
     bool seen_ack = false, seen_reset = false;
@@ -156,6 +159,11 @@ PacketDatagram ReadPacket(ByteReader& in, std::vector<SegmentFrame> segments = {
         packet.segments.empty()) {
         in.Fail("frames", "packet without frames");
     }
+}
+
+PacketDatagram ReadPacket(ByteReader& in) {
+    PacketDatagram packet;
+    ReadPacket(in, packet);
     return packet;
 }
 
@@ -223,11 +231,9 @@ void DecodeDatagram(std::span<const uint8_t> bytes, Datagram& into) {
         into = DecodeDatagram(bytes);
         return;
     }
-    std::vector<NumberRange> ranges;
-    if (old->ack) ranges = std::move(old->ack->ranges);
     ByteReader in(bytes, "datagram");
     in.U8("type");
-    *old = ReadPacket(in, std::move(old->segments), std::move(ranges));
+    ReadPacket(in, *old);
 }
 
 uint32_t ParseConnectTail(std::span<const uint8_t> tail) {

@@ -1,12 +1,13 @@
 #include "net/channel/PacketWriter.h"
 
 #include <algorithm>
-#include <array>
 
 #include "net/channel/LogLine.h"
 
 namespace talver::net {
 namespace {
+
+constexpr size_t kMaxExtraRanges = 63;  // ranges after the first in one ack, at most
 
 size_t VarintSize(uint64_t v) {
     size_t n = 1;
@@ -16,8 +17,9 @@ size_t VarintSize(uint64_t v) {
 
 }  // namespace
 
-PacketWriter::PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size)
-    : out_(max_size + kSealSize), max_size_(max_size) {  // room for the seal after it
+PacketWriter::PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size, size_t expected)
+    : out_((expected == 0 ? max_size : std::min(expected, max_size)) + kSealSize),  // and the seal
+      max_size_(max_size) {
     out_.U8(static_cast<uint8_t>(DatagramType::Packet));
     out_.U64(dest_id);
     out_.Varint64(number);
@@ -51,29 +53,42 @@ bool PacketWriter::Reset(ResetCode reason, const std::string& text) {
 bool PacketWriter::Ack(const RangeSet& received, uint64_t delay_us, size_t budget) {
     if (received.Empty()) return false;
     budget = std::min(budget, Room());
-    std::array<NumberRange, 64> buffer;  // on the stack: an ack goes into nearly every packet
-    const std::span<const NumberRange> ranges(buffer.data(), received.Highest(buffer));
-    const NumberRange& top = ranges.front();
-    size_t size =
-        1 + VarintSize(top.high) + VarintSize(delay_us) + 1 + VarintSize(top.high - top.low);
-    if (size > budget) return false;
-    size_t extra = 0;
-    for (size_t k = 1; k < ranges.size(); ++k) {
-        const size_t more = VarintSize(ranges[k - 1].low - ranges[k].high - 2) +
-                            VarintSize(ranges[k].high - ranges[k].low);
-        if (size + more > budget) break;
+    // First the ranges that fit are counted, then written: the ranges are read from the set
+    // twice rather than copied, since an ack goes into nearly every packet.
+    NumberRange top{}, previous{};
+    size_t size = 0, extra = 0;
+    bool first = true;
+    received.VisitHighest([&](const NumberRange& range) {
+        if (first) {
+            first = false;
+            top = previous = range;
+            size = 1 + VarintSize(top.high) + VarintSize(delay_us) + 1 +
+                   VarintSize(top.high - top.low);
+            return size <= budget;
+        }
+        const size_t more =
+            VarintSize(previous.low - range.high - 2) + VarintSize(range.high - range.low);
+        if (extra == kMaxExtraRanges || size + more > budget) return false;
         size += more;
         ++extra;
-    }
+        previous = range;
+        return true;
+    });
+    if (size > budget) return false;
     out_.U8(static_cast<uint8_t>(FrameType::Ack));
     out_.Varint64(top.high);
     out_.Varint64(delay_us);
-    out_.Varint64(extra);  // at most 63: one byte, as counted above
+    out_.Varint64(extra);  // at most kMaxExtraRanges: one byte, as counted above
     out_.Varint64(top.high - top.low);
-    for (size_t k = 1; k <= extra; ++k) {
-        out_.Varint64(ranges[k - 1].low - ranges[k].high - 2);
-        out_.Varint64(ranges[k].high - ranges[k].low);
-    }
+    size_t written = 0;
+    previous = top;
+    received.VisitHighest([&](const NumberRange& range) {
+        if (written++ == 0) return extra > 0;  // the top range, written above
+        out_.Varint64(previous.low - range.high - 2);
+        out_.Varint64(range.high - range.low);
+        previous = range;
+        return written <= extra;
+    });
     return true;
 }
 

@@ -15,8 +15,10 @@ namespace talver::net {
 
 class PacketWriter {
   public:
-    // Starts a packet to `dest_id` numbered `number`, at most `max_size` bytes long.
-    PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size);
+    // Starts a packet to `dest_id` numbered `number`, at most `max_size` bytes long. Its
+    // buffer first holds `expected` bytes (and the seal), or all of `max_size` when that is
+    // smaller or unset; it grows when more is written, up to `max_size`.
+    PacketWriter(uint64_t dest_id, uint64_t number, size_t max_size, size_t expected = 0);
 
     // Returns the bytes still free.
     size_t Room() const { return max_size_ - out_.Size(); }

@@ -42,9 +42,11 @@ std::vector<NumberRange> RangeSet::Highest(size_t max) const {
 
 size_t RangeSet::Highest(std::span<NumberRange> out) const {
     size_t count = 0;
-    for (auto it = ranges_.rbegin(); it != ranges_.rend() && count < out.size(); ++it) {
-        out[count++] = {it->first, it->second};
-    }
+    VisitHighest([&](const NumberRange& range) {
+        if (count == out.size()) return false;
+        out[count++] = range;
+        return true;
+    });
     return count;
 }
 

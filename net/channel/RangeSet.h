@@ -30,6 +30,13 @@ class RangeSet {
     std::vector<NumberRange> Highest(size_t max) const;
     // Fills `out` with up to out.size() ranges, highest first; returns how many it wrote.
     size_t Highest(std::span<NumberRange> out) const;
+    // Calls `visit(range)` for each range, highest first, until it returns false.
+    template <typename Visit>
+    void VisitHighest(Visit&& visit) const {
+        for (auto it = ranges_.rbegin(); it != ranges_.rend(); ++it) {
+            if (!visit(NumberRange{it->first, it->second})) return;
+        }
+    }
     // Drops the lowest ranges until at most `max_ranges` remain; the floor rises above them.
     void TrimTo(size_t max_ranges);
     // Returns the value below which everything counts as a member.

@@ -13,6 +13,7 @@ namespace {
 constexpr size_t kAckBudget = 40;           // bytes an ack may take in a packet that carries data
 constexpr size_t kMaxSegmentHeader = 24;    // frame type, sequence, flags, record length, length
 constexpr size_t kMaxReceivedRanges = 256;  // packet-number ranges remembered for acks/replays
+constexpr size_t kControlFrames = 3;        // Ping, Close and CloseAck: one byte each
 
 size_t MaxPayload(const ChannelConfig& config) {
     if (config.max_datagram < 128) {
@@ -378,18 +379,20 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
 
 void ReliableChannel::OnSegments(const PacketDatagram& packet) {
     const auto sink = [this](std::vector<uint8_t> record, bool log) {
-        ChannelEvent event;
+        std::string text;
+        if (log) {
+            text = SanitizeLogLine({reinterpret_cast<const char*>(record.data()), record.size()});
+        }
+        ChannelEvent& event = events_.emplace_back();  // built in place, not moved in
         if (log) {
             event.kind = ChannelEventKind::Log;
-            event.text =
-                SanitizeLogLine({reinterpret_cast<const char*>(record.data()), record.size()});
+            event.text = std::move(text);
             ++stats_.logs_in;
         } else {
             event.kind = ChannelEventKind::Message;
             event.message = std::move(record);
             ++stats_.messages_in;
         }
-        events_.push_back(std::move(event));
     };
     for (const SegmentFrame& segment : packet.segments) {
         switch (receive_.Add(segment, sink)) {
@@ -542,16 +545,27 @@ bool ReliableChannel::WriteAck(PacketWriter& writer, size_t budget, TimePoint no
     return true;
 }
 
+size_t ReliableChannel::ExpectedSize(std::optional<uint64_t> first_segment) const {
+    size_t size = PacketWriter::kMaxHeader + kAckBudget + kControlFrames;
+    if (first_segment) {
+        const OutSegment& segment = send_.Get(*first_segment);
+        size += PacketWriter::SegmentSize(*first_segment, segment.flags, segment.record->size(),
+                                          segment.length);
+    }
+    return size;
+}
+
 std::optional<std::vector<uint8_t>> ReliableChannel::BuildPacket(TimePoint now) {
     const bool eliciting_work = HasElicitingWork();
     if (!eliciting_work && acks_owed_ == 0) return std::nullopt;
-    PacketWriter writer(peer_id_, next_number_, config_.max_datagram - kSealSize);
+    const bool may_send_data = recovery_.CanSend(config_.max_datagram) || probe_pending_;
+    const uint64_t limit = send_.LowestUnacked() + peer_window_;
+    PacketWriter writer(peer_id_, next_number_, config_.max_datagram - kSealSize,
+                        ExpectedSize(may_send_data ? send_.Next(limit) : std::nullopt));
     const bool acked = WriteAck(writer, eliciting_work ? kAckBudget : writer.Room(), now);
     SentPacket sent;
     sent.number = next_number_;
     sent.sent = now;
-    const bool may_send_data = recovery_.CanSend(config_.max_datagram) || probe_pending_;
-    const uint64_t limit = send_.LowestUnacked() + peer_window_;
     while (may_send_data) {
         const auto seq = send_.Next(limit);
         if (!seq) break;

@@ -138,6 +138,9 @@ class ReliableChannel {
     void Abort(std::string why);
     void TurnAway(const ConnectDatagram& connect, RefuseCode reason, TimePoint now);
     void Queue(std::vector<uint8_t> datagram);
+    // Returns the bytes a packet is expected to take: header, an ack, the one-byte frames and
+    // `first_segment` (the segment it carries first), so that a small packet's buffer is small.
+    size_t ExpectedSize(std::optional<uint64_t> first_segment) const;
     std::optional<std::vector<uint8_t>> BuildPacket(TimePoint now);
     std::optional<std::vector<uint8_t>> BuildLingerPacket(TimePoint now);
     bool HasElicitingWork() const;

@@ -22,46 +22,39 @@ void SendQueue::Push(std::vector<uint8_t> bytes, bool log) {
         if (offset == 0) segment.flags |= kSegmentFirst;
         offset += segment.length;
         if (offset == record->size()) segment.flags |= kSegmentLast;
-        unsent_.emplace_back(next_seq_++, std::move(segment));
+        segments_.push_back(std::move(segment));
+        ++next_seq_;
     } while (offset < record->size());
 }
 
-std::optional<uint64_t> SendQueue::Next(uint64_t seq_limit) const {
-    if (!to_resend_.empty()) return *to_resend_.begin();
-    if (!unsent_.empty() && unsent_.front().first < seq_limit) return unsent_.front().first;
-    return std::nullopt;
-}
-
 const OutSegment& SendQueue::Get(uint64_t seq) const {
-    if (!unsent_.empty() && unsent_.front().first == seq) return unsent_.front().second;
-    auto it = outstanding_.find(seq);
-    if (it == outstanding_.end()) throw std::logic_error("SendQueue::Get: unknown segment");
-    return it->second;
+    if (seq < base_ || seq >= next_seq_ || !segments_[seq - base_].record) {
+        throw std::logic_error("SendQueue::Get: unknown segment");
+    }
+    return segments_[seq - base_];
 }
 
 bool SendQueue::MarkSent(uint64_t seq) {
     if (to_resend_.erase(seq) > 0) return true;
-    if (unsent_.empty() || unsent_.front().first != seq) {
+    if (seq != sent_end_ || seq >= next_seq_) {
         throw std::logic_error("SendQueue::MarkSent: not the next segment");
     }
-    outstanding_.emplace(seq, std::move(unsent_.front().second));
-    unsent_.pop_front();
+    ++sent_end_;
     return false;
 }
 
 void SendQueue::OnAcked(uint64_t seq) {
-    outstanding_.erase(seq);
+    if (!Outstanding(seq)) return;
+    segments_[seq - base_].record.reset();
     to_resend_.erase(seq);
+    while (base_ < sent_end_ && !segments_.front().record) {
+        segments_.pop_front();
+        ++base_;
+    }
 }
 
 void SendQueue::OnLost(uint64_t seq) {
-    if (outstanding_.count(seq) > 0) to_resend_.insert(seq);
-}
-
-uint64_t SendQueue::LowestUnacked() const {
-    if (!outstanding_.empty()) return outstanding_.begin()->first;
-    if (!unsent_.empty()) return unsent_.front().first;
-    return next_seq_;
+    if (Outstanding(seq)) to_resend_.insert(seq);
 }
 
 }  // namespace talver::net

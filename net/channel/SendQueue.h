@@ -2,10 +2,12 @@
 // The sending side of the ordered stream: records (messages and log lines) are cut into
 // segments numbered in one sequence, sent in order, kept until acknowledged and offered again
 // when declared lost. Data is shared between the segments of a record, never copied.
+// The segments not yet acknowledged sit in one queue by number, the sent ones before the
+// unsent; an acknowledged one is emptied where it stands and leaves the queue once every
+// segment before it has been acknowledged too, so that no segment costs a tree node.
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,7 +37,11 @@ class SendQueue {
 
     // Returns the sequence number to send next: the lowest segment to send again, else the
     // next new segment if its number is below `seq_limit`; std::nullopt when there is none.
-    std::optional<uint64_t> Next(uint64_t seq_limit) const;
+    std::optional<uint64_t> Next(uint64_t seq_limit) const {
+        if (!to_resend_.empty()) return *to_resend_.begin();
+        if (sent_end_ < next_seq_ && sent_end_ < seq_limit) return sent_end_;
+        return std::nullopt;
+    }
     // Returns the segment numbered `seq`, which Next just returned.
     const OutSegment& Get(uint64_t seq) const;
     // Records that the segment `seq` (just returned by Next) was put in a packet. Returns true
@@ -47,18 +53,24 @@ class SendQueue {
     void OnLost(uint64_t seq);
 
     // Returns the lowest sequence number not yet acknowledged (the next new one when all are).
-    uint64_t LowestUnacked() const;
+    uint64_t LowestUnacked() const { return base_; }
     // Returns whether every queued segment was sent and acknowledged.
-    bool AllAcked() const { return unsent_.empty() && outstanding_.empty(); }
+    bool AllAcked() const { return segments_.empty(); }
     // Returns the number of segments queued and never sent.
-    size_t UnsentCount() const { return unsent_.size(); }
+    size_t UnsentCount() const { return static_cast<size_t>(next_seq_ - sent_end_); }
 
   private:
-    size_t max_payload_;                                  // largest segment, bytes
-    uint64_t next_seq_ = 0;                               // number of the next segment cut
-    std::deque<std::pair<uint64_t, OutSegment>> unsent_;  // cut, never sent, in order
-    std::map<uint64_t, OutSegment> outstanding_;          // sent, not yet acknowledged
-    std::set<uint64_t> to_resend_;                        // outstanding segments declared lost
+    // Returns whether `seq` was sent and is not yet acknowledged.
+    bool Outstanding(uint64_t seq) const {
+        return seq >= base_ && seq < sent_end_ && segments_[seq - base_].record != nullptr;
+    }
+
+    size_t max_payload_;               // largest segment, bytes
+    uint64_t next_seq_ = 0;            // number of the next segment cut
+    uint64_t base_ = 0;                // number of segments_.front(): all below are acknowledged
+    uint64_t sent_end_ = 0;            // segments below this number were sent at least once
+    std::deque<OutSegment> segments_;  // numbers base_ to next_seq_ - 1; acknowledged: no record
+    std::set<uint64_t> to_resend_;     // outstanding segments declared lost
 };
 
 }  // namespace talver::net

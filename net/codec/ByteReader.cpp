@@ -1,5 +1,7 @@
 #include "net/codec/ByteReader.h"
 
+#include <algorithm>
+
 #include "net/codec/DecodeError.h"
 
 namespace talver::net {
@@ -32,11 +34,6 @@ void ByteReader::ExpectEnd() const {
     }
 }
 
-uint8_t ByteReader::U8(const char* field) {
-    Require(1, field);
-    return bytes_[offset_++];
-}
-
 uint16_t ByteReader::U16(const char* field) {
     Require(2, field);
     const uint16_t v = static_cast<uint16_t>(bytes_[offset_] | (bytes_[offset_ + 1] << 8));
@@ -61,30 +58,31 @@ uint64_t ByteReader::U64(const char* field) {
 }
 
 uint64_t ByteReader::VarintBits(const char* field, int max_bits) {
-    const int max_bytes = (max_bits + 6) / 7;
+    const size_t max_bytes = static_cast<size_t>(max_bits + 6) / 7;
+    const size_t available = std::min(max_bytes, Remaining());  // the one bounds check
+    const uint8_t* const start = bytes_.data() + offset_;
     uint64_t value = 0;
-    for (int k = 0; k < max_bytes; ++k) {
-        if (Remaining() == 0) Fail(field, "truncated varint", DecodeError::Kind::Truncated);
-        const uint8_t byte = bytes_[offset_];
-        const int shift = 7 * k;
+    for (size_t k = 0; k < available; ++k) {
+        const uint8_t byte = start[k];
+        const int shift = static_cast<int>(7 * k);
         const uint64_t payload = byte & 0x7F;
         if (shift + 7 > max_bits && (payload >> (max_bits - shift)) != 0) {
+            offset_ += k;
             Fail(field, "varint has bits beyond " + std::to_string(max_bits));
         }
-        if (k > 0 && byte == 0) Fail(field, "varint is not in its shortest form");
-        ++offset_;
+        if (k > 0 && byte == 0) {
+            offset_ += k;
+            Fail(field, "varint is not in its shortest form");
+        }
         value |= payload << shift;
-        if ((byte & 0x80) == 0) return value;
+        if ((byte & 0x80) == 0) {
+            offset_ += k + 1;
+            return value;
+        }
     }
+    offset_ += available;
+    if (available < max_bytes) Fail(field, "truncated varint", DecodeError::Kind::Truncated);
     Fail(field, "varint longer than " + std::to_string(max_bytes) + " bytes");
-}
-
-uint32_t ByteReader::Varint32(const char* field) {
-    return static_cast<uint32_t>(VarintBits(field, 32));
-}
-
-uint64_t ByteReader::Varint64(const char* field) {
-    return VarintBits(field, 64);
 }
 
 std::span<const uint8_t> ByteReader::Take(uint64_t n, const char* field) {

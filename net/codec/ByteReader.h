@@ -18,15 +18,24 @@ class ByteReader {
     ByteReader(std::span<const uint8_t> bytes, std::string context);
 
     // Each returns the value read and advances; throws DecodeError when too few bytes remain.
-    uint8_t U8(const char* field);
+    uint8_t U8(const char* field) {
+        if (offset_ >= bytes_.size()) Require(1, field);
+        return bytes_[offset_++];
+    }
     uint16_t U16(const char* field);
     uint32_t U32(const char* field);
     uint64_t U64(const char* field);
     // Returns an unsigned LEB128 value of at most 5 bytes. Throws DecodeError when it is
     // truncated, longer than 5 bytes, has bits beyond 32, or is not in its shortest form.
-    uint32_t Varint32(const char* field);
+    uint32_t Varint32(const char* field) {
+        if (offset_ < bytes_.size() && bytes_[offset_] < 0x80) return bytes_[offset_++];
+        return static_cast<uint32_t>(VarintBits(field, 32));
+    }
     // Returns an unsigned LEB128 value of at most 10 bytes; same refusals as Varint32 at 64 bits.
-    uint64_t Varint64(const char* field);
+    uint64_t Varint64(const char* field) {
+        if (offset_ < bytes_.size() && bytes_[offset_] < 0x80) return bytes_[offset_++];
+        return VarintBits(field, 64);
+    }
     // Returns a view of the next `n` bytes (into the reader's input) and advances past them.
     // Throws DecodeError when fewer than `n` remain.
     std::span<const uint8_t> Take(uint64_t n, const char* field);
@@ -53,6 +62,7 @@ class ByteReader {
     size_t Offset() const { return offset_; }
 
   private:
+    // Reads a varint of at most `max_bits` bits (the one-byte case is read inline above).
     uint64_t VarintBits(const char* field, int max_bits);
 
     std::span<const uint8_t> bytes_;  // the whole input

@@ -21,7 +21,13 @@ class ByteWriter {
     // Unsigned LEB128 in the fewest bytes (1 to 5).
     void Varint32(uint32_t v);
     // Unsigned LEB128 in the fewest bytes (1 to 10).
-    void Varint64(uint64_t v);
+    void Varint64(uint64_t v) {
+        if (v < 0x80) {
+            bytes_.push_back(static_cast<uint8_t>(v));
+            return;
+        }
+        LongVarint(v);
+    }
     void Raw(std::span<const uint8_t> data) {
         bytes_.insert(bytes_.end(), data.begin(), data.end());
     }
@@ -34,6 +40,11 @@ class ByteWriter {
     std::vector<uint8_t> Take() && { return std::move(bytes_); }
 
   private:
+    // Appends the bytes of a little-endian value of `size` bytes.
+    void Fixed(uint64_t v, size_t size);
+    // Appends a varint of two or more bytes.
+    void LongVarint(uint64_t v);
+
     std::vector<uint8_t> bytes_;  // everything written, in order
 };
 

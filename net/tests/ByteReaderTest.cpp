@@ -61,6 +61,48 @@ INSTANTIATE_TEST_SUITE_P(Table, Varint32Malformed,
                                          BadCase{"80 00", "shortest form"},
                                          BadCase{"ff 80 00", "shortest form"}));
 
+struct VarintErrorCase {
+    const char* hex;    // a one-byte tag, then the varint
+    const char* error;  // the whole error expected
+};
+
+class VarintErrorAt : public testing::TestWithParam<VarintErrorCase> {};
+
+// The error names the byte that is wrong, counted from the start of the input.
+TEST_P(VarintErrorAt, NamesTheOffendingByte) {
+    const auto bytes = HexBytes(GetParam().hex);
+    ByteReader in(bytes, "datagram");
+    in.U8("tag");
+    try {
+        in.Varint32("count");
+        FAIL() << "accepted " << GetParam().hex;
+    } catch (const DecodeError& e) {
+        EXPECT_STREQ(e.what(), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VarintErrorAt,
+    testing::Values(VarintErrorCase{"01", "datagram: count at byte 1: truncated varint"},
+                    VarintErrorCase{"01 80 80", "datagram: count at byte 3: truncated varint"},
+                    VarintErrorCase{
+                        "01 80 00",
+                        "datagram: count at byte 2: varint is not in its shortest form"},
+                    VarintErrorCase{"01 ff ff ff ff 10",
+                                    "datagram: count at byte 5: varint has bits beyond 32"},
+                    VarintErrorCase{"01 ff ff ff ff 8f 00",
+                                    "datagram: count at byte 6: varint longer than 5 bytes"}));
+
+TEST(ByteReader, VarintsOfEveryLengthFollowOneAnother) {
+    ByteWriter out;
+    const std::vector<uint64_t> values = {0, 127, 128, 16383, 16384, 1ull << 35, UINT64_MAX, 5};
+    for (uint64_t v : values) out.Varint64(v);
+    const auto bytes = std::move(out).Take();
+    ByteReader in(bytes, "test");
+    for (uint64_t v : values) EXPECT_EQ(in.Varint64("v"), v);
+    EXPECT_EQ(in.Remaining(), 0u);
+}
+
 TEST(ByteReader, Varint64CoversTheFullRange) {
     ByteWriter out;
     out.Varint64(UINT64_MAX);

@@ -119,6 +119,43 @@ TEST(PacketWriter, DecodingIntoTheLastDatagramLeavesNothingOfIt) {
     }
 }
 
+class AckOfRanges : public testing::TestWithParam<uint64_t> {};
+
+// An ack with room to spare carries the highest ranges, at most 64 of them, exactly.
+TEST_P(AckOfRanges, CarriesTheHighestRangesThatFit) {
+    const uint64_t count = GetParam();
+    RangeSet received;
+    for (uint64_t k = 0; k < count; ++k) {
+        received.Insert(10 * k);
+        received.Insert(10 * k + 1);
+    }
+    PacketWriter writer(1, 1, 1200, 16);  // a small first buffer: the ack makes it grow
+    ASSERT_TRUE(writer.Ack(received, 7, 1200));
+    const auto p = std::get<PacketDatagram>(DecodeDatagram(std::move(writer).Finish()));
+    ASSERT_TRUE(p.ack);
+    const auto expected = received.Highest(64);
+    ASSERT_EQ(p.ack->ranges.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(p.ack->ranges[k].low, expected[k].low) << k;
+        EXPECT_EQ(p.ack->ranges[k].high, expected[k].high) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AckOfRanges, testing::Values(1, 2, 3, 63, 64, 65, 200));
+
+TEST(PacketWriter, SmallFirstBufferStillTakesAFullPacket) {
+    const std::vector<uint8_t> data(1100, 0x5a);
+    PacketWriter writer(1, 1, 1196, 40);
+    ASSERT_TRUE(writer.Segment(3, kSegmentFirst | kSegmentLast, data.size(), data));
+    const std::vector<uint8_t> more(100, 1);
+    EXPECT_FALSE(writer.Segment(4, kSegmentFirst | kSegmentLast, more.size(), more));
+    const auto bytes = std::move(writer).Finish();
+    EXPECT_LE(bytes.size(), 1196u);
+    const auto p = std::get<PacketDatagram>(DecodeDatagram(bytes));
+    ASSERT_EQ(p.segments.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(p.segments[0].data.begin(), p.segments[0].data.end()), data);
+}
+
 TEST(PacketWriter, AckKeepsToItsBudget) {
     RangeSet received;
     for (uint64_t v = 0; v < 400; v += 2) received.Insert(v);  // 200 separate ranges

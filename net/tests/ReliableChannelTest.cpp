@@ -390,6 +390,82 @@ TEST(ReliableChannelDelivery, BigMessageDoesNotFloodABottleneck) {
         << link.QueueDrops() << " of " << link.Sent() << " dropped at the queue";
 }
 
+// ---- acknowledgements ---------------------------------------------------------------------
+
+struct AckCase {
+    const char* name;
+    int messages;  // queued by the client at once
+    size_t size;   // bytes each
+};
+
+class ReliableChannelAcks : public testing::TestWithParam<AckCase> {};
+
+// The host never answers: its acknowledgement goes alone, within its ack delay, and the
+// client neither retransmits nor probes. Small messages share one packet, whose buffer grows
+// past the size first expected for it.
+TEST_P(ReliableChannelAcks, ReachTheSenderWithoutAnAnswer) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    const TimePoint start = pair.Now();
+    for (int k = 0; k < GetParam().messages; ++k) {
+        pair.client.Send(Pattern(GetParam().size, static_cast<uint32_t>(k)), start);
+    }
+    ASSERT_TRUE(pair.Run([&] {
+        return ChannelPair::Messages(pair.host_events).size() ==
+                   static_cast<size_t>(GetParam().messages) &&
+               pair.client.Stats().bytes_in_flight == 0;
+    }));
+    EXPECT_LE(pair.Now() - start, 26ms);  // there and back on the 10 ms link, 5 ms ack delay
+    const ChannelStats stats = pair.client.Stats();
+    EXPECT_EQ(stats.retransmits, 0u);
+    EXPECT_EQ(stats.tail_probes, 0u);
+    EXPECT_EQ(stats.timeouts, 0u);
+    const auto got = ChannelPair::Messages(pair.host_events);
+    for (int k = 0; k < GetParam().messages; ++k) {
+        EXPECT_EQ(got[static_cast<size_t>(k)], Pattern(GetParam().size, static_cast<uint32_t>(k)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReliableChannelAcks,
+                         testing::Values(AckCase{"OneSmallMessage", 1, 32},
+                                         AckCase{"TwoSmallMessages", 2, 32},
+                                         AckCase{"ManySmallMessagesInOnePacket", 30, 20},
+                                         AckCase{"MessagesOfManyPackets", 5, 3000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Question and answer: each answer carries the acknowledgement of its question and each
+// question that of the last answer, so a round trip costs two datagrams and no more; only the
+// last answer's acknowledgement goes alone, after the ack delay.
+TEST(ReliableChannelAcksRide, OnTheAnswersOfAPingPong) {
+    ChannelPair pair;
+    ASSERT_TRUE(pair.Connect());
+    const uint64_t host_before = pair.host.Stats().datagrams_out;
+    const uint64_t client_before = pair.client.Stats().datagrams_out;
+    constexpr int kRounds = 20;
+    size_t answered = 0, asked = 0;
+    const auto step = [&] {
+        const size_t questions = ChannelPair::Messages(pair.host_events).size();
+        const size_t answers = ChannelPair::Messages(pair.client_events).size();
+        if (questions > answered) {
+            pair.host.Send({static_cast<uint8_t>(answered++)}, pair.Now());
+            pair.net.Flush();
+        }
+        if (answers == asked && asked < kRounds) {
+            pair.client.Send({static_cast<uint8_t>(asked++)}, pair.Now());
+            pair.net.Flush();
+        }
+        return answers == kRounds;
+    };
+    ASSERT_TRUE(pair.Run(step));
+    pair.net.Advance(100ms);
+    pair.Drain();
+    EXPECT_EQ(pair.host.Stats().datagrams_out - host_before, uint64_t{kRounds});
+    EXPECT_EQ(pair.client.Stats().datagrams_out - client_before, uint64_t{kRounds} + 1);
+    EXPECT_EQ(pair.client.Stats().bytes_in_flight, 0u);
+    EXPECT_EQ(pair.host.Stats().bytes_in_flight, 0u);
+    EXPECT_EQ(pair.client.Stats().tail_probes + pair.host.Stats().tail_probes, 0u);
+}
+
 // ---- liveness -----------------------------------------------------------------------------
 
 TEST(ReliableChannelLiveness, IdleConnectionStaysUpOnKeepAlives) {

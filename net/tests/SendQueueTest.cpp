@@ -46,5 +46,49 @@ TEST(SendQueue, ResendsLostSegmentsFirstAndRespectsTheLimit) {
     EXPECT_EQ(queue.LowestUnacked(), 4u);
 }
 
+struct AckOrderCase {
+    const char* name;
+    std::vector<uint64_t> acks;    // segments acknowledged, in this order (repeats allowed)
+    uint64_t lowest;               // LowestUnacked afterwards
+    std::vector<uint64_t> resent;  // of segments 0..5, all declared lost: those sent again
+};
+
+class SendQueueAcks : public testing::TestWithParam<AckOrderCase> {};
+
+// Six one-byte segments sent, some acknowledged in any order: the lowest unacknowledged one,
+// the segments sent again after a loss, and the data of those left all stay right.
+TEST_P(SendQueueAcks, LeaveTheRestIntact) {
+    SendQueue queue(1);
+    queue.Push({10, 11, 12, 13, 14, 15}, false);
+    queue.Push({16, 17}, false);  // segments 6 and 7, never sent
+    for (int k = 0; k < 6; ++k) EXPECT_FALSE(queue.MarkSent(*queue.Next(6)));
+    for (uint64_t seq : GetParam().acks) queue.OnAcked(seq);
+    queue.OnAcked(7);  // not sent yet: ignored
+    EXPECT_EQ(queue.LowestUnacked(), GetParam().lowest);
+    EXPECT_EQ(queue.UnsentCount(), 2u);
+    for (uint64_t seq = 0; seq < 6; ++seq) queue.OnLost(seq);
+    std::vector<uint64_t> resent;
+    while (auto seq = queue.Next(6)) {
+        EXPECT_EQ(queue.Get(*seq).Data()[0], 10 + *seq);
+        EXPECT_TRUE(queue.MarkSent(*seq));
+        resent.push_back(*seq);
+    }
+    EXPECT_EQ(resent, GetParam().resent);
+    EXPECT_EQ(queue.Get(6).Data()[0], 16);
+    for (uint64_t seq = 0; seq < 6; ++seq) queue.OnAcked(seq);
+    EXPECT_FALSE(queue.AllAcked());
+    EXPECT_EQ(queue.LowestUnacked(), 6u);
+    EXPECT_THROW(queue.Get(0), std::logic_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SendQueueAcks,
+                         testing::Values(AckOrderCase{"None", {}, 0, {0, 1, 2, 3, 4, 5}},
+                                         AckOrderCase{"InOrder", {0, 1, 2}, 3, {3, 4, 5}},
+                                         AckOrderCase{"Backwards", {5, 4, 3, 2, 1, 0}, 6, {}},
+                                         AckOrderCase{"GapAtTheFront", {1, 2, 4}, 0, {0, 3, 5}},
+                                         AckOrderCase{"GapFilledLater", {1, 2, 0, 4}, 3, {3, 5}},
+                                         AckOrderCase{"Repeated", {0, 0, 2, 2, 1}, 3, {3, 4, 5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace talver::net
