@@ -1,7 +1,13 @@
 #include "app/harness/LayoutCheck.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <optional>
 #include <vector>
 
 namespace talver {
@@ -91,6 +97,63 @@ bool Inside(const QRectF& inner, const QRectF& outer) {
            inner.top() >= outer.top() - kSlack && inner.bottom() <= outer.bottom() + kSlack;
 }
 
+// Where a wrapped line may end: after a space or a dash, or before a space.
+bool BreaksAt(const QString& text, int end) {
+    static const QString kDashes = QStringLiteral("-\u00ad\u2010\u2013\u2014/");
+    const QChar before = text.at(end - 1), after = text.at(end);
+    return before.isSpace() || after.isSpace() || kDashes.contains(before);
+}
+
+// The word around `at` in `text`.
+QString WordAt(const QString& text, int at) {
+    int from = at, to = at;
+    while (from > 0 && !text.at(from - 1).isSpace()) --from;
+    while (to < text.size() && !text.at(to).isSpace()) ++to;
+    return text.mid(from, to - from);
+}
+
+// What is wrong with the words of a wrapped text: one broken across lines (wrapping anywhere,
+// or a word longer than the line), or one wider than the line it stands on; nullopt when every
+// line ends between words and fits. The text is laid out again as the item lays it out: its
+// font, its line width, its wrap mode, as plain or as rich text.
+std::optional<QString> WordFault(const QQuickItem* item, const QString& text) {
+    constexpr int kNoWrap = 0, kPlain = 0, kAuto = 2, kFixedSize = 0;
+    const int wrap = item->property("wrapMode").toInt();
+    // A text fitted to its box has a font size of its own, not the one it names.
+    if (wrap == kNoWrap || item->property("fontSizeMode").toInt() != kFixedSize) return {};
+    const qreal width = item->width() - item->property("leftPadding").toReal() -
+                        item->property("rightPadding").toReal();
+    if (width <= 0) return {};
+    const int format = item->property("textFormat").toInt();
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(item->property("font").value<QFont>());
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(static_cast<QTextOption::WrapMode>(wrap));
+    doc.setDefaultTextOption(option);
+    if (format == kPlain || (format == kAuto && !Qt::mightBeRichText(text))) {
+        doc.setPlainText(text);
+    } else {
+        doc.setHtml(text);
+    }
+    doc.setTextWidth(width);
+    (void)doc.size();  // lays every block out
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString line = block.text();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine l = layout->lineAt(i);
+            const int end = l.textStart() + l.textLength();
+            if (l.naturalTextWidth() > width + kSlack)
+                return "has «" + line.mid(l.textStart(), l.textLength()).trimmed() +
+                       "» wider than its line";
+            if (i + 1 < layout->lineCount() && end > 0 && end < line.size() && !BreaksAt(line, end))
+                return "breaks the word «" + WordAt(line, end) + "» across lines";
+        }
+    }
+    return {};
+}
+
 QString Name(const Shown& s) {
     QString text = s.text;
     text.replace('\n', ' ');
@@ -115,6 +178,7 @@ QStringList LayoutCheck::Faults(QQuickWindow& window) {
         Shown s{item, text, Painted(item), Layer(item, root), ScrollOf(item)};
         if (s.painted.isEmpty()) continue;
         if (item->property("truncated").toBool()) faults << Name(s) + " is cut short";
+        if (const auto fault = WordFault(item, text)) faults << Name(s) + " " + *fault;
         const QQuickItem* box = Box(item, size);
         const QRectF boxRect =
             box ? box->mapRectToScene(QRectF(0, 0, box->width(), box->height())) : screen;
