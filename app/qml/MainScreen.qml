@@ -38,7 +38,7 @@ Item {
     MapItem {
         id: map; objectName: "map"; anchors.fill: parent; model: device
         insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
-                  + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
+                  + (hintCard.visible ? hintCard.height * hintCard.scale + 20 * s.k : 0)
                   + (s.upright && odds.visible ? odds.height * odds.scale + 24 * s.k : 0)
         insetLeft: s.upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
                                             odds.visible ? odds.x + odds.width * odds.scale : 0)
@@ -156,6 +156,9 @@ Item {
     Rectangle {
         id: banner
         objectName: "moveBanner"
+        // For a moment over everything of the screen, the hint card too.
+        readonly property bool overlay: true
+        z: 2
         anchors.horizontalCenter: parent.horizontalCenter
         y: top.height + (parent.height - top.height) * 0.3
         width: Math.min(parent.width - 80 * s.k, bannerText.implicitWidth + 120 * s.k)
@@ -180,6 +183,7 @@ Item {
     }
     SequentialAnimation {
         id: cueRun
+        objectName: "cueRun"
         ParallelAnimation {
             NumberAnimation { target: banner; property: "opacity"; from: 0; to: 1; duration: 180 }
             NumberAnimation { target: glow; property: "opacity"; from: 0; to: 0.35; duration: 180 }
@@ -230,39 +234,6 @@ Item {
     }
 
 
-    // The first-match hint: under the top bar, one tap puts it away for good.
-    Rectangle {
-        id: hintCard
-        objectName: "hintCard"
-        anchors.top: top.bottom
-        anchors.topMargin: 20 * s.k
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 2 * (score.visible ? score.width + 48 * s.k : 40 * s.k), 1400 * s.k)
-        height: hintText.implicitHeight + 60 * s.k
-        visible: s.hint !== "" && !(s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true)
-        radius: 18 * s.k
-        color: "#f2efe6d2"
-        border.color: "#b08a3c"
-        border.width: 5 * s.k
-        readonly property var texts: ({
-            "movement": "<b>Передвижение.</b> Нажмите на свою фишку: жёлтым загорятся гексы, куда она дойдёт, — нажмите на один из них. По дороге каждый второй шаг бесплатный. Гекс рядом с фишкой противника (его зона контроля) можно занять, но не пройти. Красный гекс — цель: нажмите на фишку противника в нём, чтобы атаковать. Закончив, нажмите «Пас».",
-            "attack": "<b>Подготовка к бою.</b> Галочка на фишке — она участвует в бою; нажатие на свою фишку с галочкой снимает или ставит её. Обороняющийся затем нажимает «Готово», атакующий — «В бой». Атакующий отменяет бой нажатием на атакованную фишку.",
-            "aviation": "<b>Авиация.</b> Перетащите самолёт с нижней панели на атакованный гекс или соседний с ним. Бомбардировщик атакующего — только на атакованный гекс, бомбардировщик обороняющегося — на фишку атакующего. «Сброс авиации» вернёт ваши самолёты на панель.",
-            "regen": "<b>Пополнение.</b> Нажмите на свою ослабленную фишку и выберите на панели «Резерв», чем её пополнить (за звёзды — очки славы), или нажмите на другую свою фишку того же рода. На пунктирный гекс своего цвета можно выставить фишку из резерва. Закончив, нажмите «Завершить ход»."
-        })
-        Text {
-            id: hintText
-            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
-            anchors.margins: 30 * s.k
-            wrapMode: Text.Wrap
-            textFormat: Text.StyledText
-            text: (hintCard.texts[s.hint] || "") + "<br><font color=\"#6b5427\">Нажмите, чтобы закрыть. Все правила — под «?».</font>"
-            color: "#1e1a14"
-            font.pixelSize: 34 * s.k
-        }
-        MouseArea { anchors.fill: parent; onClicked: hints.dismiss(s.hint) }
-    }
-
     // The odds of the battle being prepared: under the score panel, upright under the top bar's
     // buttons.
     OddsPanel {
@@ -270,7 +241,8 @@ Item {
         u: s.k
         odds: device.odds
         anchors.left: parent.left
-        anchors.top: s.upright ? quit.bottom : score.visible ? score.bottom : top.bottom
+        anchors.top: s.upright ? (hintCard.visible ? hintCard.bottom : quit.bottom)
+                               : score.visible ? score.bottom : top.bottom
         anchors.margins: 24 * s.k
         // Compact, then shrunk, to the room above the aviation and replacement panels.
         readonly property real room: s.height - map.insetBottom - 24 * s.k - y
@@ -426,5 +398,24 @@ Item {
                 }
             }
         }
+    }
+
+    // The first-match hint: under the top bar (upright, under its buttons), beside the panels at
+    // the left where there is room for it and over them where there is not; above the panels.
+    HintCard {
+        id: hintCard
+        objectName: "hintCard"
+        z: 1
+        u: s.k
+        hint: s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true ? "" : s.hint
+        readonly property real roomRight: s.width - (s.upright ? 24 : 480) * s.k
+        readonly property real beside: s.upright ? 24 * s.k : map.insetLeft + 24 * s.k
+        readonly property real roomLeft: roomRight - beside >= 1000 * s.k ? beside : 24 * s.k
+        width: Math.min(roomRight - roomLeft, 1400 * s.k)
+        x: roomLeft + (roomRight - roomLeft - width) / 2
+        y: (s.upright ? quit.y + quit.height : top.height) + 20 * s.k
+        room: s.height - y - s.buttonRow - 24 * s.k
+              - (avia.visible ? avia.height * avia.scale + 24 * s.k
+                 : regen.visible ? regen.height * regen.scale + 24 * s.k : 0)
     }
 }

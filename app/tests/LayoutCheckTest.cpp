@@ -1,7 +1,5 @@
 // The layout check on small windows of its own, offscreen: each case is one window's texts and
 // the fault the check must name in it, or none.
-#include "app/harness/LayoutCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -10,6 +8,8 @@
 #include <cctype>
 #include <memory>
 #include <string>
+
+#include "app/harness/LayoutCheck.h"
 
 namespace talver {
 namespace {
@@ -50,7 +50,8 @@ const Case kCases[] = {
      "Text { width: 100; elide: Text.ElideRight; font.pixelSize: 30; text: 'Сводная группа' }",
      "is cut short"},
     {"two texts on each other",
-     "Text { font.pixelSize: 30; text: 'Облачно' } Text { x: 20; font.pixelSize: 30; text: 'ход 2' }",
+     "Text { font.pixelSize: 30; text: 'Облачно' } Text { x: 20; font.pixelSize: 30; text: 'ход 2' "
+     "}",
      "overlaps"},
 };
 
@@ -60,8 +61,9 @@ TEST_P(LayoutCheckTest, NamesTheFaultOfTheTexts) {
     const Case& c = GetParam();
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    const QString qml = QString("import QtQuick\nWindow { width: 600; height: 400; visible: true\n"
-                                "Item { anchors.fill: parent\n%1\n} }")
+    const QString qml = QString(
+                            "import QtQuick\nWindow { width: 600; height: 400; visible: true\n"
+                            "Item { anchors.fill: parent\n%1\n} }")
                             .arg(c.items);
     component.setData(qml.toUtf8(), QUrl());
     std::unique_ptr<QObject> root(component.create());
