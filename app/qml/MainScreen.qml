@@ -61,16 +61,20 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: (s.upright ? 210 : 120) * s.k
+        height: (twoRows ? 210 : 120) * s.k
         color: "#d91d2329"
         // The flag, the clock and the weather at the left; the opponent at the right, left of the
-        // help button's room; who acts now and the turn between them, shrunk to fit.
+        // help button's room; who acts now and the turn between them, shrunk to fit. Upright, and
+        // where the longest of the lines of who acts would be shrunk below four fifths there,
+        // they take a row of their own under the others, the width of the bar.
+        readonly property bool twoRows: s.upright
+            || longestStatus.width * 0.8 > width - topLeft.x - topLeft.width
+                                            - Math.min(opponent.implicitWidth, 420 * s.k) - s.helpRoom - 114 * s.k
+        TextMetrics { id: longestStatus; font: statusText.font; text: "Ваш ход: пополнение, противник уже закончил" }
         Row {
             id: topLeft
-            anchors.left: parent.left
-            anchors.leftMargin: 30 * s.k
-            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
-            y: 14 * s.k
+            x: 30 * s.k
+            y: top.twoRows ? 14 * s.k : (top.height - height) / 2
             spacing: 24 * s.k
             ArtItem {
                 width: 126 * s.k; height: 84 * s.k
@@ -97,8 +101,8 @@ Item {
             id: opponent
             anchors.right: parent.right
             anchors.rightMargin: s.helpRoom + 24 * s.k
-            anchors.verticalCenter: s.upright ? topLeft.verticalCenter : parent.verticalCenter
-            width: s.upright ? Math.min(implicitWidth, top.width - topLeft.x - topLeft.width - s.helpRoom - 60 * s.k)
+            y: top.twoRows ? topLeft.y + (topLeft.height - height) / 2 : (top.height - height) / 2
+            width: top.twoRows ? Math.min(implicitWidth, top.width - topLeft.x - topLeft.width - s.helpRoom - 60 * s.k)
                              : Math.min(implicitWidth, 420 * s.k)
             elide: Text.ElideRight
             text: s.hud.opponent || ""
@@ -107,13 +111,9 @@ Item {
         }
         Column {
             id: status
-            anchors.left: s.upright ? parent.left : topLeft.right
-            anchors.right: s.upright ? parent.right : opponent.left
-            anchors.leftMargin: 30 * s.k
-            anchors.rightMargin: 30 * s.k
-            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
-            anchors.bottom: s.upright ? parent.bottom : undefined
-            anchors.bottomMargin: 10 * s.k
+            x: top.twoRows ? 30 * s.k : topLeft.x + topLeft.width + 30 * s.k
+            width: (top.twoRows ? top.width - 30 * s.k : opponent.x - 30 * s.k) - x
+            y: top.twoRows ? top.height - height - 10 * s.k : (top.height - height) / 2
             spacing: 4 * s.k
             Text {
                 id: statusText
