@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
@@ -14,7 +15,8 @@ namespace talver {
 
 namespace {
 
-constexpr qreal kSlack = 2;  // pixels a text may touch another or its box by (antialiasing)
+constexpr qreal kSlack = 2;         // pixels a text may touch another or its box by (antialiasing)
+constexpr qreal kLeastScale = 0.5;  // the least a panel may shrink its texts by to fit
 
 // Of that class or one derived from it (a QML component makes a class of its own).
 bool Is(const QQuickItem* item, const char* className) {
@@ -154,6 +156,50 @@ std::optional<QString> WordFault(const QQuickItem* item, const QString& text) {
     return {};
 }
 
+// The item's rectangle in the window, cut to the scroll area it lives in.
+QRectF InSight(const QQuickItem* item) {
+    QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (const QQuickItem* scroll = ScrollOf(item))
+        r = r.intersected(scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height())));
+    return r;
+}
+
+// The items from the window's content item down to `item`.
+std::vector<const QQuickItem*> PathTo(const QQuickItem* item) {
+    std::vector<const QQuickItem*> path;
+    for (; item; item = item->parentItem()) path.insert(path.begin(), item);
+    return path;
+}
+
+// Whether `over` is drawn after `under`, above it: a child above its parent, and of the two
+// children of their nearest common item that lead to them, the one of the higher z, then the
+// later one.
+bool DrawnAbove(const QQuickItem* over, const QQuickItem* under) {
+    const auto a = PathTo(over), b = PathTo(under);
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size()) return false;  // `over` holds `under`: drawn below it
+    if (i == b.size()) return true;   // `under` holds `over`
+    if (a[i]->z() != b[i]->z()) return a[i]->z() > b[i]->z();
+    const QList<QQuickItem*> siblings = a[i]->parentItem()->childItems();
+    return siblings.indexOf(const_cast<QQuickItem*>(a[i])) >
+           siblings.indexOf(const_cast<QQuickItem*>(b[i]));
+}
+
+// A painted box that hides what it covers: a rectangle of a colour at least half opaque,
+// without a gradient (a fading edge), smaller than the window (not a shade over a screen).
+bool Covers(const QQuickItem* item, const QSizeF& window) {
+    if (!Is(item, "QQuickRectangle") || !Seen(item)) return false;
+    const QJSValue gradient = item->property("gradient").value<QJSValue>();
+    if ((gradient.isQObject() && gradient.toQObject()) || gradient.isNumber()) return false;
+    qreal opacity = 1;
+    for (const QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+    const QColor c = item->property("color").value<QColor>();
+    if (opacity * c.alphaF() < 0.5) return false;
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return r.width() < window.width() - 1 || r.height() < window.height() - 1;
+}
+
 QString Name(const Shown& s) {
     QString text = s.text;
     text.replace('\n', ' ');
@@ -178,6 +224,10 @@ QStringList LayoutCheck::Faults(QQuickWindow& window) {
         Shown s{item, text, Painted(item), Layer(item, root), ScrollOf(item)};
         if (s.painted.isEmpty()) continue;
         if (item->property("truncated").toBool()) faults << Name(s) + " is cut short";
+        // Shrunk by its panel's scale to less than half: no longer readable at its size.
+        const qreal drawn = item->mapRectToScene(QRectF(0, 0, 1, 1)).height();
+        if (drawn < kLeastScale)
+            faults << Name(s) + " is shrunk to " + QString::number(qRound(drawn * 100)) + " %";
         if (const auto fault = WordFault(item, text)) faults << Name(s) + " " + *fault;
         const QQuickItem* box = Box(item, size);
         const QRectF boxRect =
@@ -198,6 +248,19 @@ QStringList LayoutCheck::Faults(QQuickWindow& window) {
             faults << Name(s) + " runs out of its box";
         }
         texts.push_back(s);
+    }
+    // A box of the same layer drawn over a text: a button or a panel on it.
+    for (QQuickItem* item : items) {
+        if (!Covers(item, size)) continue;
+        const QQuickItem* layer = Layer(item, root);
+        const QRectF box = InSight(item);
+        for (const Shown& t : texts) {
+            if (t.layer != layer || !DrawnAbove(item, t.item)) continue;
+            const QRectF both = t.painted.intersected(box);
+            if (both.width() > kSlack && both.height() > kSlack)
+                faults << Name(t) + " is covered by " + item->metaObject()->className() +
+                              (item->objectName().isEmpty() ? "" : " " + item->objectName());
+        }
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j) {

@@ -26,6 +26,15 @@ Item {
     // Upright: the height of the bottom row of buttons, and what stands under the top bar at
     // the right (leaving and the overview).
     readonly property real buttonRow: upright ? 150 * k + 48 * k : 0
+    // Landscape where the right strip under the top bar is short (a large interface scale on a
+    // phone): its buttons are lower and closer, so that leaving and the overview above stay
+    // clear of the two buttons of the turn below.
+    readonly property bool shortStrip: !upright && height - top.height < 570 * k
+    // Landscape where there is no room for the odds under the score panel (a large interface
+    // scale on a phone), they stand beside it, under the top bar, and the panel shows its
+    // figures only.
+    readonly property bool oddsBeside: !upright && odds.visible
+                                       && height - map.insetBottom - top.height < 540 * k
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
     // The room at the right of the top bar for the help button (it lives in Main.qml, above the
     // report and the dialogs).
@@ -200,11 +209,12 @@ Item {
         objectName: "scorePanel"
         // Upright there is room for the figures only, until the player opens the panel.
         property bool folded: s.upright
+        readonly property bool shut: folded || s.oddsBeside
         anchors.left: parent.left
         anchors.top: top.bottom
         anchors.margins: 24 * s.k
         visible: (s.hud.statRkka === true || s.hud.statGermany === true) && !map.overview
-        width: folded ? scoreCol.width + 40 * s.k : Math.max(480 * s.k, scoreCol.width + 48 * s.k)
+        width: shut ? scoreCol.width + 40 * s.k : Math.max(480 * s.k, scoreCol.width + 48 * s.k)
         height: scoreCol.height + 40 * s.k
         radius: 14 * s.k
         color: "#d91d2329"
@@ -213,7 +223,7 @@ Item {
             id: scoreCol
             anchors.centerIn: parent
             spacing: 10 * s.k
-            Text { text: score.folded ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.folded ? 30 : 40) * s.k; font.bold: true }
+            Text { text: score.shut ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.shut ? 30 : 40) * s.k; font.bold: true }
             Repeater {
                 model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
                 Row {
@@ -224,8 +234,8 @@ Item {
                         name: modelData[0]
                     }
                     Text {
-                        text: (score.folded ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
-                        color: modelData[3]; font.pixelSize: (score.folded ? 30 : 36) * s.k
+                        text: (score.shut ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: (score.shut ? 30 : 36) * s.k
                     }
                 }
             }
@@ -242,8 +252,9 @@ Item {
         odds: device.odds
         anchors.left: parent.left
         anchors.top: s.upright ? (hintCard.visible ? hintCard.bottom : quit.bottom)
-                               : score.visible ? score.bottom : top.bottom
+                               : score.visible && !s.oddsBeside ? score.bottom : top.bottom
         anchors.margins: 24 * s.k
+        anchors.leftMargin: (s.oddsBeside && score.visible ? score.width + 48 : 24) * s.k
         // Compact, then shrunk, to the room above the aviation and replacement panels.
         readonly property real room: s.height - map.insetBottom - 24 * s.k - y
         compact: !s.upright && room < 480 * s.k
@@ -257,7 +268,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: (s.upright ? 24 : 30) * s.k
-        spacing: 24 * s.k
+        spacing: (s.shortStrip ? 16 : 24) * s.k
         columns: s.upright ? 5 : 1
         layoutDirection: s.upright ? Qt.RightToLeft : Qt.LeftToRight
         Repeater {
@@ -267,7 +278,7 @@ Item {
                 objectName: modelData[0]
                 u: s.k
                 width: s.upright ? Math.max(300 * s.k, implicitWidth) : 420 * s.k
-                height: (s.upright ? 150 : 120) * s.k
+                height: (s.upright ? 150 : s.shortStrip ? 100 : 120) * s.k
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
                 visible: state_ !== undefined && state_.shown
                 enabled_: state_ !== undefined && state_.enabled
@@ -286,8 +297,9 @@ Item {
         anchors.right: parent.right
         anchors.top: top.bottom
         anchors.margins: 30 * s.k
+        anchors.topMargin: (s.shortStrip ? 20 : 30) * s.k
         width: 260 * s.k
-        height: (s.upright ? 150 : 110) * s.k
+        height: (s.upright ? 150 : s.shortStrip ? 90 : 110) * s.k
         quiet: true
         readonly property var state_: s.hud.buttons ? s.hud.buttons.btnQuit : undefined
         visible: state_ !== undefined && state_.shown
@@ -303,9 +315,9 @@ Item {
         anchors.right: s.upright ? quit.left : parent.right
         anchors.top: s.upright ? top.bottom : quit.bottom
         anchors.rightMargin: 30 * s.k
-        anchors.topMargin: (s.upright ? 30 : 20) * s.k
+        anchors.topMargin: (s.upright ? 30 : s.shortStrip ? 12 : 20) * s.k
         width: 260 * s.k
-        height: (s.upright ? 150 : 110) * s.k
+        height: (s.upright ? 150 : s.shortStrip ? 90 : 110) * s.k
         quiet: true
         text: map.overview ? "К карте" : "Обзор"
         onClicked: map.toggleOverview()

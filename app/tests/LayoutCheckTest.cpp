@@ -49,6 +49,24 @@ const Case kCases[] = {
     {"a text not wrapped, elided",
      "Text { width: 100; elide: Text.ElideRight; font.pixelSize: 30; text: 'Сводная группа' }",
      "is cut short"},
+    {"a text on its own button",
+     "Rectangle { width: 300; height: 100; color: 'gold'; Text { anchors.centerIn: parent;"
+     " font.pixelSize: 30; text: 'Готово' } }",
+     ""},
+    {"a button drawn over a text",
+     "Text { font.pixelSize: 30; text: 'Удерживайте строку' }"
+     " Rectangle { x: 40; width: 200; height: 60; color: 'gold' }",
+     "is covered by"},
+    {"a fading edge over a text",
+     "Text { font.pixelSize: 30; text: 'Товарищ командующий!' }"
+     " Rectangle { width: 300; height: 30; gradient: Gradient {"
+     " GradientStop { position: 0; color: 'white' } GradientStop { position: 1; color: "
+     "'transparent' } } }",
+     ""},
+    {"a panel shrunk to a fifth",
+     "Rectangle { width: 300; height: 100; scale: 0.2; color: 'grey';"
+     " Text { font.pixelSize: 30; text: 'Шансы боя' } }",
+     "is shrunk to 20 %"},
     {"two texts on each other",
      "Text { font.pixelSize: 30; text: 'Облачно' } Text { x: 20; font.pixelSize: 30; text: 'ход 2' "
      "}",
