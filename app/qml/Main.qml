@@ -49,7 +49,10 @@ Window {
         anchors.fill: parent
         active: win.started || report.shown
         source: "ReportWindow.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
+        onLoaded: {
+            item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
+            item.barHeight = Qt.binding(function() { return mainScreen.item ? mainScreen.item.barHeight : 0 })
+        }
     }
     Loader {
         anchors.fill: parent

@@ -39,6 +39,8 @@ Item {
     // The room at the right of the top bar for the help button (it lives in Main.qml, above the
     // report and the dialogs).
     readonly property real helpRoom: 130 * (upright ? k : u)
+    // The height of the top bar, for what opens under it (the report).
+    readonly property real barHeight: top.height
     // The first-match hint of this moment not yet dismissed; empty for none.
     readonly property string hint: hints.revision >= 0 ? hints.firstUnseen(s.hud.hints || []) : ""
 

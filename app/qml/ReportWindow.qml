@@ -12,6 +12,8 @@ Item {
     objectName: "reportWindow"
     property real u: 1
     property bool peek: false
+    // The height of the main screen's top bar (0 while it is not known).
+    property real barHeight: 0
     // A report belongs to the map screen: left open when the match ends, it stays out of the lobby.
     visible: report.shown && device.screen === "main"
     opacity: report.opacity
@@ -26,8 +28,9 @@ Item {
     Rectangle {
         id: panel
         opacity: s.peek ? 0.15 : 1
-        // Below the head-up display's top bar, so the turn and the scores stay in sight.
-        readonly property real topGap: (s.upright ? 230 : 136) * s.u
+        // Below the head-up display's top bar, so who acts and the turn stay in sight.
+        readonly property real topGap: s.barHeight > 0 ? s.barHeight + 16 * s.u
+                                                       : (s.upright ? 230 : 136) * s.u
         anchors.horizontalCenter: parent.horizontalCenter
         width: s.upright ? parent.width - 48 * s.u : Math.min(parent.width - 120 * s.u, 1800 * s.u)
         height: Math.min(parent.height - topGap - 24 * s.u, (s.upright ? 2400 : 1500) * s.u)
