@@ -34,11 +34,17 @@ Item {
     // scale on a phone), they stand beside it, under the top bar, and the panel shows its
     // figures only.
     readonly property bool oddsBeside: !upright && odds.visible
-                                       && height - map.insetBottom - top.height < 540 * k
+                                       && height - bottomStrip - top.height < 540 * k
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
     // The room at the right of the top bar for the help button (it lives in Main.qml, above the
     // report and the dialogs).
     readonly property real helpRoom: 130 * (upright ? k : u)
+    // The strips of the map's insets at the left and the bottom, read by the panels here from
+    // these properties rather than from the map, whose insets change together.
+    readonly property real leftStrip: upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
+                                                             odds.visible ? odds.x + odds.width * odds.scale : 0)
+    readonly property real bottomStrip: buttonRow + (avia.visible ? avia.height * avia.scale + 30 * k
+                                                     : regen.visible ? regen.height * regen.scale + 30 * k : 0)
     // The height of the top bar, for what opens under it (the report).
     readonly property real barHeight: top.height
     // The first-match hint of this moment not yet dismissed; empty for none.
@@ -51,11 +57,9 @@ Item {
         insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
                   + (hintCard.visible ? hintCard.height * hintCard.scale + 20 * s.k : 0)
                   + (s.upright && odds.visible ? odds.height * odds.scale + 24 * s.k : 0)
-        insetLeft: s.upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
-                                            odds.visible ? odds.x + odds.width * odds.scale : 0)
+        insetLeft: s.leftStrip
         insetRight: s.upright ? 0 : 480 * s.k
-        insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
-                                    : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
+        insetBottom: s.bottomStrip
     }
 
     // The shades: the map and the panels dimmed and closed to input.
@@ -258,7 +262,7 @@ Item {
         anchors.margins: 24 * s.k
         anchors.leftMargin: (s.oddsBeside && score.visible ? score.width + 48 : 24) * s.k
         // Compact, then shrunk, to the room above the aviation and replacement panels.
-        readonly property real room: s.height - map.insetBottom - 24 * s.k - y
+        readonly property real room: s.height - s.bottomStrip - 24 * s.k - y
         compact: !s.upright && room < 480 * s.k
         transformOrigin: Item.TopLeft
         scale: s.upright ? 1 : Math.min(1, room / Math.max(1, height))
@@ -423,7 +427,7 @@ Item {
         u: s.k
         hint: s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true ? "" : s.hint
         readonly property real roomRight: s.width - (s.upright ? 24 : 480) * s.k
-        readonly property real beside: s.upright ? 24 * s.k : map.insetLeft + 24 * s.k
+        readonly property real beside: s.upright ? 24 * s.k : s.leftStrip + 24 * s.k
         readonly property real roomLeft: roomRight - beside >= 1000 * s.k ? beside : 24 * s.k
         width: Math.min(roomRight - roomLeft, 1400 * s.k)
         x: roomLeft + (roomRight - roomLeft - width) / 2
