@@ -2,12 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -156,6 +158,16 @@ std::optional<QString> WordFault(const QQuickItem* item, const QString& text) {
     return {};
 }
 
+// The size a text fitted to its box (fontSizeMode) is drawn at, as a part of the size it names:
+// its lines' height against that of its font; 1 for a text of a fixed size.
+qreal Fitted(const QQuickItem* text) {
+    constexpr int kFixedSize = 0;
+    if (text->property("fontSizeMode").toInt() == kFixedSize) return 1;
+    const QFontMetricsF metrics(text->property("font").value<QFont>());
+    const int lines = std::max(1, text->property("lineCount").toInt());
+    return std::min(1.0, text->property("contentHeight").toReal() / (lines * metrics.height()));
+}
+
 // The item's rectangle in the window, cut to the scroll area it lives in.
 QRectF InSight(const QQuickItem* item) {
     QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -224,8 +236,9 @@ QStringList LayoutCheck::Faults(QQuickWindow& window) {
         Shown s{item, text, Painted(item), Layer(item, root), ScrollOf(item)};
         if (s.painted.isEmpty()) continue;
         if (item->property("truncated").toBool()) faults << Name(s) + " is cut short";
-        // Shrunk by its panel's scale to less than half: no longer readable at its size.
-        const qreal drawn = item->mapRectToScene(QRectF(0, 0, 1, 1)).height();
+        // Shrunk by its panel's scale or fitted to its box to less than half: no longer
+        // readable at its size.
+        const qreal drawn = item->mapRectToScene(QRectF(0, 0, 1, 1)).height() * Fitted(item);
         if (drawn < kLeastScale)
             faults << Name(s) + " is shrunk to " + QString::number(qRound(drawn * 100)) + " %";
         if (const auto fault = WordFault(item, text)) faults << Name(s) + " " + *fault;

@@ -67,6 +67,14 @@ const Case kCases[] = {
      "Rectangle { width: 300; height: 100; scale: 0.2; color: 'grey';"
      " Text { font.pixelSize: 30; text: 'Шансы боя' } }",
      "is shrunk to 20 %"},
+    {"a line fitted to its box at its size",
+     "Text { width: 400; font.pixelSize: 30; fontSizeMode: Text.HorizontalFit;"
+     " text: 'Ваш ход: передвижение' }",
+     ""},
+    {"a line fitted to its box at a fifth",
+     "Text { width: 120; font.pixelSize: 40; fontSizeMode: Text.HorizontalFit;"
+     " minimumPixelSize: 4; text: 'Ваш ход: пополнение, противник уже закончил' }",
+     "is shrunk to"},
     {"two texts on each other",
      "Text { font.pixelSize: 30; text: 'Облачно' } Text { x: 20; font.pixelSize: 30; text: 'ход 2' "
      "}",
