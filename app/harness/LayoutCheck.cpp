@@ -198,9 +198,11 @@ bool DrawnAbove(const QQuickItem* over, const QQuickItem* under) {
            siblings.indexOf(const_cast<QQuickItem*>(b[i]));
 }
 
-// A painted box that hides what it covers: a rectangle of a colour at least half opaque,
-// without a gradient (a fading edge), smaller than the window (not a shade over a screen).
+// A painted box that hides what it covers: a picture of the art, or a rectangle of a colour at
+// least half opaque, without a gradient (a fading edge), smaller than the window (not a shade
+// over a screen).
 bool Covers(const QQuickItem* item, const QSizeF& window) {
+    if (Is(item, "talver::ArtItem") && Seen(item)) return true;
     if (!Is(item, "QQuickRectangle") || !Seen(item)) return false;
     const QJSValue gradient = item->property("gradient").value<QJSValue>();
     if ((gradient.isQObject() && gradient.toQObject()) || gradient.isNumber()) return false;
