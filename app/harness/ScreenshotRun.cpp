@@ -144,7 +144,8 @@ void TakeBanner(Shots& shots, AppWindow& window, Device& d) {
     QQuickWindow& w = window.Window();
     QQuickItem* banner = w.findChild<QQuickItem*>("moveBanner");
     if (shots.Has("main-banner") || !banner) return;
-    if (QObject* run = w.findChild<QObject*>("cueRun")) run->setProperty("running", false);
+    // A cue under way is run to its end first (the banner gone, the bar no longer lit).
+    if (QObject* run = w.findChild<QObject*>("cueRun")) QMetaObject::invokeMethod(run, "complete");
     banner->setProperty("opacity", 1.0);
     shots.Take(d, "main-banner");
     banner->setProperty("opacity", 0.0);
