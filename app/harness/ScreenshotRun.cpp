@@ -129,6 +129,49 @@ void TryResume(Shots& shots, DevicePair& pair) {
     pair.Advance(100);
 }
 
+// The first-match hint card of `hint` over the device's screen as it stands ("hint-" + hint).
+void TakeHint(Shots& shots, AppWindow& window, Device& d, const char* hint) {
+    const std::string name = std::string("hint-") + hint;
+    if (shots.Has(name)) return;
+    window.Hints().Picture(hint);
+    shots.Take(d, name);
+    window.Hints().Picture({});
+}
+
+// The banner that tells the player the move came to them, over the device's screen as it
+// stands, held at its full strength for the picture and put away after it.
+void TakeBanner(Shots& shots, AppWindow& window, Device& d) {
+    QQuickWindow& w = window.Window();
+    QQuickItem* banner = w.findChild<QQuickItem*>("moveBanner");
+    if (shots.Has("main-banner") || !banner) return;
+    // A cue under way is run to its end first (the banner gone, the bar no longer lit).
+    if (QObject* run = w.findChild<QObject*>("cueRun")) QMetaObject::invokeMethod(run, "complete");
+    banner->setProperty("opacity", 1.0);
+    shots.Take(d, "main-banner");
+    banner->setProperty("opacity", 0.0);
+}
+
+// The lobby's waiting panel over the lobby of `intro` while its new game waits for the second
+// player, then the wait cancelled; and the direct-connection panel of a lobby whose player
+// holds the Space key.
+void TakeLobbyPanels(Shots& shots, ScriptedLobby& intro, const std::string& dataDir) {
+    PlayerInput::PressLobby(intro.Dev(), "btnCreateShow");
+    intro.Advance(100);
+    PlayerInput::PressLobby(intro.Dev(), "btnCreateLobbyRKKA");
+    intro.Advance(300);
+    shots.Take(intro.Dev(), "lobby-wait");
+    PlayerInput::PressLobby(intro.Dev(), "btnCancelLobby");
+    intro.Advance(2000);
+
+    ScriptedLobby direct(dataDir, "Игрок", {});
+    direct.EnterLobby();
+    direct.Advance(500);
+    PlayerInput::HoldSpace(direct.Dev(), true);
+    direct.Advance(100);
+    shots.Take(direct.Dev(), "lobby-direct");
+    PlayerInput::HoldSpace(direct.Dev(), false);
+}
+
 // Puts a map point in the middle of the device's view at the initial zoom.
 void CentreOn(Device& d, Vector2 point) {
     auto& map = d.screenMain.map;
@@ -153,6 +196,7 @@ void TryMovement(Shots& shots, DevicePair& pair, AppWindow& window, bool measure
             CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
             pair.Advance(1500);
             shots.Take(d, "main-movement");
+            TakeHint(shots, window, d, "movement");
             if (measure) MapSweep::Run(window, d);
             CentreOn(d, ToVector2(d.screenMain.Piece(id)->position));
             pair.Advance(1500);
@@ -233,6 +277,8 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
         acted.screenMain.map.CenteringMap(Functions::HexToPixel(acted.game.HexUnderAttack));
         pair.Advance(1500);
         shots.Take(acted, "odds");
+        TakeHint(shots, window, acted, "attack");
+        TakeHint(shots, window, acted, "aviation");
     }
     for (Device* d : {&pair.Host(), &pair.Client()}) {
         const auto& chips = d->screenMain.regenButtons;
@@ -241,6 +287,8 @@ void TryPanels(Shots& shots, DevicePair& pair, AppWindow& window, Device& acted,
         if (!shots.Has("main-regen") && d->screenMain.panRegen.shown && filled) {
             CloseReport(pair, *d);
             shots.Take(*d, "main-regen");
+            TakeHint(shots, window, *d, "regen");
+            TakeBanner(shots, window, *d);
         }
     }
 }
@@ -384,6 +432,7 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool
     PlayerInput::PressLobby(intro.Dev(), "btnLoadShow");
     intro.Advance(100);
     shots.Take(intro.Dev(), "lobby-saved");
+    TakeLobbyPanels(shots, intro, data + "/direct");
 
     PairOptions options;
     options.dataDir = data + "/match";
@@ -395,10 +444,10 @@ int ScreenshotRun::Run(AppWindow& window, const QString& dir, bool measure, bool
     BotStyle style;
     style.endAfterTurn5 = true;
     Bot hostBot(pair.Host(), 11, style), clientBot(pair.Client(), 12, style);
-    // An upright window adds portrait-main.png; the odds, the finished match's history, its
-    // replay and the report come on top.
+    // The pictures of the lobby and of the match: an upright window adds portrait-main.png; the
+    // finished match's history, its replay and the report come on top.
     const bool upright = window.Window().height() > window.Window().width();
-    const int inMatch = upright ? 13 : 12;  // resume.png among them
+    const int inMatch = upright ? 20 : 19;  // resume.png, the hints and the banner among them
     const int expected = inMatch + 3;
     for (int step = 0; step < kMaxSteps && shots.Count() < inMatch; ++step) {
         TryPortrait(shots, pair, window);

@@ -38,9 +38,11 @@ Item {
         Column {
             anchors.centerIn: parent
             width: parent.width - 80 * g.u
-            spacing: 40 * g.u
+            // In a low panel (a large interface scale on a phone) the buttons are lower and
+            // closer; what is still too tall is shrunk to the panel.
+            readonly property bool tight: parent.height - 40 * g.u < 640 * g.u
+            spacing: (tight ? 16 : 40) * g.u
             visible: g.lobby.panCreate === true
-            // Shrunk to the panel when the window is too low for it.
             scale: Math.min(1, (parent.height - 40 * g.u) / Math.max(1, implicitHeight))
             Text {
                 width: parent.width
@@ -56,6 +58,7 @@ Item {
                 u: g.u
                 width: parent.width
                 rkka: true
+                compact: parent.tight
                 subtitle: "Создать игру"
                 text: "за РККА"
                 enabled_: g.route
@@ -66,6 +69,7 @@ Item {
                 u: g.u
                 width: parent.width
                 rkka: false
+                compact: parent.tight
                 subtitle: "Создать игру"
                 text: "за вермахт"
                 enabled_: g.route
@@ -78,6 +82,7 @@ Item {
                 u: g.u
                 width: parent.width
                 text: "Игра с компьютером"
+                height: (parent.tight ? 100 : 120) * g.u
                 quiet: true
                 onClicked: computer.open(true)
             }

@@ -75,8 +75,11 @@ Rectangle {
         visible: computer.shown && s.lobby.panDirect !== true
     }
     LobbyDirect {
-        anchors.centerIn: parent
+        anchors.centerIn: area
         u: s.u
+        upright: s.upright
+        roomWidth: area.width
+        roomHeight: area.height
         lobby: s.lobby
         visible: s.lobby.panDirect === true
     }

@@ -9,8 +9,10 @@ Rectangle {
     property alias subtitle: sub.text
     property bool rkka: true
     property bool enabled_: true
+    // Lower, with smaller words, in a low panel.
+    property bool compact: false
     signal clicked()
-    height: 170 * u
+    height: (compact ? 120 : 170) * u
     radius: 18 * u
     color: !enabled_ ? "#3a4047" : area.pressed ? "#8a6a2a" : "#b08a3c"
     border.color: "#2a2114"
@@ -21,8 +23,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: 24 * b.u
         anchors.verticalCenter: parent.verticalCenter
-        width: 122 * b.u
-        height: 122 * b.u
+        width: (b.compact ? 90 : 122) * b.u
+        height: width
         sprite: b.rkka ? "side_rkka" : "side_germany"
         opacity: b.enabled_ ? 1 : 0.45
     }
@@ -33,12 +35,12 @@ Rectangle {
         Text {
             id: sub
             color: b.enabled_ ? "#3b2c10" : "#6a7178"
-            font.pixelSize: 34 * b.u
+            font.pixelSize: (b.compact ? 30 : 34) * b.u
         }
         Text {
             id: label
             color: b.enabled_ ? "#1b1408" : "#7d858d"
-            font.pixelSize: 54 * b.u
+            font.pixelSize: (b.compact ? 46 : 54) * b.u
             font.bold: true
         }
     }

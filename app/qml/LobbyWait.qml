@@ -10,8 +10,10 @@ Item {
     visible: lobby.panWait === true
     Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.55; MouseArea { anchors.fill: parent } }
     Rectangle {
+        // A panel of its own over the dimmed lobby.
+        readonly property bool overlay: true
         anchors.centerIn: parent
-        width: 1300 * w.u
+        width: Math.min(1300 * w.u, parent.width - 60 * w.u)
         height: col.implicitHeight + 120 * w.u
         radius: 22 * w.u
         color: "#efe6d2"
@@ -25,7 +27,12 @@ Item {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                // The dots not shown yet hold their room, so that the line keeps its size.
+                textFormat: Text.StyledText
                 text: "Ожидание второго игрока" + ".".repeat(dots.count)
+                      + "<font color=\"#00000000\">" + ".".repeat(3 - dots.count) + "</font>"
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
                 color: "#1e1a14"
                 font.pixelSize: 54 * w.u
                 font.bold: true
@@ -44,6 +51,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: text !== ""
+                wrapMode: Text.Wrap
                 textFormat: Text.RichText
                 text: w.lobby.gameDate || ""
                 color: "#3a3328"

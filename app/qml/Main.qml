@@ -11,8 +11,9 @@ Window {
     // the window has room for the layout (a canvas of at least 1560x720 units).
     readonly property real u: Math.min(Math.min(width / 2340, height / 1080) * uiScale.value,
                                        width / 1560, height / 720)
-    // An upright window: the screens that have an upright layout (the lobby, the main screen)
-    // lay themselves out for a width of 1080 units, scaled as far as there is room.
+    // An upright window: the screens that have an upright layout (the name screen, the lobby,
+    // the main screen, the report, the dialogs) lay themselves out for a width of 1080 units,
+    // scaled as far as there is room.
     readonly property bool upright: height > width
     readonly property real uprightUnit: Math.min(Math.min(width / 1080, height / 1900) * uiScale.value,
                                                  width / 1000, height / 1760)
@@ -21,7 +22,7 @@ Window {
     property bool started: false
     onFrameSwapped: if (!started) Qt.callLater(function() { win.started = true })
 
-    NameScreen { anchors.fill: parent; u: win.u; visible: device.screen === "name" }
+    NameScreen { anchors.fill: parent; u: win.upright ? win.uprightUnit : win.u; visible: device.screen === "name" }
     Loader {
         anchors.fill: parent
         active: win.started || device.screen === "lobby"
@@ -38,8 +39,8 @@ Window {
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
     ConnectionLost { anchors.fill: parent; z: 1; u: device.screen === "main" ? win.mainUnit : win.u; visible: device.screen === "main" }
-    // On an upright main screen the switch takes that screen's unit, as the help button does.
-    MusicSwitch { u: device.screen === "main" ? win.mainUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
+    // Upright the switch takes the upright screens' unit, as the help button does.
+    MusicSwitch { u: win.upright ? win.uprightUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
     Shortcut { sequences: [StandardKey.ZoomIn, "Ctrl+="]; onActivated: uiScale.bigger() }
     Shortcut { sequences: [StandardKey.ZoomOut]; onActivated: uiScale.smaller() }
@@ -48,7 +49,10 @@ Window {
         anchors.fill: parent
         active: win.started || report.shown
         source: "ReportWindow.qml"
-        onLoaded: item.u = Qt.binding(function() { return win.u })
+        onLoaded: {
+            item.u = Qt.binding(function() { return win.upright ? win.uprightUnit : win.u })
+            item.barHeight = Qt.binding(function() { return mainScreen.item ? mainScreen.item.barHeight : 0 })
+        }
     }
     Loader {
         anchors.fill: parent

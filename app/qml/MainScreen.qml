@@ -26,10 +26,27 @@ Item {
     // Upright: the height of the bottom row of buttons, and what stands under the top bar at
     // the right (leaving and the overview).
     readonly property real buttonRow: upright ? 150 * k + 48 * k : 0
+    // Landscape where the right strip under the top bar is short (a large interface scale on a
+    // phone): its buttons are lower and closer, so that leaving and the overview above stay
+    // clear of the two buttons of the turn below.
+    readonly property bool shortStrip: !upright && height - top.height < 570 * k
+    // Landscape where there is no room for the odds under the score panel (a large interface
+    // scale on a phone), they stand beside it, under the top bar, and the panel shows its
+    // figures only.
+    readonly property bool oddsBeside: !upright && odds.visible
+                                       && height - bottomStrip - top.height < 540 * k
     function stars(n) { return n <= 4 ? "★".repeat(n) : "★ " + n }
     // The room at the right of the top bar for the help button (it lives in Main.qml, above the
     // report and the dialogs).
     readonly property real helpRoom: 130 * (upright ? k : u)
+    // The strips of the map's insets at the left and the bottom, read by the panels here from
+    // these properties rather than from the map, whose insets change together.
+    readonly property real leftStrip: upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
+                                                             odds.visible ? odds.x + odds.width * odds.scale : 0)
+    readonly property real bottomStrip: buttonRow + (avia.visible ? avia.height * avia.scale + 30 * k
+                                                     : regen.visible ? regen.height * regen.scale + 30 * k : 0)
+    // The height of the top bar, for what opens under it (the report).
+    readonly property real barHeight: top.height
     // The first-match hint of this moment not yet dismissed; empty for none.
     readonly property string hint: hints.revision >= 0 ? hints.firstUnseen(s.hud.hints || []) : ""
 
@@ -38,13 +55,11 @@ Item {
     MapItem {
         id: map; objectName: "map"; anchors.fill: parent; model: device
         insetTop: top.height + (s.upright ? quit.height + 40 * s.k : 0)
-                  + (hintCard.visible ? hintCard.height + 20 * s.k : 0)
+                  + (hintCard.visible ? hintCard.height * hintCard.scale + 20 * s.k : 0)
                   + (s.upright && odds.visible ? odds.height * odds.scale + 24 * s.k : 0)
-        insetLeft: s.upright ? 0 : Math.max(score.visible ? score.x + score.width : 0,
-                                            odds.visible ? odds.x + odds.width * odds.scale : 0)
+        insetLeft: s.leftStrip
         insetRight: s.upright ? 0 : 480 * s.k
-        insetBottom: s.buttonRow + (avia.visible ? avia.height * avia.scale + 30 * s.k
-                                    : regen.visible ? regen.height * regen.scale + 30 * s.k : 0)
+        insetBottom: s.bottomStrip
     }
 
     // The shades: the map and the panels dimmed and closed to input.
@@ -61,16 +76,20 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: (s.upright ? 210 : 120) * s.k
+        height: (twoRows ? 210 : 120) * s.k
         color: "#d91d2329"
         // The flag, the clock and the weather at the left; the opponent at the right, left of the
-        // help button's room; who acts now and the turn between them, shrunk to fit.
+        // help button's room; who acts now and the turn between them, shrunk to fit. Upright, and
+        // where the longest of the lines of who acts would be shrunk below four fifths there,
+        // they take a row of their own under the others, the width of the bar.
+        readonly property bool twoRows: s.upright
+            || longestStatus.width * 0.8 > width - topLeft.x - topLeft.width
+                                            - Math.min(opponent.implicitWidth, 420 * s.k) - s.helpRoom - 114 * s.k
+        TextMetrics { id: longestStatus; font: statusText.font; text: "Ваш ход: пополнение, противник уже закончил" }
         Row {
             id: topLeft
-            anchors.left: parent.left
-            anchors.leftMargin: 30 * s.k
-            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
-            y: 14 * s.k
+            x: 30 * s.k
+            y: top.twoRows ? 14 * s.k : (top.height - height) / 2
             spacing: 24 * s.k
             ArtItem {
                 width: 126 * s.k; height: 84 * s.k
@@ -97,8 +116,8 @@ Item {
             id: opponent
             anchors.right: parent.right
             anchors.rightMargin: s.helpRoom + 24 * s.k
-            anchors.verticalCenter: s.upright ? topLeft.verticalCenter : parent.verticalCenter
-            width: s.upright ? Math.min(implicitWidth, top.width - topLeft.x - topLeft.width - s.helpRoom - 60 * s.k)
+            y: top.twoRows ? topLeft.y + (topLeft.height - height) / 2 : (top.height - height) / 2
+            width: top.twoRows ? Math.min(implicitWidth, top.width - topLeft.x - topLeft.width - s.helpRoom - 60 * s.k)
                              : Math.min(implicitWidth, 420 * s.k)
             elide: Text.ElideRight
             text: s.hud.opponent || ""
@@ -107,13 +126,9 @@ Item {
         }
         Column {
             id: status
-            anchors.left: s.upright ? parent.left : topLeft.right
-            anchors.right: s.upright ? parent.right : opponent.left
-            anchors.leftMargin: 30 * s.k
-            anchors.rightMargin: 30 * s.k
-            anchors.verticalCenter: s.upright ? undefined : parent.verticalCenter
-            anchors.bottom: s.upright ? parent.bottom : undefined
-            anchors.bottomMargin: 10 * s.k
+            x: top.twoRows ? 30 * s.k : topLeft.x + topLeft.width + 30 * s.k
+            width: (top.twoRows ? top.width - 30 * s.k : opponent.x - 30 * s.k) - x
+            y: top.twoRows ? top.height - height - 10 * s.k : (top.height - height) / 2
             spacing: 4 * s.k
             Text {
                 id: statusText
@@ -156,6 +171,9 @@ Item {
     Rectangle {
         id: banner
         objectName: "moveBanner"
+        // For a moment over everything of the screen, the hint card too.
+        readonly property bool overlay: true
+        z: 2
         anchors.horizontalCenter: parent.horizontalCenter
         y: top.height + (parent.height - top.height) * 0.3
         width: Math.min(parent.width - 80 * s.k, bannerText.implicitWidth + 120 * s.k)
@@ -180,6 +198,7 @@ Item {
     }
     SequentialAnimation {
         id: cueRun
+        objectName: "cueRun"
         ParallelAnimation {
             NumberAnimation { target: banner; property: "opacity"; from: 0; to: 1; duration: 180 }
             NumberAnimation { target: glow; property: "opacity"; from: 0; to: 0.35; duration: 180 }
@@ -196,11 +215,12 @@ Item {
         objectName: "scorePanel"
         // Upright there is room for the figures only, until the player opens the panel.
         property bool folded: s.upright
+        readonly property bool shut: folded || s.oddsBeside
         anchors.left: parent.left
         anchors.top: top.bottom
         anchors.margins: 24 * s.k
         visible: (s.hud.statRkka === true || s.hud.statGermany === true) && !map.overview
-        width: folded ? scoreCol.width + 40 * s.k : Math.max(480 * s.k, scoreCol.width + 48 * s.k)
+        width: shut ? scoreCol.width + 40 * s.k : Math.max(480 * s.k, scoreCol.width + 48 * s.k)
         height: scoreCol.height + 40 * s.k
         radius: 14 * s.k
         color: "#d91d2329"
@@ -209,7 +229,7 @@ Item {
             id: scoreCol
             anchors.centerIn: parent
             spacing: 10 * s.k
-            Text { text: score.folded ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.folded ? 30 : 40) * s.k; font.bold: true }
+            Text { text: score.shut ? "Очки ▸" : "Очки ▾"; color: "#f1e6cc"; font.pixelSize: (score.shut ? 30 : 40) * s.k; font.bold: true }
             Repeater {
                 model: [["emblem-rkka", "Красная армия: ", 0, "#ffb09c"], ["emblem-germany", "Вермахт: ", 2, "#c9d3dc"]]
                 Row {
@@ -220,8 +240,8 @@ Item {
                         name: modelData[0]
                     }
                     Text {
-                        text: (score.folded ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
-                        color: modelData[3]; font.pixelSize: (score.folded ? 30 : 36) * s.k
+                        text: (score.shut ? "" : modelData[1]) + (score.score[modelData[2]] || "0") + "  ⬡ " + (score.score[modelData[2] + 1] || "0")
+                        color: modelData[3]; font.pixelSize: (score.shut ? 30 : 36) * s.k
                     }
                 }
             }
@@ -230,39 +250,6 @@ Item {
     }
 
 
-    // The first-match hint: under the top bar, one tap puts it away for good.
-    Rectangle {
-        id: hintCard
-        objectName: "hintCard"
-        anchors.top: top.bottom
-        anchors.topMargin: 20 * s.k
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 2 * (score.visible ? score.width + 48 * s.k : 40 * s.k), 1400 * s.k)
-        height: hintText.implicitHeight + 60 * s.k
-        visible: s.hint !== "" && !(s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true)
-        radius: 18 * s.k
-        color: "#f2efe6d2"
-        border.color: "#b08a3c"
-        border.width: 5 * s.k
-        readonly property var texts: ({
-            "movement": "<b>Передвижение.</b> Нажмите на свою фишку: жёлтым загорятся гексы, куда она дойдёт, — нажмите на один из них. По дороге каждый второй шаг бесплатный. Гекс рядом с фишкой противника (его зона контроля) можно занять, но не пройти. Красный гекс — цель: нажмите на фишку противника в нём, чтобы атаковать. Закончив, нажмите «Пас».",
-            "attack": "<b>Подготовка к бою.</b> Галочка на фишке — она участвует в бою; нажатие на свою фишку с галочкой снимает или ставит её. Обороняющийся затем нажимает «Готово», атакующий — «В бой». Атакующий отменяет бой нажатием на атакованную фишку.",
-            "aviation": "<b>Авиация.</b> Перетащите самолёт с нижней панели на атакованный гекс или соседний с ним. Бомбардировщик атакующего — только на атакованный гекс, бомбардировщик обороняющегося — на фишку атакующего. «Сброс авиации» вернёт ваши самолёты на панель.",
-            "regen": "<b>Пополнение.</b> Нажмите на свою ослабленную фишку и выберите на панели «Резерв», чем её пополнить (за звёзды — очки славы), или нажмите на другую свою фишку того же рода. На пунктирный гекс своего цвета можно выставить фишку из резерва. Закончив, нажмите «Завершить ход»."
-        })
-        Text {
-            id: hintText
-            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
-            anchors.margins: 30 * s.k
-            wrapMode: Text.Wrap
-            textFormat: Text.StyledText
-            text: (hintCard.texts[s.hint] || "") + "<br><font color=\"#6b5427\">Нажмите, чтобы закрыть. Все правила — под «?».</font>"
-            color: "#1e1a14"
-            font.pixelSize: 34 * s.k
-        }
-        MouseArea { anchors.fill: parent; onClicked: hints.dismiss(s.hint) }
-    }
-
     // The odds of the battle being prepared: under the score panel, upright under the top bar's
     // buttons.
     OddsPanel {
@@ -270,10 +257,12 @@ Item {
         u: s.k
         odds: device.odds
         anchors.left: parent.left
-        anchors.top: s.upright ? quit.bottom : score.visible ? score.bottom : top.bottom
+        anchors.top: s.upright ? (hintCard.visible ? hintCard.bottom : quit.bottom)
+                               : score.visible && !s.oddsBeside ? score.bottom : top.bottom
         anchors.margins: 24 * s.k
+        anchors.leftMargin: (s.oddsBeside && score.visible ? score.width + 48 : 24) * s.k
         // Compact, then shrunk, to the room above the aviation and replacement panels.
-        readonly property real room: s.height - map.insetBottom - 24 * s.k - y
+        readonly property real room: s.height - s.bottomStrip - 24 * s.k - y
         compact: !s.upright && room < 480 * s.k
         transformOrigin: Item.TopLeft
         scale: s.upright ? 1 : Math.min(1, room / Math.max(1, height))
@@ -285,7 +274,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: (s.upright ? 24 : 30) * s.k
-        spacing: 24 * s.k
+        spacing: (s.shortStrip ? 16 : 24) * s.k
         columns: s.upright ? 5 : 1
         layoutDirection: s.upright ? Qt.RightToLeft : Qt.LeftToRight
         Repeater {
@@ -295,7 +284,7 @@ Item {
                 objectName: modelData[0]
                 u: s.k
                 width: s.upright ? Math.max(300 * s.k, implicitWidth) : 420 * s.k
-                height: (s.upright ? 150 : 120) * s.k
+                height: (s.upright ? 150 : s.shortStrip ? 100 : 120) * s.k
                 readonly property var state_: s.hud.buttons ? s.hud.buttons[modelData[0]] : undefined
                 visible: state_ !== undefined && state_.shown
                 enabled_: state_ !== undefined && state_.enabled
@@ -314,8 +303,9 @@ Item {
         anchors.right: parent.right
         anchors.top: top.bottom
         anchors.margins: 30 * s.k
+        anchors.topMargin: (s.shortStrip ? 20 : 30) * s.k
         width: 260 * s.k
-        height: (s.upright ? 150 : 110) * s.k
+        height: (s.upright ? 150 : s.shortStrip ? 90 : 110) * s.k
         quiet: true
         readonly property var state_: s.hud.buttons ? s.hud.buttons.btnQuit : undefined
         visible: state_ !== undefined && state_.shown
@@ -331,9 +321,9 @@ Item {
         anchors.right: s.upright ? quit.left : parent.right
         anchors.top: s.upright ? top.bottom : quit.bottom
         anchors.rightMargin: 30 * s.k
-        anchors.topMargin: (s.upright ? 30 : 20) * s.k
+        anchors.topMargin: (s.upright ? 30 : s.shortStrip ? 12 : 20) * s.k
         width: 260 * s.k
-        height: (s.upright ? 150 : 110) * s.k
+        height: (s.upright ? 150 : s.shortStrip ? 90 : 110) * s.k
         quiet: true
         text: map.overview ? "К карте" : "Обзор"
         onClicked: map.toggleOverview()
@@ -426,5 +416,24 @@ Item {
                 }
             }
         }
+    }
+
+    // The first-match hint: under the top bar (upright, under its buttons), beside the panels at
+    // the left where there is room for it and over them where there is not; above the panels.
+    HintCard {
+        id: hintCard
+        objectName: "hintCard"
+        z: 1
+        u: s.k
+        hint: s.hud.fog === true || s.hud.fogSupport === true || s.hud.fogRegen === true ? "" : s.hint
+        readonly property real roomRight: s.width - (s.upright ? 24 : 480) * s.k
+        readonly property real beside: s.upright ? 24 * s.k : s.leftStrip + 24 * s.k
+        readonly property real roomLeft: roomRight - beside >= 1000 * s.k ? beside : 24 * s.k
+        width: Math.min(roomRight - roomLeft, 1400 * s.k)
+        x: roomLeft + (roomRight - roomLeft - width) / 2
+        y: (s.upright ? quit.y + quit.height : top.height) + 20 * s.k
+        room: s.height - y - s.buttonRow - 24 * s.k
+              - (avia.visible ? avia.height * avia.scale + 24 * s.k
+                 : regen.visible ? regen.height * regen.scale + 24 * s.k : 0)
     }
 }

@@ -1,25 +1,33 @@
 import QtQuick
 import Talver.Art
 
-// The first screen: the player's name and the button on to the lobby.
+// The first screen: the player's name and the button on to the lobby. Upright (a phone held
+// upright) the two generals stand side by side above the name instead of at its sides.
 Rectangle {
     id: s
     property real u: 1
+    readonly property bool upright: height > width
     color: "#2b3440"
     // The name is typed at once, and Enter goes on as the button does.
     onVisibleChanged: if (visible) input.forceActiveFocus()
     Component.onCompleted: if (visible) input.forceActiveFocus()
     // The two generals face each other across the name.
     ArtItem {
-        anchors.right: column.left; anchors.rightMargin: 140 * s.u
-        anchors.verticalCenter: column.verticalCenter
+        anchors.right: s.upright ? parent.horizontalCenter : column.left
+        anchors.rightMargin: (s.upright ? 40 : 140) * s.u
+        anchors.verticalCenter: s.upright ? undefined : column.verticalCenter
+        anchors.bottom: s.upright ? column.top : undefined
+        anchors.bottomMargin: 80 * s.u
         width: 360 * s.u; height: 480 * s.u
         asynchronous: true  // drawn on a worker, not before the first frame
         name: "general-rkka"
     }
     ArtItem {
-        anchors.left: column.right; anchors.leftMargin: 140 * s.u
-        anchors.verticalCenter: column.verticalCenter
+        anchors.left: s.upright ? parent.horizontalCenter : column.right
+        anchors.leftMargin: (s.upright ? 40 : 140) * s.u
+        anchors.verticalCenter: s.upright ? undefined : column.verticalCenter
+        anchors.bottom: s.upright ? column.top : undefined
+        anchors.bottomMargin: 80 * s.u
         width: 360 * s.u; height: 480 * s.u
         asynchronous: true  // drawn on a worker, not before the first frame
         name: "general-germany"
@@ -27,10 +35,12 @@ Rectangle {
     Column {
         id: column
         anchors.centerIn: parent
+        // Upright, the generals above it and the column are centred together.
+        anchors.verticalCenterOffset: s.upright ? 280 * s.u : 0
         spacing: 50 * s.u
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 50 * s.u
+            spacing: (s.upright ? 30 : 50) * s.u
             ArtItem {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130 * s.u; height: 130 * s.u
@@ -40,7 +50,7 @@ Rectangle {
             Text {
                 text: "Тальвер"
                 color: "#f1e6cc"
-                font.pixelSize: 150 * s.u
+                font.pixelSize: (s.upright ? 120 : 150) * s.u
                 font.bold: true
             }
             ArtItem {
@@ -58,7 +68,7 @@ Rectangle {
         }
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 1000 * s.u
+            width: Math.min(1000 * s.u, s.width - 120 * s.u)
             height: 130 * s.u
             radius: 12 * s.u
             color: "#f4f1ea"
@@ -84,6 +94,7 @@ Rectangle {
         Btn {
             anchors.horizontalCenter: parent.horizontalCenter
             u: s.u
+            width: (s.upright ? 500 : 300) * s.u
             text: "Далее"
             enabled_: device.nameScreen.nextEnabled === true
             onClicked: device.nameNext()

@@ -12,6 +12,8 @@ Item {
     objectName: "reportWindow"
     property real u: 1
     property bool peek: false
+    // The height of the main screen's top bar (0 while it is not known).
+    property real barHeight: 0
     // A report belongs to the map screen: left open when the match ends, it stays out of the lobby.
     visible: report.shown && device.screen === "main"
     opacity: report.opacity
@@ -19,34 +21,69 @@ Item {
     // The map stays in sight behind the report but takes no input while it is open.
     Rectangle { anchors.fill: parent; color: "#000000"; opacity: s.peek ? 0 : 0.35; MouseArea { anchors.fill: parent } }
 
+    // Upright (a phone held upright) the portrait stands at the top left with the note beside
+    // it, the lines take the panel's width under them and the close button its foot.
+    readonly property bool upright: height > width
+
     Rectangle {
         id: panel
         opacity: s.peek ? 0.15 : 1
-        // Below the head-up display's top bar, so the turn and the scores stay in sight.
-        readonly property real topGap: 136 * s.u
+        // Below the head-up display's top bar, so who acts and the turn stay in sight.
+        readonly property real topGap: s.barHeight > 0 ? s.barHeight + 16 * s.u
+                                                       : (s.upright ? 230 : 136) * s.u
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 120 * s.u, 1800 * s.u)
-        height: Math.min(parent.height - topGap - 24 * s.u, 1500 * s.u)
+        width: s.upright ? parent.width - 48 * s.u : Math.min(parent.width - 120 * s.u, 1800 * s.u)
+        height: Math.min(parent.height - topGap - 24 * s.u, (s.upright ? 2400 : 1500) * s.u)
         y: topGap + (parent.height - topGap - 24 * s.u - height) / 2
         radius: 22 * s.u
         color: "#efe6d2"
         border.color: "#6b5427"
         border.width: 6 * s.u
 
+        // Landscape, the portrait and the close button under it share a column at the left; the
+        // portrait leaves the button its room.
+        Item {
+            id: side
+            anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
+            width: (s.upright ? 180 : 300) * s.u
+            height: s.upright ? 240 * s.u
+                              : Math.max(0, Math.min(400 * s.u, parent.height - 110 * s.u - close.height))
+        }
         ArtItem {
             id: portrait
-            anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 40 * s.u
-            width: 300 * s.u; height: 400 * s.u
+            anchors.top: side.top; anchors.horizontalCenter: side.horizontalCenter
+            height: side.height
+            width: Math.min(side.width, height * 0.75)
             name: report.rkka ? "general-rkka" : "general-germany"
+        }
+
+        // How to see the piece a line names: beside the portrait, landscape under the lines.
+        Text {
+            id: note
+            objectName: "reportNote"
+            visible: report.named
+            anchors.left: s.upright ? side.right : flick.left
+            anchors.leftMargin: s.upright ? 40 * s.u : 0
+            anchors.right: parent.right; anchors.rightMargin: 50 * s.u
+            anchors.verticalCenter: s.upright ? side.verticalCenter : undefined
+            anchors.bottom: s.upright ? undefined : parent.bottom
+            anchors.bottomMargin: 36 * s.u
+            wrapMode: Text.Wrap
+            text: "Удерживайте строку с номером фишки, чтобы увидеть её на карте."
+            color: "#6b5427"
+            font.pixelSize: (s.upright ? 34 : 30) * s.u
+            font.italic: true
         }
 
         Flickable {
             id: flick
             objectName: "reportText"
-            anchors.left: portrait.right; anchors.leftMargin: 40 * s.u
+            anchors.left: s.upright ? parent.left : side.right
+            anchors.leftMargin: 40 * s.u
             anchors.right: parent.right; anchors.rightMargin: 50 * s.u
-            anchors.top: parent.top; anchors.topMargin: 40 * s.u
-            anchors.bottom: parent.bottom; anchors.bottomMargin: 40 * s.u
+            anchors.top: s.upright ? side.bottom : parent.top; anchors.topMargin: 40 * s.u
+            anchors.bottom: s.upright ? close.top : note.visible ? note.top : parent.bottom
+            anchors.bottomMargin: (s.upright || !note.visible ? 40 : 20) * s.u
             clip: true
             contentWidth: width
             contentHeight: rows.height
@@ -72,7 +109,7 @@ Item {
                         required property bool escaped
                         required property var cells
                         required property int named
-                        readonly property real pictureHeight: 165 * s.u
+                        readonly property real pictureHeight: (s.upright ? 140 : 165) * s.u
                         width: rows.width
                         height: kind === "grid" ? grid.height
                               : kind === "piece" ? Math.max(pictureHeight, line.implicitHeight)
@@ -149,10 +186,12 @@ Item {
             id: close
             objectName: "reportClose"
             u: s.u
-            // Under the portrait, so the report keeps the panel's whole height.
+            // Under the portrait, so the report keeps the panel's whole height; upright, along
+            // the panel's foot within reach of the thumb.
             anchors.bottom: parent.bottom; anchors.bottomMargin: 40 * s.u
-            anchors.left: portrait.left
-            width: portrait.width
+            anchors.left: parent.left; anchors.leftMargin: 40 * s.u
+            width: s.upright ? parent.width - 80 * s.u : side.width
+            height: (s.upright ? 140 : 120) * s.u
             text: "Закрыть"
             onClicked: report.close()
         }

@@ -219,8 +219,15 @@ TEST_F(ReportWindowTest, ThePiecesTheLinesNameAreFramedOnTheMapWhileTheReportIsO
     Frames(2);
     // The first line is typed; the second has not reached its number yet.
     EXPECT_TRUE(MapItem::MarkedPieces(*device_).empty());
+    EXPECT_FALSE(window_->Report().Named());
+    QQuickItem* note = Item("reportNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << "no line to hold yet";
     Frames(400);
     EXPECT_EQ(MapItem::MarkedPieces(*device_), (std::vector<int>{203, 7}));
+    // The note under the report tells the player that such a line can be held.
+    EXPECT_TRUE(window_->Report().Named());
+    EXPECT_TRUE(note->isVisible());
 
     // Held, a line that names a piece shows the map through the report.
     QQuickItem* peek = nullptr;

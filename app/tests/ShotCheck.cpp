@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-    std::vector<const char*> names = {"name",          "lobby",      "lobby-saved", "main-movement",
-                                      "main-defender", "main-regen", "dialog",      "final",
-                                      "report",        "help",       "overview"};
+    std::vector<const char*> names = {
+        "name",          "lobby",      "lobby-saved",  "main-movement", "main-defender",
+        "main-regen",    "dialog",     "final",        "report",        "help",
+        "overview",      "lobby-wait", "lobby-direct", "hint-movement", "hint-attack",
+        "hint-aviation", "hint-regen", "main-banner"};
     if (height > width) names.push_back("portrait-main");
     int faults = 0;
     std::vector<QImage> images;

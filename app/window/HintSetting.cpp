@@ -20,7 +20,15 @@ void HintSetting::SetEnabled(bool on) {
     emit changed();
 }
 
+void HintSetting::Picture(const QString& hint) {
+    if (hint == pictured_) return;
+    pictured_ = hint;
+    ++revision_;
+    emit changed();
+}
+
 QString HintSetting::firstUnseen(const QStringList& hints) const {
+    if (!pictured_.isEmpty()) return pictured_;
     if (!enabled_) return {};
     for (const QString& hint : hints) {
         if (!seen(hint)) return hint;

@@ -33,12 +33,16 @@ class HintSetting : public QObject {
     // The first of `hints` not dismissed yet; empty when there is none or hints are off.
     Q_INVOKABLE QString firstUnseen(const QStringList& hints) const;
     Q_INVOKABLE void dismiss(const QString& hint);
+    // A picture of the window shows `hint` whatever the moment asks and whether hints are on or
+    // not (the screenshots); empty for the hints of the moment again.
+    void Picture(const QString& hint);
 
   signals:
     void changed();
 
   private:
     QStringList seen_;
+    QString pictured_;
     bool enabled_ = false;
     ISettings* store_ = nullptr;
     int revision_ = 0;

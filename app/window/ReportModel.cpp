@@ -1,5 +1,6 @@
 #include "app/window/ReportModel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/window/DeviceModel.h"
@@ -101,6 +102,7 @@ void ReportModel::Sync() {
     readDevice_ = w;
     if (!w) {
         shown_ = false;
+        named_ = false;
         entries_.Update({});
         emit changed();
         return;
@@ -111,7 +113,9 @@ void ReportModel::Sync() {
     rkka_ = w->generalRKKA.shown;
     typing_ = w->isExecute || !w->queue.empty();
     queued_ = static_cast<int>(w->queue.size());
-    entries_.Update(Rows(*w));
+    std::vector<ReportRow> rows = Rows(*w);
+    named_ = std::any_of(rows.begin(), rows.end(), [](const ReportRow& r) { return r.named > 0; });
+    entries_.Update(std::move(rows));
     emit changed();
 }
 

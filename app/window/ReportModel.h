@@ -1,8 +1,9 @@
 #pragma once
 // The battle report window as QML sees it: whether it is shown and how opaque, whose general's
-// portrait it shows, whether it is still typing and how many parts wait in its queue, and its
-// rows. It reads the device's WindowResult after every frame of the device model, only when the
-// window's revision moved; the close button goes to the window's own button.
+// portrait it shows, whether it is still typing and how many parts wait in its queue, whether a
+// row names a piece, and its rows. It reads the device's WindowResult after every frame of the
+// device model, only when the window's revision moved; the close button goes to the window's own
+// button.
 
 #include <QObject>
 #include <cstdint>
@@ -21,6 +22,7 @@ class ReportModel : public QObject {
     Q_PROPERTY(bool rkka READ Rkka NOTIFY changed)
     Q_PROPERTY(bool typing READ Typing NOTIFY changed)
     Q_PROPERTY(int queued READ Queued NOTIFY changed)
+    Q_PROPERTY(bool named READ Named NOTIFY changed)
     Q_PROPERTY(talver::ReportEntries* entries READ Entries CONSTANT)
 
   public:
@@ -32,6 +34,8 @@ class ReportModel : public QObject {
     bool Rkka() const { return rkka_; }
     bool Typing() const { return typing_; }
     int Queued() const { return queued_; }
+    // Whether a row shown names a piece (one the player can hold to see it on the map).
+    bool Named() const { return named_; }
     ReportEntries* Entries() { return &entries_; }
 
     // The player's close button.
@@ -51,7 +55,7 @@ class ReportModel : public QObject {
     DeviceModel& device_;
     const WindowResult* readDevice_ = nullptr;  // the window last read
     uint64_t revision_ = UINT64_MAX;
-    bool shown_ = false, rkka_ = false, typing_ = false;
+    bool shown_ = false, rkka_ = false, typing_ = false, named_ = false;
     double opacity_ = 0;
     int queued_ = 0;
     ReportEntries entries_;
