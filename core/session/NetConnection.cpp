@@ -11,6 +11,7 @@
 #include "core/platform/Log.h"
 #include "core/session/ResumeKeyFile.h"
 #include "net/channel/LogLine.h"
+#include "net/crypto/SystemRandom.h"
 
 namespace talver {
 
@@ -56,9 +57,20 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
         watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
         watch_->MatchOver = [this] { return game_.MatchOver(); };
     }
+    if (frames_ && services_) {
+        recovery_ = std::make_unique<RelayRecovery>(
+            *services_, *frames_, log_, net::SystemRandom(),
+            [this](const ServiceError& error) { return NeedsSignIn(error); });
+        recovery_->OnRebind = [this](const RelayServerData& data) {
+            net_.RebindRelay(data, net_.IsHost());
+        };
+    }
     BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
+    net_.OnRelayLost = [this] {
+        if (recovery_) recovery_->AllocationLost();
+    };
 }
 
 NetConnection::~NetConnection() {
@@ -69,6 +81,7 @@ NetConnection::~NetConnection() {
     }
     net_.OnClientConnected = nullptr;
     net_.OnClientDisconnected = nullptr;
+    net_.OnRelayLost = nullptr;
 }
 
 void NetConnection::PrintError(const std::string& text) {
@@ -77,6 +90,7 @@ void NetConnection::PrintError(const std::string& text) {
 
 void NetConnection::Reset() {
     if (watch_) watch_->End();
+    StopRecovery();
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -159,6 +173,7 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     if (watch_) watch_->Begin();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
+        if (isHost && hostTerms_) HostResumeKey(*hostTerms_);
         // What the host sent before this start (a continued match's file, its first orders)
         // is taken now, as the side this device plays.
         ReleaseHeld(true);
@@ -183,7 +198,18 @@ void NetConnection::HostResumeKey(const MatchTerms& terms) {
     if (!stem) return;
     auto key = ResumeKeys().LoadOrMake(*stem);
     game_.Exchange.Issue(ResumeKeyMessage{key});
+    matchKey_ = key;
     net_.SetResumeKey(std::move(key));
+    StartRecovery(true);
+}
+
+void NetConnection::StartRecovery(bool isHost) {
+    if (!recovery_ || net_.Transport() != TransportKind::Relay || matchKey_.empty()) return;
+    recovery_->Start(isHost, matchKey_, relayCode_, [this] { return watch_ && watch_->Lost(); });
+}
+
+void NetConnection::StopRecovery() {
+    if (recovery_) recovery_->Stop();
 }
 
 void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
@@ -199,7 +225,9 @@ void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
         return;
     }
     ResumeKeys().Save(*stem, key);
+    matchKey_ = key;
     net_.SetResumeKey(key);
+    StartRecovery(false);
 }
 
 ResumeKeyFile NetConnection::ResumeKeys() const {
@@ -287,6 +315,7 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
     const bool watching = watch_ && watch_->Watching();
     if (watch_) watch_->End();
+    StopRecovery();
     if (watching && RejoinRestartedHost()) return;
     awaitingTerms_ = false;
     ReleaseHeld(false);
@@ -335,6 +364,7 @@ void NetConnection::GiveUp() {
     if (!watch_ || !watch_->Lost()) return;
     log_.Write(kDomain, "Игрок не стал ждать восстановления связи");
     watch_->End();
+    StopRecovery();
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();

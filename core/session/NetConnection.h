@@ -33,6 +33,7 @@
 #include "core/platform/FrameLoop.h"
 #include "core/session/ConnectionWatch.h"
 #include "core/session/ISessionServices.h"
+#include "core/session/RelayRecovery.h"
 #include "core/session/ResumeKeyFile.h"
 
 namespace talver {
@@ -152,6 +153,9 @@ class NetConnection {
     // The host's resume key arriving at the client: kept beside the match file and proved
     // when this device connects again to continue the match. A key of another size is refused.
     void OnResumeKey(const std::vector<uint8_t>& key);
+    // The search for the other device through the lobby while a relay match's link is down;
+    // none without services.
+    const RelayRecovery* Recovery() const { return recovery_.get(); }
     // Whether the client waits for the host's terms.
     bool AwaitsTerms() const { return awaitingTerms_; }
     // Connection events of the networking layer; `u` is the client identity concerned.
@@ -207,6 +211,9 @@ class NetConnection {
     // The host makes (or, continuing, reads) the match's key and tells it to the client.
     void HostResumeKey(const MatchTerms& terms);
     ResumeKeyFile ResumeKeys() const;
+    // The relay match's key is known: the lobby search for a dropped link can run.
+    void StartRecovery(bool isHost);
+    void StopRecovery();
     // The direct host heard of a connection: the first one, or a client that started again in
     // the match, which gets the match's terms as a continued match and the host's file.
     void DirectHostConnected();
@@ -247,6 +254,9 @@ class NetConnection {
     // The relay code poll goes on after Reset; it owns its waits through this.
     int pollOwner_ = 0;
     std::unique_ptr<ConnectionWatch> watch_;
+    std::unique_ptr<RelayRecovery> recovery_;
+    std::vector<uint8_t> matchKey_;  // the match's resume key, once made or told
+    std::string relayCode_;          // the join code of the relay allocation in use
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
