@@ -205,7 +205,7 @@ void NetConnection::HostResumeKey(const MatchTerms& terms) {
 
 void NetConnection::StartRecovery(bool isHost) {
     if (!recovery_ || net_.Transport() != TransportKind::Relay || matchKey_.empty()) return;
-    recovery_->Start(isHost, matchKey_, relayCode_, [this] { return watch_ && watch_->Lost(); });
+    recovery_->Start(isHost, matchKey_, relayCode_, [this] { return net_.Silence(); });
 }
 
 void NetConnection::StopRecovery() {

@@ -1,6 +1,7 @@
 #include "core/session/RelayRecovery.h"
 
 #include "core/platform/Log.h"
+#include "core/session/ConnectionWatch.h"
 #include "core/session/RelayData.h"
 #include "core/session/ResumeLobby.h"
 
@@ -38,14 +39,15 @@ auto RelayRecovery::Guarded(F f) {
 }
 
 void RelayRecovery::Start(bool isHost, std::vector<uint8_t> key, std::string joinCode,
-                          IsLost lost) {
+                          Silence silence) {
     Stop();
     running_ = true;
     isHost_ = isHost;
     key_ = std::move(key);
     code_ = std::move(joinCode);
-    lost_ = std::move(lost);
-    tick_ = frames_.Every(this, TICK_MS, [this] { Tick(); }, true);
+    silence_ = std::move(silence);
+    tick_ = frames_.Every(
+        this, TICK_MS, [this] { Tick(); }, true);
 }
 
 void RelayRecovery::Stop() {
@@ -56,6 +58,7 @@ void RelayRecovery::Stop() {
     busy_ = false;
     allocationLost_ = false;
     published_ = false;
+    unjoined_ = false;
     retryAtMs_ = 0;
     frames_.Cancel(tick_);
     tick_ = 0;
@@ -78,16 +81,18 @@ bool RelayRecovery::Failed(const ServiceError& error, const char* what) {
 
 void RelayRecovery::Tick() {
     if (busy_ || frames_.NowMs() < retryAtMs_) return;
-    const bool lost = lost_ && lost_();
+    const auto silence = silence_ ? silence_() : std::chrono::milliseconds{};
     if (!isHost_) {
-        if (lost || allocationLost_ || code_.empty()) Look();
+        if (silence >= ConnectionWatch::LOST_AFTER || allocationLost_ || code_.empty()) Look();
         return;
     }
+    // The client has been heard since the host moved: it found the record.
+    const bool heardSince = silence.count() < frames_.NowMs() - rebindAtMs_;
     if (allocationLost_) {
         Allocate();
-    } else if ((lost || code_.empty()) && !published_) {
+    } else if (unjoined_ && !published_) {
         Publish();
-    } else if (!lost && recordId_) {
+    } else if (recordId_ && heardSince) {
         Unpublish();
     } else if (recordId_ && frames_.NowMs() >= heartbeatAtMs_) {
         Heartbeat();
@@ -96,31 +101,35 @@ void RelayRecovery::Tick() {
 
 void RelayRecovery::Allocate() {
     busy_ = true;
-    services_.CreateAllocation(2, Guarded([this](const ServiceResult<RelayAllocation>& a) {
-        if (!a.Ok()) {
-            Failed(a.Error(), "новое размещение");
-            return;
-        }
-        const auto data = RelayDataOf(a.Value());
-        if (!data) {
-            Failed(kNoDtls, "новое размещение");
-            return;
-        }
-        busy_ = true;
-        services_.GetJoinCode(
-            a.Value().allocationId, Guarded([this, data](const ServiceResult<std::string>& code) {
-                if (!code.Ok()) {
-                    Failed(code.Error(), "код нового размещения");
-                    return;
-                }
-                code_ = code.Value();
-                allocationLost_ = false;
-                published_ = false;
-                log_.Write(kDomain, "Хост переходит на новое размещение релея");
-                if (OnRebind) OnRebind(*data);
-                Publish();
-            }));
-    }));
+    services_.CreateAllocation(
+        2, Guarded([this](const ServiceResult<RelayAllocation>& a) {
+            if (!a.Ok()) {
+                Failed(a.Error(), "новое размещение");
+                return;
+            }
+            const auto data = RelayDataOf(a.Value());
+            if (!data) {
+                Failed(kNoDtls, "новое размещение");
+                return;
+            }
+            busy_ = true;
+            services_.GetJoinCode(a.Value().allocationId,
+                                  Guarded([this, data](const ServiceResult<std::string>& code) {
+                                      if (!code.Ok()) {
+                                          Failed(code.Error(), "код нового размещения");
+                                          return;
+                                      }
+                                      code_ = code.Value();
+                                      unjoined_ = true;
+                                      allocationLost_ = false;
+                                      published_ = false;
+                                      rebindAtMs_ = frames_.NowMs();
+                                      log_.Write(kDomain,
+                                                 "Хост переходит на новое размещение релея");
+                                      if (OnRebind) OnRebind(*data);
+                                      Publish();
+                                  }));
+        }));
 }
 
 void RelayRecovery::Publish() {
@@ -165,6 +174,7 @@ void RelayRecovery::Unpublish() {
     const std::string id = *recordId_;
     recordId_.reset();
     published_ = false;
+    unjoined_ = false;
     // The record is of no use any more whatever the answer: left over, it expires.
     services_.DeleteLobby(id, [](const ServiceResult<ServiceDone>&) {});
 }
@@ -173,12 +183,12 @@ void RelayRecovery::Heartbeat() {
     busy_ = true;
     heartbeatAtMs_ = frames_.NowMs() + HEARTBEAT_MS;
     services_.SendHeartbeat(*recordId_, Guarded([this](const ServiceResult<ServiceDone>& r) {
-                                if (r.Ok()) return;
-                                // The services lost it (a restart without their store).
-                                recordId_.reset();
-                                published_ = false;
-                                Failed(r.Error(), "пульс записи партии");
-                            }));
+        if (r.Ok()) return;
+        // The services lost it (a restart without their store).
+        recordId_.reset();
+        published_ = false;
+        Failed(r.Error(), "пульс записи партии");
+    }));
 }
 
 void RelayRecovery::Look() {
@@ -187,8 +197,7 @@ void RelayRecovery::Look() {
     query.filters = {{LobbyField::Name, LobbyCompare::Equal, ResumeLobby::Name(key_)}};
     query.order = {{LobbyField::Created, false}};
     busy_ = true;
-    services_.QueryLobbies(query,
-                           Guarded([this](const ServiceResult<std::vector<LobbyRecord>>& r) {
+    services_.QueryLobbies(query, Guarded([this](const ServiceResult<std::vector<LobbyRecord>>& r) {
                                if (!r.Ok()) {
                                    Failed(r.Error(), "поиск партии в лобби");
                                    return;

@@ -73,8 +73,8 @@ std::optional<std::string> ResumeLobby::Seal(std::span<const uint8_t> key, const
                                              const Nonce& nonce) {
     if (code.empty() || code.size() > MOST_CODE) return std::nullopt;
     std::vector<uint8_t> sealed(nonce.begin(), nonce.end());
-    const auto crypted = Crypt(key, nonce, std::span(reinterpret_cast<const uint8_t*>(code.data()),
-                                                     code.size()));
+    const auto crypted =
+        Crypt(key, nonce, std::span(reinterpret_cast<const uint8_t*>(code.data()), code.size()));
     sealed.insert(sealed.end(), crypted.begin(), crypted.end());
     const auto mac = Mac(key, sealed);
     sealed.insert(sealed.end(), mac.begin(), mac.end());
