@@ -79,6 +79,11 @@ void ChannelNetworkLayer::RelayLost() {
     if (running_ && transport_ == relayTransport_ && OnRelayLost) OnRelayLost();
 }
 
+void ChannelNetworkLayer::DemandResumeProof(bool demand) {
+    if (channel_) channel_->DemandResumeProof(demand);
+    config_.demand_resume_proof = demand;
+}
+
 void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {
     if (!running_ || !channel_) return;
     channel_->SetIdleTimeout(limit);

@@ -80,6 +80,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     std::chrono::milliseconds Silence() const override;
     bool PeerStartedAgain() const override { return peerRestarted_; }
     void SetResumeKey(std::vector<uint8_t> key) override;
+    void DemandResumeProof(bool demand) override;
     bool RebindRelay(const RelayServerData& data, bool asHost) override;
 
     // ---- driven by the owner ----

@@ -147,12 +147,14 @@ bool NetConnection::DirectStart(bool asHost) {
     if (!endpoint) return false;
     net_.SetDirect(endpoint->first, endpoint->second);
     // A client continuing a match proves with the match's key that it returns to it; a host
-    // makes or reads the key once it has its terms.
+    // continuing a match whose key it holds demands that proof (a saved match without a key
+    // takes any client, as it always did); a new match's host makes the key with its terms.
     std::vector<uint8_t> key;
-    if (!asHost && direct.isContinue.value_or(false) && direct.date) {
+    if (direct.isContinue.value_or(false) && direct.date) {
         if (const auto stem = Game::DbStem(*direct.date, game_.IsRKKA_PlayerOnHost))
             key = ResumeKeys().Load(*stem);
     }
+    net_.DemandResumeProof(asHost && !key.empty());
     net_.SetResumeKey(std::move(key));
     ReleaseHeld(false);  // a relay join given up without a Reset held for its connection
     if (!(asHost ? net_.StartHost() : net_.StartClient())) {

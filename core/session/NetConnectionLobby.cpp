@@ -266,6 +266,7 @@ void NetConnection::ConfigureRelayAndStartAsHost() {
         }
         relayCode_ = relay.Value().joinCode;
         net_.SetRelay(relay.Value().data, true);
+        net_.DemandResumeProof(false);  // a lobby's second player may be anyone
         if (!net_.StartHost()) {
             PrintError(HOST_RELAY_FAILED + kLayerNotStarted.text);
             return;

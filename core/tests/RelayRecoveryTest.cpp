@@ -1,14 +1,13 @@
 // The search for a relay match through the lobby, on scripted services sharing one store and
 // driven on virtual time: the host's new allocation and its record, the client's find, the
 // strangers' records it ignores, the heartbeat and the failures it rides out.
-#include "core/session/RelayRecovery.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/platform/Log.h"
 #include "core/session/NetConnection.h"
+#include "core/session/RelayRecovery.h"
 #include "core/session/ResumeLobby.h"
 #include "core/session/ScriptedServices.h"
 
@@ -70,7 +69,8 @@ class RelayRecoveryTest : public ::testing::Test {
     // A record of the match's name made by someone else, holding `sealed`.
     void StrangerRecord(ScriptedServices& stranger, const std::string& sealed) {
         stranger.CreateLobby(
-            {ResumeLobby::Name(kKey), 1,
+            {ResumeLobby::Name(kKey),
+             1,
              {{ResumeLobby::KEY_SEALED_CODE, {sealed, LobbyVisibility::Public, LobbyIndex::None}}}},
             nullptr);
     }
@@ -117,8 +117,9 @@ TEST_F(RelayRecoveryTest, ALostAllocationIsReplacedAndOnlyTheMatchsClientFindsIt
     EXPECT_EQ(host.recovery.JoinCode(), code);
     ASSERT_TRUE(host.recovery.RecordId());
     // The record takes no player: the lobby list never offers it.
-    const auto record = std::find_if(store->lobbies.begin(), store->lobbies.end(),
-                                     [&](const auto& l) { return l.id == *host.recovery.RecordId(); });
+    const auto record =
+        std::find_if(store->lobbies.begin(), store->lobbies.end(),
+                     [&](const auto& l) { return l.id == *host.recovery.RecordId(); });
     ASSERT_NE(record, store->lobbies.end());
     EXPECT_EQ(record->availableSlots, 0);
     EXPECT_EQ(record->data.at(ResumeLobby::KEY_SEALED_CODE).visibility, LobbyVisibility::Public);

@@ -1,8 +1,8 @@
-#include "core/session/ResumeLobby.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "core/session/ResumeLobby.h"
 
 namespace talver {
 namespace {
