@@ -9,6 +9,7 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "core/session/RelayPlaceFile.h"
 #include "core/session/ResumeKeyFile.h"
 #include "net/channel/LogLine.h"
 #include "net/crypto/SystemRandom.h"
@@ -62,6 +63,8 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
             *services_, *frames_, log_, net::SystemRandom(),
             [this](const ServiceError& error) { return NeedsSignIn(error); });
         recovery_->OnRebind = [this](const RelayServerData& data) {
+            relayPlace_ = data;
+            SaveRelayPlace();
             net_.RebindRelay(data, net_.IsHost());
         };
     }
@@ -91,6 +94,7 @@ void NetConnection::PrintError(const std::string& text) {
 void NetConnection::Reset() {
     if (watch_) watch_->End();
     StopRecovery();
+    relayMatch_ = false;
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -175,6 +179,9 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     if (watch_) watch_->Begin();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
+        relayMatch_ = true;
+        directConnected_ = true;  // this first connection is not a return
+        SaveRelayPlace();
         if (isHost && hostTerms_) HostResumeKey(*hostTerms_);
         // What the host sent before this start (a continued match's file, its first orders)
         // is taken now, as the side this device plays.
@@ -190,6 +197,7 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     if (!terms) return;
     hostTerms_ = terms;
     directConnected_ = false;
+    relayMatch_ = net_.Transport() == TransportKind::Relay;
     game_.Exchange.Issue(MatchTermsMessage{*terms});
     HostResumeKey(*terms);
     Prepare(true, *terms);
@@ -212,6 +220,53 @@ void NetConnection::StartRecovery(bool isHost) {
 
 void NetConnection::StopRecovery() {
     if (recovery_) recovery_->Stop();
+}
+
+void NetConnection::SaveRelayPlace() {
+    const auto& terms = net_.IsHost() ? hostTerms_ : usedTerms_;
+    if (!relayPlace_ || !terms || net_.Transport() != TransportKind::Relay) return;
+    if (const auto stem = Game::DbStem(terms->date, terms->isRKKA_PlayerOnHost))
+        RelayPlaceFile(game_.Platform().Folder, log_).Save(*stem, *relayPlace_);
+}
+
+bool NetConnection::RelayRejoin(bool asHost, bool isRKKA, const std::string& date) {
+    game_.IsRKKA_PlayerOnHost = asHost ? isRKKA : !isRKKA;
+    return StartRelayRejoin(asHost, date, std::nullopt);
+}
+
+bool NetConnection::StartRelayRejoin(bool asHost, const std::string& date,
+                                     std::optional<RelayServerData> place) {
+    const auto stem = Game::DbStem(date, game_.IsRKKA_PlayerOnHost);
+    auto key = stem ? ResumeKeys().Load(*stem) : std::vector<uint8_t>{};
+    if (!place && stem) place = RelayPlaceFile(game_.Platform().Folder, log_).Load(*stem);
+    if (key.empty() || !place) {
+        PrintError("Партия " + date + " не найдена на релее: нет ключа или места партии.");
+        return false;
+    }
+    Reset();
+    workLobby_.reset();  // the terms come from the host, as on a direct start
+    direct = {true, date, std::nullopt};
+    relayCode_.clear();
+    relayPlace_ = place;
+    net_.SetRelay(*place, asHost);
+    net_.DemandResumeProof(asHost);
+    matchKey_ = key;
+    net_.SetResumeKey(std::move(key));
+    if (!(asHost ? net_.StartHost() : net_.StartClient())) {
+        PrintError((asHost ? HOST_RELAY_FAILED : CLIENT_RELAY_FAILED) + std::string("rejoin"));
+        return false;
+    }
+    log_.Write(kDomain, asHost ? "Хост возвращается в партию через релей"
+                               : "Клиент возвращается в партию через релей");
+    StartMultiplayerPrepare(asHost);
+    if (!asHost) {
+        usedTerms_ = MatchTerms{};
+        usedTerms_->isContinue = true;
+        usedTerms_->date = date;
+        usedTerms_->isRKKA_PlayerOnHost = game_.IsRKKA_PlayerOnHost;
+        StartRecovery(false);
+    }
+    return true;
 }
 
 void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
@@ -305,7 +360,7 @@ void NetConnection::Prepare(bool isHost, const MatchTerms& terms) {
 
 void NetConnection::OnClientConnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
-    if (net_.Transport() == TransportKind::Direct) {
+    if (net_.Transport() == TransportKind::Direct || (relayMatch_ && net_.IsHost())) {
         if (net_.IsHost()) DirectHostConnected();
         return;
     }
@@ -319,6 +374,7 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (watch_) watch_->End();
     StopRecovery();
     if (watching && RejoinRestartedHost()) return;
+    relayMatch_ = false;
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();
@@ -351,9 +407,15 @@ void NetConnection::DirectHostConnected() {
 }
 
 bool NetConnection::RejoinRestartedHost() {
-    if (!net_.PeerStartedAgain() || net_.Transport() != TransportKind::Direct || !usedTerms_ ||
-        !game_.Data || game_.MatchOver() || game_.HasQuit())
+    if (!net_.PeerStartedAgain() || !usedTerms_ || !game_.Data || game_.MatchOver() ||
+        game_.HasQuit())
         return false;
+    if (net_.Transport() == TransportKind::Relay) {
+        log_.Write(kDomain, "Хост запущен заново: возвращение в партию через релей");
+        ReleaseHeld(false);
+        net_.Shutdown();
+        return StartRelayRejoin(false, usedTerms_->date, relayPlace_);
+    }
     log_.Write(kDomain, "Хост запущен заново: подключение к продолжаемой партии");
     ReleaseHeld(false);
     net_.Shutdown();

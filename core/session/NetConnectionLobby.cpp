@@ -265,6 +265,7 @@ void NetConnection::ConfigureRelayAndStartAsHost() {
             return;
         }
         relayCode_ = relay.Value().joinCode;
+        relayPlace_ = relay.Value().data;
         net_.SetRelay(relay.Value().data, true);
         net_.DemandResumeProof(false);  // a lobby's second player may be anyone
         if (!net_.StartHost()) {
@@ -352,6 +353,7 @@ void NetConnection::ConfigureRelayAndStartAsConnectingPlayer() {
             return;
         }
         relayCode_ = relay.Value().joinCode;
+        relayPlace_ = relay.Value().data;
         net_.SetRelay(relay.Value().data, false);
         // The host starts its match, and may send its file and its first orders, as soon as it
         // hears of the connection, before this device's per-frame check starts its match.

@@ -83,7 +83,7 @@ void RelayRecovery::Tick() {
     if (busy_ || frames_.NowMs() < retryAtMs_) return;
     const auto silence = silence_ ? silence_() : std::chrono::milliseconds{};
     if (!isHost_) {
-        if (silence >= ConnectionWatch::LOST_AFTER || allocationLost_ || code_.empty()) Look();
+        if (silence >= ConnectionWatch::LOST_AFTER || allocationLost_) Look();
         return;
     }
     // The client has been heard since the host moved: it found the record.

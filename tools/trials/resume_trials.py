@@ -201,26 +201,51 @@ def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=3
     return ok and rebound, back, f"results={results} equal={hashes[0] == hashes[1]}"
 
 
-def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300):
+def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300,
+               services_bin=None):
     """One device's program (`victim`) is killed (SIGKILL) mid-match and started again after
     `wait_s` with --continue (the host from a copy of its saved match, as from its saved
-    games); returns (equal end, seconds from the restart to the match shown again, text)."""
-    import shutil
+    games); returns (equal end, seconds from the restart to the match shown again, text).
+    With `services_bin` the match goes through the lobby and relay of a talver-services of
+    its own, and the victim comes back with --rejoin through the relay."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
-    port = str(free_port())
-    common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
-              "--max-seconds", str(max_seconds), "--port", port]
     dirs = {role: os.path.join(folder, role) for role in ("host", "client")}
-    args = {"host": ["--side", "rkka"], "client": ["--side", "germany", "--host-name", "Хост"]}
-    players = {"host": Player(cli, "host", args["host"] + ["--data-dir", dirs["host"]] + common,
-                              os.path.join(folder, "host-1.log"))}
-    if not players["host"].wait_for("Хост ждёт клиента", 30):
+    services = None
+    if services_bin:
+        services = local_services.Services(services_bin, certs=os.path.join(folder, "certs"),
+                                           log=os.path.join(folder, "services.log"))
+        common = ["--bot", "--seed", str(seed), "--speed", str(speed), "--max-seconds",
+                  str(max_seconds), "--services", services.url, "--ca-file", services.ca]
+        args = {"host": ["--create", "rkka"], "client": ["--join-first"]}
+        roles = {"host": None, "client": None}
+    else:
+        port = str(free_port())
+        common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
+                  "--max-seconds", str(max_seconds), "--port", port]
+        args = {"host": ["--side", "rkka"],
+                "client": ["--side", "germany", "--host-name", "Хост"]}
+        roles = {"host": "host", "client": "client"}
+    try:
+        return _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim,
+                           max_seconds, services is not None)
+    finally:
+        if services:
+            services.stop()
+
+
+def _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim, max_seconds,
+                relay):
+    import shutil
+    players = {"host": Player(cli, roles["host"], args["host"] + ["--data-dir", dirs["host"]] +
+                              common, os.path.join(folder, "host-1.log"))}
+    if not relay and not players["host"].wait_for("Хост ждёт клиента", 30):
         players["host"].proc.kill()
         return False, None, "host did not start"
-    players["client"] = Player(cli, "client", args["client"] + ["--data-dir", dirs["client"]] +
-                               common, os.path.join(folder, "client-1.log"))
-    if not all(p.wait_for("match side=", 30) for p in players.values()):
+    players["client"] = Player(cli, roles["client"], args["client"] +
+                               ["--data-dir", dirs["client"]] + common,
+                               os.path.join(folder, "client-1.log"))
+    if not all(p.wait_for("match side=", 60) for p in players.values()):
         for p in players.values():
             p.proc.kill()
         return False, None, "the match did not start"
@@ -236,8 +261,11 @@ def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_second
         saved = os.path.join(folder, "saved", stem)
         shutil.copyfile(os.path.join(dirs["host"], stem), saved)
     restarted = time.time()
-    players[victim] = Player(cli, victim, ["--continue", saved, "--data-dir", dirs[victim]] +
-                             common, os.path.join(folder, victim + ".log"))
+    back = ["--continue", saved, "--data-dir", dirs[victim]]
+    if relay:
+        back += ["--rejoin", "--role", victim]
+    players[victim] = Player(cli, None if relay else victim, back + common,
+                             os.path.join(folder, victim + ".log"))
     other = players["client" if victim == "host" else "host"]
     players[victim].wait_for("match side=", 60)
     shown = players[victim].first("match side=")
@@ -278,6 +306,7 @@ def main():
     jobs = []
     rng = __import__("random").Random(args.seed)
     route = "relay-" if args.services else "direct-"
+    kill_route = "relay-" if args.services else ""
     for length in [int(x) for x in args.outages.split(",") if x]:
         for k in range(args.trials):
             # Within the shortest match (about 19 s at --speed 4), after its start.
@@ -292,13 +321,14 @@ def main():
     if args.kills:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [pool.submit(kill_trial, args.cli, args.work_dir,
-                                   f"kill-{args.kill_victim}-{k}", 300 + k, args.speed,
-                                   args.kill_wait, args.kill_victim) for k in range(args.kills)]
+                                   f"{kill_route}kill-{args.kill_victim}-{k}", 300 + k, args.speed,
+                                   args.kill_wait, args.kill_victim, 300, args.services)
+                       for k in range(args.kills)]
             for k, future in enumerate(futures):
                 ok, back, text = future.result()
-                print(f"kill-{args.kill_victim}-{k}: {'equal end' if ok else 'FAILED'} "
+                print(f"{kill_route}kill-{args.kill_victim}-{k}: {'equal end' if ok else 'FAILED'} "
                       f"resume_s={back} {text}", flush=True)
-                kinds.setdefault(f"kill-{args.kill_victim}", []).append((ok, back))
+                kinds.setdefault(f"{kill_route}kill-{args.kill_victim}", []).append((ok, back))
     if args.restarts:
         if not args.services:
             parser.error("--restarts needs --services")
