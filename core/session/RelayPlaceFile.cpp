@@ -45,9 +45,9 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text) {
 }  // namespace
 
 std::string RelayPlaceFile::Encode(const RelayServerData& place) {
-    return place.address + "\n" + std::to_string(place.port) + "\n" +
-           Hex(place.allocationIdBytes) + "\n" + Hex(place.key) + "\n" +
-           Hex(place.connectionData) + "\n" + Hex(place.hostConnectionData) + "\n";
+    return place.address + "\n" + std::to_string(place.port) + "\n" + Hex(place.allocationIdBytes) +
+           "\n" + Hex(place.key) + "\n" + Hex(place.connectionData) + "\n" +
+           Hex(place.hostConnectionData) + "\n";
 }
 
 std::optional<RelayServerData> RelayPlaceFile::Decode(const std::string& text) {

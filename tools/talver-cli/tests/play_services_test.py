@@ -14,12 +14,15 @@ the host creates a lobby, the client joins the oldest listed one, and
          the same ports: it has lost the lobbies, the sign-ins and the relay allocation, so the
          host reserves a new allocation and publishes it in a lobby record of the match, the
          client finds it there, both bind again and play on to the end with the same db_hash;
+  rejoin the client is killed (SIGKILL) mid-match and started again with --continue --rejoin:
+         it binds again with the relay place kept beside its match file, proves the match key,
+         and the host, still waiting, takes it back; both play on to an equal end;
   kill   the host is killed in the middle of the match: the client, told a resume window of
          10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
          has passed, and its match file passes SQLite's integrity check.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage|restart]
+       outage|restart|rejoin]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -105,13 +108,39 @@ def restart_services(args, services, certs, started):
     return again
 
 
+def rejoin_client(args, players, common):
+    """Kills the client once its match is under way and starts it again, after a few seconds,
+    to go back into the match through the relay."""
+    client_path = os.path.join(args.work_dir, "client.log")
+    wait_for(client_path,
+             lambda text: "\nmatch " in text and
+             text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
+             START_SECONDS, "the client's match under way")
+    # The match is named by the host's file (the client keeps its copy under another name).
+    host_text = open(os.path.join(args.work_dir, "host.log")).read()
+    stem = re.search(r"^match .* file=(\S+)$", host_text, re.M).group(1)
+    proc, log = players["client"]
+    proc.kill()
+    proc.wait()
+    log.close()
+    os.rename(client_path, os.path.join(args.work_dir, "client-1.log"))
+    time.sleep(RESTART_GAP_SECONDS)
+    data = os.path.join(args.work_dir, "client")
+    log = open(client_path, "w")
+    players["client"] = (subprocess.Popen(
+        [args.cli] + common + ["--continue", os.path.join(data, stem), "--rejoin", "--role",
+                               "client", "--data-dir", data],
+        stdout=log, stderr=subprocess.STDOUT), log)
+    return players["client"][0]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
-                                                           "restart"])
+                                                           "restart", "rejoin"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -145,6 +174,8 @@ def main():
             return kill_case(args, players)
         if args.case == "restart":
             services = restart_services(args, services, certs, started)
+        if args.case == "rejoin":
+            started.append(rejoin_client(args, players, common))
         for role, (proc, log) in players.items():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
@@ -163,12 +194,17 @@ def main():
             print(f"{role}: {summary[0]}")
         assert results["host"] == results["client"], results
         client_log = open(os.path.join(args.work_dir, "client.log")).read()
-        assert re.search(r"^joined_to_match_ms \d+$", client_log, re.M), "no join line"
+        first_log = client_log if args.case != "rejoin" else open(
+            os.path.join(args.work_dir, "client-1.log")).read()
+        assert re.search(r"^joined_to_match_ms \d+$", first_log, re.M), "no join line"
         if args.case == "outage":
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert re.search(r" outage_cut=[1-9]", host_log), "the outage cut nothing"
             assert "binding again on a new session" in host_log, "the host did not bind again"
             assert "Связь со вторым игроком восстановлена" in host_log, "no resumed link"
+        if args.case == "rejoin":
+            host_log = open(os.path.join(args.work_dir, "host.log")).read()
+            assert "Второй игрок вернулся в партию." in host_log, "the host did not take it back"
         if args.case == "restart":
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert "Хост переходит на новое размещение релея" in host_log, "no new allocation"
