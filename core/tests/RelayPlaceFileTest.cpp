@@ -1,6 +1,6 @@
-#include "core/session/RelayPlaceFile.h"
-
 #include <gtest/gtest.h>
+
+#include "core/session/RelayPlaceFile.h"
 
 namespace talver {
 namespace {
@@ -17,9 +17,9 @@ RelayServerData Place() {
 }
 
 bool Same(const RelayServerData& a, const RelayServerData& b) {
-    return a.address == b.address && a.port == b.port && a.allocationIdBytes == b.allocationIdBytes &&
-           a.key == b.key && a.connectionData == b.connectionData &&
-           a.hostConnectionData == b.hostConnectionData;
+    return a.address == b.address && a.port == b.port &&
+           a.allocationIdBytes == b.allocationIdBytes && a.key == b.key &&
+           a.connectionData == b.connectionData && a.hostConnectionData == b.hostConnectionData;
 }
 
 TEST(RelayPlaceFile, APlaceComesBackAsItWasKept) {
