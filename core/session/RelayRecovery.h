@@ -33,8 +33,8 @@ class Log;
 
 class RelayRecovery {
   public:
-    static constexpr double TICK_MS = 1000;
-    static constexpr double RETRY_MS = 2000;
+    static constexpr double TICK_MS = 500;
+    static constexpr double RETRY_MS = 1000;
     static constexpr double HEARTBEAT_MS = 15000;
     static constexpr int MOST_RECORDS = 5;  // records of the same name read in one look
 
