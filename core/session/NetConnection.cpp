@@ -95,6 +95,7 @@ void NetConnection::Reset() {
     if (watch_) watch_->End();
     StopRecovery();
     relayMatch_ = false;
+    matchKey_.clear();  // the next match tells its own
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -253,7 +254,8 @@ bool NetConnection::StartRelayRejoin(bool asHost, const std::string& date,
     matchKey_ = key;
     net_.SetResumeKey(std::move(key));
     if (!(asHost ? net_.StartHost() : net_.StartClient())) {
-        PrintError((asHost ? HOST_RELAY_FAILED : CLIENT_RELAY_FAILED) + std::string("rejoin"));
+        PrintError((asHost ? HOST_RELAY_FAILED : CLIENT_RELAY_FAILED) +
+                   std::string("The networking layer did not start."));
         return false;
     }
     log_.Write(kDomain, asHost ? "Хост возвращается в партию через релей"
