@@ -8,7 +8,9 @@
 #include "core/ai/Computer.h"
 #include "core/device/Device.h"
 #include "core/device/DevicePair.h"
+#include "core/game/Game.h"
 #include "core/platform/FrameLoop.h"
+#include "core/session/ResumeKeyFile.h"
 
 namespace talver {
 
@@ -81,6 +83,17 @@ bool ComputerOpponent::Connect(Device& player, bool playerIsRKKA, int level) {
     PointAt(d, port);
 
     const auto [address, portText] = PointAt(player, port);
+    // The computer, on this device, returns to a continued match with its key, as the other
+    // player would: the player's device takes no client without it.
+    if (const auto& told = player.netConnection.direct;
+        told.isContinue.value_or(false) && told.date) {
+        d.netConnection.direct.isContinue = true;
+        d.netConnection.direct.date = *told.date;
+        if (const auto stem = Game::DbStem(*told.date, playerIsRKKA)) {
+            const auto key = ResumeKeyFile(player.folder, log_).Load(*stem);
+            if (!key.empty()) ResumeKeyFile(d.folder, log_).Save(*stem, key);
+        }
+    }
     const bool hosted = player.netConnection.DirectStartHost(playerIsRKKA);
     player.settings.Set(NetConnection::DIRECT_ADDRESS_KEY,
                         address.value_or(NetConnection::DIRECT_ADDRESS));

@@ -26,6 +26,7 @@ void DirectNetwork::EnableRelay(Log& log, const std::string& caFile) {
         return layer_->Receive(datagram, Now());
     };
     relay_->OnReceived = [this] { layer_->Poll(Now()); };
+    relay_->OnAllocationLost = [this] { layer_->RelayLost(); };
     layer_->SetRelayTransport(*relay_);
 }
 
@@ -34,6 +35,7 @@ DirectNetwork::~DirectNetwork() {
     if (relay_) {
         relay_->OnDatagram = nullptr;
         relay_->OnReceived = nullptr;
+        relay_->OnAllocationLost = nullptr;
     }
     transport_.OnDatagram = nullptr;
     transport_.OnReceived = nullptr;

@@ -59,6 +59,17 @@ void RelayDatagramTransport::Configure(const RelayServerData& data, bool asHost)
     c.connection_data = data.connectionData;
     c.host_connection_data = data.hostConnectionData;
     credentials_ = std::move(c);
+    if (!wanted_) return;
+    if (!data.address.empty()) {
+        address_ = data.address;
+        port_ = data.port;
+    }
+    EndSession();
+    reopen_.stop();
+    reopenWait_ = REOPEN_FIRST;
+    lastPayload_.reset();
+    ++reopens_;
+    OpenSession();
 }
 
 std::optional<std::string> RelayDatagramTransport::Open(Role, const std::string& address,
@@ -215,8 +226,13 @@ void RelayDatagramTransport::Pump() {
         if (!event) break;
         using K = net::RelayClientEventKind;
         if (event->kind == K::Refused || event->kind == K::Closed || event->kind == K::TimedOut) {
+            const bool gone = (event->kind == K::Refused &&
+                               event->refusal == net::RelayRefusal::UnknownAllocation) ||
+                              (event->kind == K::Closed &&
+                               event->close_reason == net::RelayCloseReason::Released);
             Fail("the relay ended the session (event " +
                  std::to_string(static_cast<int>(event->kind)) + ")");
+            if (gone && OnAllocationLost) OnAllocationLost();
             return;
         }
         if (event->kind == K::Bound) log_.Write(kDomain, "bound at the relay");

@@ -52,7 +52,8 @@ class RelayDatagramTransport : public DatagramTransport {
     RelayDatagramTransport(const RelayDatagramTransport&) = delete;
     RelayDatagramTransport& operator=(const RelayDatagramTransport&) = delete;
 
-    // The allocation to bind with, before Open; `asHost` for the allocation's maker.
+    // The allocation to bind with, before Open; `asHost` for the allocation's maker. While
+    // open, the session moves onto it at once.
     void Configure(const RelayServerData& data, bool asHost) override;
 
     // Opens UDP towards the relay at `address`:`port` (the endpoint the services named; also
@@ -67,6 +68,9 @@ class RelayDatagramTransport : public DatagramTransport {
 
     std::function<bool(std::span<const uint8_t>)> OnDatagram;
     std::function<void()> OnReceived;
+    // The relay refused the bind for an allocation it does not know, or ended the session as
+    // the allocation was gone; the session is still opened again as after any refusal.
+    std::function<void()> OnAllocationLost;
 
     bool Bound() const { return relay_ && relay_->Bound(); }
     bool PeerPresent() const { return relay_ && relay_->PeerPresent(); }

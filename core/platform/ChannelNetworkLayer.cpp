@@ -36,6 +36,7 @@ ChannelNetworkLayer::~ChannelNetworkLayer() {
     OnClientConnected = nullptr;
     OnClientDisconnected = nullptr;
     OnMessage = nullptr;
+    OnRelayLost = nullptr;
     Stop();
 }
 
@@ -61,6 +62,26 @@ bool ChannelNetworkLayer::SetTransport(DatagramTransport& transport) {
 void ChannelNetworkLayer::SetResumeKey(std::vector<uint8_t> key) {
     if (channel_) channel_->SetResumeKey(key);
     config_.resume_key = std::move(key);
+}
+
+bool ChannelNetworkLayer::RebindRelay(const RelayServerData& data, bool asHost) {
+    if (!running_ || !relayTransport_ || transport_ != relayTransport_) return false;
+    relay_ = std::make_pair(data, asHost);
+    address_ = data.address;
+    port_ = data.port;
+    log_.Write(kDomain,
+               "Сессия релея переходит на другое размещение: " + Endpoint(address_, port_));
+    relayTransport_->Configure(data, asHost);
+    return true;
+}
+
+void ChannelNetworkLayer::RelayLost() {
+    if (running_ && transport_ == relayTransport_ && OnRelayLost) OnRelayLost();
+}
+
+void ChannelNetworkLayer::DemandResumeProof(bool demand) {
+    if (channel_) channel_->DemandResumeProof(demand);
+    config_.demand_resume_proof = demand;
 }
 
 void ChannelNetworkLayer::SetSilenceLimit(std::chrono::milliseconds limit) {

@@ -80,6 +80,8 @@ class ChannelNetworkLayer : public INetworkLayer {
     std::chrono::milliseconds Silence() const override;
     bool PeerStartedAgain() const override { return peerRestarted_; }
     void SetResumeKey(std::vector<uint8_t> key) override;
+    void DemandResumeProof(bool demand) override;
+    bool RebindRelay(const RelayServerData& data, bool asHost) override;
 
     // ---- driven by the owner ----
     // Takes one datagram that arrived. Returns whether the channel accepted it (a refused one —
@@ -94,6 +96,9 @@ class ChannelNetworkLayer : public INetworkLayer {
     // Set by the owner: called after every step that may have changed NextDeadline().
     std::function<void()> OnWake;
 
+    // The relay transport's news that the relay does not know its allocation: OnRelayLost,
+    // while a connection runs.
+    void RelayLost();
     // Replaces the transport while the layer is stopped and done draining (a relay session
     // instead of plain UDP). Returns false otherwise.
     bool SetTransport(DatagramTransport& transport);

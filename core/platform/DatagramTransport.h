@@ -43,7 +43,8 @@ class DatagramTransport {
     virtual TransportKind Kind() const = 0;
     // The largest datagram it carries whole; the channel sends none larger.
     virtual size_t MaxDatagram() const { return SIZE_MAX; }
-    // A relay transport takes the allocation to bind with here, before Open; others ignore it.
+    // A relay transport takes the allocation to bind with here, before Open, or while open to
+    // move its session onto another allocation; others ignore it.
     virtual void Configure(const RelayServerData& /*data*/, bool /*asHost*/) {}
 };
 

@@ -80,6 +80,13 @@ class INetworkLayer {
     // match; a host takes a new client in place of its silent one only with that proof. Empty
     // forgets it. A layer that cannot take a client back ignores it.
     virtual void SetResumeKey(std::vector<uint8_t> /*key*/) {}
+    // Whether a host takes as its first client too only one proving the resume key (a host
+    // continuing a match whose key it holds), from now on.
+    virtual void DemandResumeProof(bool /*demand*/) {}
+    // Moves the running connection's relay session onto another allocation (a new one of the
+    // host, or the client's place in it) without ending the connection: only the transport under
+    // it changes. False when no connection runs through a relay.
+    virtual bool RebindRelay(const RelayServerData& /*data*/, bool /*asHost*/) { return false; }
 
     // Event handlers, set by the owner of the layer. OnClientConnected names the client (on
     // both ends); OnClientDisconnected names the device that is gone: the client on the host,
@@ -87,6 +94,9 @@ class INetworkLayer {
     ConnectionHandler OnClientConnected;
     ConnectionHandler OnClientDisconnected;
     MessageHandler OnMessage;
+    // The relay no longer knows the allocation the running connection is bound with (it
+    // restarted without its store, or the allocation expired). Told again on each refusal.
+    std::function<void()> OnRelayLost;
 };
 
 }  // namespace talver

@@ -13,6 +13,7 @@
 #include "core/platform/Log.h"
 #include "core/screens/WindowDialog.h"
 #include "core/session/NetConnection.h"
+#include "core/session/RelayPlaceFile.h"
 #include "core/session/ResumeKeyFile.h"
 
 namespace talver {
@@ -281,9 +282,13 @@ void ScreenLobby::DeleteFile(const std::string& fileName, Time date, std::size_t
             log_.Write(kDomain, "Удаляется файл " + game_.DBPath + fileName + ".");
             try {
                 folder_.Delete(fileName);
-                // The key that lets the other device back into this match goes with it.
-                const std::string key = ResumeKeyFile::Name(std::filesystem::path(fileName).stem());
-                if (folder_.Exists(key)) folder_.Delete(key);
+                // The key and the relay place that let this device back into the match go
+                // with it.
+                const std::string stem = std::filesystem::path(fileName).stem();
+                for (const std::string& beside :
+                     {ResumeKeyFile::Name(stem), RelayPlaceFile::Name(stem)}) {
+                    if (folder_.Exists(beside)) folder_.Delete(beside);
+                }
             } catch (const std::exception& e) {
                 log_.Error(kDomain, e.what());
                 return;

@@ -9,8 +9,10 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/ISettings.h"
 #include "core/platform/Log.h"
+#include "core/session/RelayPlaceFile.h"
 #include "core/session/ResumeKeyFile.h"
 #include "net/channel/LogLine.h"
+#include "net/crypto/SystemRandom.h"
 
 namespace talver {
 
@@ -56,9 +58,22 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
         watch_ = std::make_unique<ConnectionWatch>(net_, *frames_, settings_, log_);
         watch_->MatchOver = [this] { return game_.MatchOver(); };
     }
+    if (frames_ && services_) {
+        recovery_ = std::make_unique<RelayRecovery>(
+            *services_, *frames_, log_, net::SystemRandom(),
+            [this](const ServiceError& error) { return NeedsSignIn(error); });
+        recovery_->OnRebind = [this](const RelayServerData& data) {
+            relayPlace_ = data;
+            SaveRelayPlace();
+            net_.RebindRelay(data, net_.IsHost());
+        };
+    }
     BuildOptions();
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
+    net_.OnRelayLost = [this] {
+        if (recovery_) recovery_->AllocationLost();
+    };
 }
 
 NetConnection::~NetConnection() {
@@ -69,6 +84,7 @@ NetConnection::~NetConnection() {
     }
     net_.OnClientConnected = nullptr;
     net_.OnClientDisconnected = nullptr;
+    net_.OnRelayLost = nullptr;
 }
 
 void NetConnection::PrintError(const std::string& text) {
@@ -77,6 +93,9 @@ void NetConnection::PrintError(const std::string& text) {
 
 void NetConnection::Reset() {
     if (watch_) watch_->End();
+    StopRecovery();
+    relayMatch_ = false;
+    matchKey_.clear();  // the next match tells its own
     StopTimers();
     ++hostStart_;
     ++clientStart_;
@@ -133,12 +152,14 @@ bool NetConnection::DirectStart(bool asHost) {
     if (!endpoint) return false;
     net_.SetDirect(endpoint->first, endpoint->second);
     // A client continuing a match proves with the match's key that it returns to it; a host
-    // makes or reads the key once it has its terms.
+    // continuing a match whose key it holds demands that proof (a saved match without a key
+    // takes any client, as it always did); a new match's host makes the key with its terms.
     std::vector<uint8_t> key;
-    if (!asHost && direct.isContinue.value_or(false) && direct.date) {
+    if (direct.isContinue.value_or(false) && direct.date) {
         if (const auto stem = Game::DbStem(*direct.date, game_.IsRKKA_PlayerOnHost))
             key = ResumeKeys().Load(*stem);
     }
+    net_.DemandResumeProof(asHost && !key.empty());
     net_.SetResumeKey(std::move(key));
     ReleaseHeld(false);  // a relay join given up without a Reset held for its connection
     if (!(asHost ? net_.StartHost() : net_.StartClient())) {
@@ -159,6 +180,10 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     if (watch_) watch_->Begin();
     if (net_.Transport() == TransportKind::Relay && workLobby_) {
         LobbyPrepare(isHost);
+        relayMatch_ = true;
+        directConnected_ = true;  // this first connection is not a return
+        SaveRelayPlace();
+        if (isHost && hostTerms_) HostResumeKey(*hostTerms_);
         // What the host sent before this start (a continued match's file, its first orders)
         // is taken now, as the side this device plays.
         ReleaseHeld(true);
@@ -173,6 +198,7 @@ void NetConnection::StartMultiplayerPrepare(bool isHost) {
     if (!terms) return;
     hostTerms_ = terms;
     directConnected_ = false;
+    relayMatch_ = net_.Transport() == TransportKind::Relay;
     game_.Exchange.Issue(MatchTermsMessage{*terms});
     HostResumeKey(*terms);
     Prepare(true, *terms);
@@ -183,7 +209,66 @@ void NetConnection::HostResumeKey(const MatchTerms& terms) {
     if (!stem) return;
     auto key = ResumeKeys().LoadOrMake(*stem);
     game_.Exchange.Issue(ResumeKeyMessage{key});
+    matchKey_ = key;
     net_.SetResumeKey(std::move(key));
+    StartRecovery(true);
+}
+
+void NetConnection::StartRecovery(bool isHost) {
+    if (!recovery_ || net_.Transport() != TransportKind::Relay || matchKey_.empty()) return;
+    recovery_->Start(isHost, matchKey_, relayCode_, [this] { return net_.Silence(); });
+}
+
+void NetConnection::StopRecovery() {
+    if (recovery_) recovery_->Stop();
+}
+
+void NetConnection::SaveRelayPlace() {
+    const auto& terms = net_.IsHost() ? hostTerms_ : usedTerms_;
+    if (!relayPlace_ || !terms || net_.Transport() != TransportKind::Relay) return;
+    if (const auto stem = Game::DbStem(terms->date, terms->isRKKA_PlayerOnHost))
+        RelayPlaceFile(game_.Platform().Folder, log_).Save(*stem, *relayPlace_);
+}
+
+bool NetConnection::RelayRejoin(bool asHost, bool isRKKA, const std::string& date) {
+    game_.IsRKKA_PlayerOnHost = asHost ? isRKKA : !isRKKA;
+    return StartRelayRejoin(asHost, date, std::nullopt);
+}
+
+bool NetConnection::StartRelayRejoin(bool asHost, const std::string& date,
+                                     std::optional<RelayServerData> place) {
+    const auto stem = Game::DbStem(date, game_.IsRKKA_PlayerOnHost);
+    auto key = stem ? ResumeKeys().Load(*stem) : std::vector<uint8_t>{};
+    if (!place && stem) place = RelayPlaceFile(game_.Platform().Folder, log_).Load(*stem);
+    if (key.empty() || !place) {
+        PrintError("Партия " + date + " не найдена на релее: нет ключа или места партии.");
+        return false;
+    }
+    Reset();
+    workLobby_.reset();  // the terms come from the host, as on a direct start
+    direct = {true, date, std::nullopt};
+    relayCode_.clear();
+    relayPlace_ = place;
+    net_.SetRelay(*place, asHost);
+    net_.DemandResumeProof(asHost);
+    matchKey_ = key;
+    net_.SetResumeKey(std::move(key));
+    if (!(asHost ? net_.StartHost() : net_.StartClient())) {
+        PrintError((asHost ? HOST_RELAY_FAILED : CLIENT_RELAY_FAILED) +
+                   std::string("The networking layer did not start."));
+        return false;
+    }
+    log_.Write(kDomain, asHost ? "Хост возвращается в партию через релей"
+                               : "Клиент возвращается в партию через релей");
+    StartMultiplayerPrepare(asHost);
+    if (!asHost) {
+        usedTerms_ = MatchTerms{};
+        usedTerms_->isContinue = true;
+        usedTerms_->date = date;
+        usedTerms_->isRKKA_PlayerOnHost = game_.IsRKKA_PlayerOnHost;
+        StartRecovery(false);
+    }
+    return true;
 }
 
 void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
@@ -199,7 +284,9 @@ void NetConnection::OnResumeKey(const std::vector<uint8_t>& key) {
         return;
     }
     ResumeKeys().Save(*stem, key);
+    matchKey_ = key;
     net_.SetResumeKey(key);
+    StartRecovery(false);
 }
 
 ResumeKeyFile NetConnection::ResumeKeys() const {
@@ -275,7 +362,7 @@ void NetConnection::Prepare(bool isHost, const MatchTerms& terms) {
 
 void NetConnection::OnClientConnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
-    if (net_.Transport() == TransportKind::Direct) {
+    if (net_.Transport() == TransportKind::Direct || (relayMatch_ && net_.IsHost())) {
         if (net_.IsHost()) DirectHostConnected();
         return;
     }
@@ -287,7 +374,9 @@ void NetConnection::OnClientDisconnect(uint64_t u) {
     if (u == net_.LocalClientId()) return;
     const bool watching = watch_ && watch_->Watching();
     if (watch_) watch_->End();
+    StopRecovery();
     if (watching && RejoinRestartedHost()) return;
+    relayMatch_ = false;
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();
@@ -320,9 +409,15 @@ void NetConnection::DirectHostConnected() {
 }
 
 bool NetConnection::RejoinRestartedHost() {
-    if (!net_.PeerStartedAgain() || net_.Transport() != TransportKind::Direct || !usedTerms_ ||
-        !game_.Data || game_.MatchOver() || game_.HasQuit())
+    if (!net_.PeerStartedAgain() || !usedTerms_ || !game_.Data || game_.MatchOver() ||
+        game_.HasQuit())
         return false;
+    if (net_.Transport() == TransportKind::Relay) {
+        log_.Write(kDomain, "Хост запущен заново: возвращение в партию через релей");
+        ReleaseHeld(false);
+        net_.Shutdown();
+        return StartRelayRejoin(false, usedTerms_->date, relayPlace_);
+    }
     log_.Write(kDomain, "Хост запущен заново: подключение к продолжаемой партии");
     ReleaseHeld(false);
     net_.Shutdown();
@@ -335,6 +430,7 @@ void NetConnection::GiveUp() {
     if (!watch_ || !watch_->Lost()) return;
     log_.Write(kDomain, "Игрок не стал ждать восстановления связи");
     watch_->End();
+    StopRecovery();
     awaitingTerms_ = false;
     ReleaseHeld(false);
     net_.Shutdown();

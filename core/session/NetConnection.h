@@ -33,6 +33,7 @@
 #include "core/platform/FrameLoop.h"
 #include "core/session/ConnectionWatch.h"
 #include "core/session/ISessionServices.h"
+#include "core/session/RelayRecovery.h"
 #include "core/session/ResumeKeyFile.h"
 
 namespace talver {
@@ -143,6 +144,12 @@ class NetConnection {
     // Starts as client on the direct endpoint with this device's side and waits for the host's
     // match terms to start the match; false as for DirectStartHost.
     bool DirectStartClient(bool isRKKA);
+    // Goes back, on the relay route, into the match dated `date` that the other device still
+    // waits in, after this program was killed: binds again with the relay place kept beside
+    // the match file (RelayPlaceFile) and proves the match's key. As host it tells the terms of
+    // the continued match and takes back only the client that proves the key; as client it
+    // waits for the host's terms and file. False (reported) without the key or the place.
+    bool RelayRejoin(bool asHost, bool isRKKA, const std::string& date);
     // Builds this device's match database (Game::PrepareDB) from the terms of the match: the
     // host's own, which it tells the client; the client waits for them.
     void StartMultiplayerPrepare(bool isHost);
@@ -152,6 +159,9 @@ class NetConnection {
     // The host's resume key arriving at the client: kept beside the match file and proved
     // when this device connects again to continue the match. A key of another size is refused.
     void OnResumeKey(const std::vector<uint8_t>& key);
+    // The search for the other device through the lobby while a relay match's link is down;
+    // none without services.
+    const RelayRecovery* Recovery() const { return recovery_.get(); }
     // Whether the client waits for the host's terms.
     bool AwaitsTerms() const { return awaitingTerms_; }
     // Connection events of the networking layer; `u` is the client identity concerned.
@@ -207,6 +217,14 @@ class NetConnection {
     // The host makes (or, continuing, reads) the match's key and tells it to the client.
     void HostResumeKey(const MatchTerms& terms);
     ResumeKeyFile ResumeKeys() const;
+    // The relay match's key is known: the lobby search for a dropped link can run.
+    void StartRecovery(bool isHost);
+    void StopRecovery();
+    // Keeps the relay place in use beside the match file; the terms name the file.
+    void SaveRelayPlace();
+    // The relay rejoin of RelayRejoin, on `place`; `asHost` with the side already set.
+    bool StartRelayRejoin(bool asHost, const std::string& date,
+                          std::optional<RelayServerData> place);
     // The direct host heard of a connection: the first one, or a client that started again in
     // the match, which gets the match's terms as a continued match and the host's file.
     void DirectHostConnected();
@@ -247,6 +265,11 @@ class NetConnection {
     // The relay code poll goes on after Reset; it owns its waits through this.
     int pollOwner_ = 0;
     std::unique_ptr<ConnectionWatch> watch_;
+    std::unique_ptr<RelayRecovery> recovery_;
+    std::vector<uint8_t> matchKey_;              // the match's resume key, once made or told
+    std::string relayCode_;                      // the join code of the relay allocation in use
+    std::optional<RelayServerData> relayPlace_;  // the relay place in use
+    bool relayMatch_ = false;  // a relay match runs: a connection after the first is a return
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -264,7 +264,10 @@ void NetConnection::ConfigureRelayAndStartAsHost() {
             PrintError(HOST_RELAY_FAILED + relay.Error().text);
             return;
         }
+        relayCode_ = relay.Value().joinCode;
+        relayPlace_ = relay.Value().data;
         net_.SetRelay(relay.Value().data, true);
+        net_.DemandResumeProof(false);  // a lobby's second player may be anyone
         if (!net_.StartHost()) {
             PrintError(HOST_RELAY_FAILED + kLayerNotStarted.text);
             return;
@@ -349,6 +352,8 @@ void NetConnection::ConfigureRelayAndStartAsConnectingPlayer() {
             PrintError(CLIENT_RELAY_FAILED + relay.Error().text);
             return;
         }
+        relayCode_ = relay.Value().joinCode;
+        relayPlace_ = relay.Value().data;
         net_.SetRelay(relay.Value().data, false);
         // The host starts its match, and may send its file and its first orders, as soon as it
         // hears of the connection, before this device's per-frame check starts its match.
@@ -397,7 +402,7 @@ void NetConnection::PollRelayCode(std::function<void(const ServiceResult<Relay>&
                     return;
                 }
                 services_->JoinAllocation(
-                    code, Guarded([done, fail](const ServiceResult<JoinedAllocation>& j) {
+                    code, Guarded([done, fail, code](const ServiceResult<JoinedAllocation>& j) {
                         if (!j.Ok()) {
                             fail(j.Error());
                             return;
@@ -414,6 +419,7 @@ void NetConnection::PollRelayCode(std::function<void(const ServiceResult<Relay>&
                         relay.data.key = j.Value().key;
                         relay.data.connectionData = j.Value().connectionData;
                         relay.data.hostConnectionData = j.Value().hostConnectionData;
+                        relay.joinCode = code;
                         done(relay);
                     }));
             }));
@@ -442,12 +448,18 @@ void NetConnection::CancelWait(std::function<void()> done) {
 
 void NetConnection::LobbyPrepare(bool isHost) {
     const LobbyRecord& lobby = *workLobby_;
-    if (Entry(lobby, KEY_IS_CONTINUE) == "1") {
-        game_.PrepareDB(isHost, true, lobby.name, "");
-        return;
+    MatchTerms terms;
+    terms.isRKKA_PlayerOnHost = game_.IsRKKA_PlayerOnHost;
+    terms.isContinue = Entry(lobby, KEY_IS_CONTINUE) == "1";
+    if (terms.isContinue) {
+        terms.date = lobby.name;
+    } else {
+        terms.date = DateText(lobby.created + kCreatedOffset);
+        terms.hostName = DropCharacters(lobby.name, 4);
     }
-    game_.PrepareDB(isHost, false, DateText(lobby.created + kCreatedOffset),
-                    DropCharacters(lobby.name, 4));
+    // The terms name the match's file, beside which its resume key is kept.
+    (isHost ? hostTerms_ : usedTerms_) = terms;
+    Prepare(isHost, terms);
 }
 
 }  // namespace talver

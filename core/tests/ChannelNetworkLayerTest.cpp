@@ -114,6 +114,45 @@ TEST_F(ChannelLayerTest, ClientLogLinesReachTheHostLogAsSingleLines) {
     EXPECT_FALSE(clientLines.Has("client: Хост запущен"));
 }
 
+// The relay lost the allocation: the host's relay session moves onto a new one while the
+// connection runs, and the connection, with what was queued on it, carries on.
+TEST_F(ChannelLayerTest, ARelayMoveUnderARunningConnectionKeepsTheConnection) {
+    Build();
+    int lost = 0;
+    pair->host.OnRelayLost = [&lost] { ++lost; };
+    RelayServerData first, second;
+    first.address = "relay-a.example";
+    first.port = 7001;
+    second.address = "relay-b.example";
+    second.port = 7002;
+    pair->hostTransport.kind = TransportKind::Relay;
+    pair->host.SetRelayTransport(pair->hostTransport);
+    pair->host.SetRelay(first, true);
+    pair->host.RelayLost();  // nothing runs yet
+    EXPECT_FALSE(pair->host.RebindRelay(second, true));
+    Connect();
+    pair->host.Send(Message(3000, 1));
+    pair->client.Send(Message(200, 2));
+    EXPECT_TRUE(pair->host.RebindRelay(second, true));
+    // The client here runs on the direct transport: there is nothing to move.
+    EXPECT_FALSE(pair->client.RebindRelay(second, false));
+    pair->host.RelayLost();
+    pair->Advance(2s);
+    ASSERT_EQ(pair->hostTransport.configured.size(), 2u);
+    EXPECT_EQ(pair->hostTransport.configured[1].address, "relay-b.example");
+    EXPECT_EQ(pair->host.Address(), "relay-b.example");
+    EXPECT_EQ(pair->host.Port(), 7002);
+    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(pair->host.Connected());
+    EXPECT_TRUE(hostSide.disconnected.empty());
+    EXPECT_TRUE(clientSide.disconnected.empty());
+    ASSERT_EQ(clientSide.messages.size(), 1u);
+    EXPECT_EQ(clientSide.messages[0].bytes, Message(3000, 1));
+    ASSERT_EQ(hostSide.messages.size(), 1u);
+    EXPECT_EQ(hostSide.messages[0].bytes, Message(200, 2));
+    EXPECT_EQ(hostSide.connected.size(), 1u);
+}
+
 TEST_F(ChannelLayerTest, ShutdownDeliversTheQueueThenTheOtherEndHearsOfIt) {
     Build({.latency = 15ms, .loss = 0.2, .duplicate = 0.05, .reorder = 0.1}, 5);
     Connect();

@@ -487,6 +487,76 @@ TEST_F(DirectMatchTest, AHostStartedAgainWithinTheWindowTakesTheClientBack) {
     EXPECT_EQ(Hash(*host), Hash(*client));
 }
 
+// Both programs killed: the host started again on its saved match takes back only the client
+// proving the match's key; with no key file beside the match it takes any client, as before.
+TEST_F(DirectMatchTest, AHostContinuingAMatchWithItsKeyTakesOnlyTheClientProvingIt) {
+    const struct {
+        const char* name;
+        bool hostKeepsKey;
+        std::vector<std::vector<uint8_t>> refused;  // the strangers' keys; empty: none kept
+        bool clientKeepsKey;
+    } cases[] = {
+        {"key kept", true, {{}, std::vector<uint8_t>(32, 0x5a)}, true},
+        {"no key file: any client", false, {}, false},
+    };
+    int seed = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();  // each case on folders of its own
+        Build({.latency = 10ms}, seed++);
+        LogLines hostLines(pair->hostLog);
+        Start(false);
+        Move(Rkka(), 105);
+        host.reset();
+        client.reset();
+        pair->host.Shutdown();
+        pair->client.Shutdown();
+        pair->Advance(3s);
+        const std::string keyFile = std::string(kStem) + ".key";
+        if (!c.hostKeepsKey) hostParts->folder.Delete(keyFile);
+        if (!c.clientKeepsKey) clientParts->folder.Delete(keyFile);
+        host = std::make_unique<Device>(hostParts->For(pair->host, pair->hostLog, seed++));
+        host->game.StartUp();
+        host->game.StartLobby("Хост");
+        host->netConnection.direct = {true, kDate, std::nullopt};
+        ASSERT_TRUE(host->netConnection.DirectStartHost(true));
+        for (const auto& strangerKey : c.refused) {
+            HeadlessPlatform parts((dir_ / ("stranger-" + std::to_string(seed))).string());
+            if (!strangerKey.empty()) parts.folder.WriteAll(keyFile, strangerKey);
+            client = std::make_unique<Device>(parts.For(pair->client, pair->clientLog, seed++));
+            client->game.StartUp();
+            client->game.StartLobby("Чужой");
+            client->netConnection.direct = {true, kDate, std::nullopt};
+            ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+            pair->Advance(12s);
+            EXPECT_FALSE(client->game.Data);
+            EXPECT_FALSE(parts.folder.Exists(std::string(kStem) + ".db"));
+            client.reset();
+            pair->client.Shutdown();
+            pair->Advance(1s);
+        }
+        EXPECT_EQ(static_cast<size_t>(std::count_if(
+                      hostLines.lines.begin(), hostLines.lines.end(),
+                      [](const std::string& l) {
+                          return l.rfind("net: Клиент отклонён: turned away a second client", 0) ==
+                                 0;
+                      })),
+                  c.refused.size());
+        client = std::make_unique<Device>(clientParts->For(pair->client, pair->clientLog, seed++));
+        client->game.StartUp();
+        client->game.StartLobby("Клиент");
+        client->netConnection.direct = {true, kDate, std::nullopt};
+        ASSERT_TRUE(client->netConnection.DirectStartClient(false));
+        pair->Advance(5s);
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(client->game.Data);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+        Press(Rkka(), "btnPass");
+        Move(Germany(), 221);
+        EXPECT_EQ(Hash(*host), Hash(*client));
+    }
+}
+
 TEST_F(DirectMatchTest, QuitClosesTheQuitterAndReturnsTheOtherWithoutADisconnectionNotice) {
     Build(kLossy, 24);
     Start(false);

@@ -13,6 +13,8 @@
 #include "core/device/HeadlessPlatform.h"
 #include "core/platform/InMemoryNetwork.h"
 #include "core/platform/Version.h"
+#include "core/session/RelayPlaceFile.h"
+#include "core/session/ResumeKeyFile.h"
 #include "core/session/ScriptedServices.h"
 
 namespace talver::testing {
@@ -184,6 +186,33 @@ TEST_F(NetConnectionLobbyTest, LobbyCarriesTheTermsAndTheClientsMatchRecordsTheH
     EXPECT_TRUE(Has(hostLines, "Второй клиент подключился."));
     EXPECT_EQ(link->Host().relay.port, 7779) << "the dtls endpoint";
     EXPECT_FALSE(link->Client().relay.hostConnectionData.empty());
+}
+
+// What lets either program back into a relay match after it was killed: the match key, told
+// by the host on the relay route too, and each device's own relay place, beside the match file.
+TEST_F(NetConnectionLobbyTest, ARelayMatchKeepsTheKeyAndEachDevicesRelayPlace) {
+    CreateAndJoin(true);
+    Run(5000);
+    ASSERT_TRUE(host->device->game.Data);
+    ASSERT_TRUE(client->device->game.Data);
+    const std::string stem = fs::path(host->device->game.FullDBName).stem().string();
+    const auto key = host->parts.folder.ReadAll(ResumeKeyFile::Name(stem));
+    EXPECT_EQ(key.size(), ResumeKeyFile::KEY_SIZE);
+    EXPECT_EQ(client->parts.folder.ReadAll(ResumeKeyFile::Name(stem)), key);
+    for (Side* side : {host.get(), client.get()}) {
+        const auto place =
+            RelayPlaceFile(side->parts.folder, side == host.get() ? hostLog : clientLog).Load(stem);
+        ASSERT_TRUE(place);
+        const RelayServerData& used =
+            side == host.get() ? link->Host().relay : link->Client().relay;
+        EXPECT_EQ(place->allocationIdBytes, used.allocationIdBytes);
+        EXPECT_EQ(place->key, used.key);
+        EXPECT_EQ(place->connectionData, used.connectionData);
+        EXPECT_EQ(place->hostConnectionData, used.hostConnectionData);
+        EXPECT_EQ(place->port, used.port);
+        ASSERT_TRUE(side->Conn().Recovery());
+        EXPECT_TRUE(side->Conn().Recovery()->Running());
+    }
 }
 
 TEST_F(NetConnectionLobbyTest, RelayCodeIsFirstReadOneSecondAfterJoining) {

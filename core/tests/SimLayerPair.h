@@ -47,6 +47,7 @@ class SimTransport : public DatagramTransport {
         (replyTo ? *replyTo : out_).Send({datagram.begin(), datagram.end()}, now_);
     }
     TransportKind Kind() const override { return kind; }
+    void Configure(const RelayServerData& data, bool) override { configured.push_back(data); }
 
     bool open = false;                    // between Open and Close
     uint64_t sent = 0;                    // datagrams put on the link
@@ -54,6 +55,7 @@ class SimTransport : public DatagramTransport {
     SimLink* replyTo = nullptr;           // the link back to that sender, while handing over
     std::optional<std::string> failOpen;  // Open fails with this text
     TransportKind kind = TransportKind::Direct;
+    std::vector<RelayServerData> configured;  // the relay places given, in order
 
   private:
     SimLink& out_;

@@ -57,6 +57,9 @@ struct ChannelConfig {
     // it returns to that match; a host takes a new connect request in place of its silent
     // client only with that proof (ResumeProof.h). Never logged.
     std::vector<uint8_t> resume_key;
+    // A host continuing a match whose key it holds takes as its first client too only one
+    // that proves the key; any other is turned away as busy.
+    bool demand_resume_proof = false;
 };
 
 }  // namespace talver::net

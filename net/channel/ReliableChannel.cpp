@@ -229,6 +229,11 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
         TurnAway(connect, RefuseCode::ProtocolVersion, now);
         return;
     }
+    if (config_.demand_resume_proof && !ProvesResume(connect, config_.resume_key)) {
+        Refuse(stats_.refused.stranger, "connect request without the match's proof");
+        TurnAway(connect, RefuseCode::Busy, now);
+        return;
+    }
     uint32_t window = 0;
     try {
         window = ParseConnectTail(connect.tail);

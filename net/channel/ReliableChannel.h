@@ -106,6 +106,8 @@ class ReliableChannel {
     void SetIdleTimeout(Duration timeout) { config_.idle_timeout = timeout; }
     // Sets the match's resume key (ChannelConfig::resume_key) from now on.
     void SetResumeKey(std::vector<uint8_t> key) { config_.resume_key = std::move(key); }
+    // Sets ChannelConfig::demand_resume_proof from now on.
+    void DemandResumeProof(bool demand) { config_.demand_resume_proof = demand; }
     // When the peer was last heard from, once connected.
     TimePoint LastHeard() const { return last_received_; }
     // Host: whether `datagram` is an intact connect request of this protocol from a client

@@ -38,7 +38,7 @@ constexpr OptionDecl kPlay[] = {
     {"max-seconds", "N"},    {"services", "URL"},
     {"ca-file", "F"},        {"create", "rkka|germany"},
     {"join-first", ""},      {"vs-computer", "1|2|3"},
-    {"stop-turn", "T"},
+    {"stop-turn", "T"},      {"rejoin", ""},
 };
 
 constexpr OptionDecl kReplay[] = {{"to", "ORDER"}, {"dump", ""}, {"work-dir", "DIR"}};

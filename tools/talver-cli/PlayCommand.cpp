@@ -66,6 +66,9 @@ struct PlayOptions {
     std::optional<std::string> services;
     std::string caFile;
     bool joinFirst = false;
+    // With --continue: go back into the match the other device still waits in on the relay,
+    // as --role, with the relay place and key kept beside the match file.
+    bool rejoin = false;
 };
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {
@@ -77,17 +80,24 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
     if (o.services) {
         const auto create = args.Option("create");
         o.joinFirst = args.Flag("join-first");
+        o.rejoin = args.Flag("rejoin");
         if (int{create.has_value()} + int{o.joinFirst} + int{o.continueFile.has_value()} != 1)
             throw UsageError("--services takes one of --create, --join-first and --continue");
         if (create && *create != "rkka" && *create != "germany")
             throw UsageError("--create is rkka or germany");
-        if (args.Option("role") || args.Option("side"))
+        if (o.rejoin && !o.continueFile) throw UsageError("--rejoin goes with --continue");
+        if ((args.Option("role") && !o.rejoin) || args.Option("side"))
             throw UsageError("--services decides --role and --side itself");
         role = o.joinFirst ? "client" : "host";
+        if (o.rejoin) {
+            role = args.Require("role");
+            if (role != "host" && role != "client") throw UsageError("--role is host or client");
+        }
         if (create) o.isRKKA = *create == "rkka";
     } else {
-        if (args.Option("create") || args.Flag("join-first") || args.Option("ca-file"))
-            throw UsageError("--create, --join-first and --ca-file need --services");
+        if (args.Option("create") || args.Flag("join-first") || args.Option("ca-file") ||
+            args.Flag("rejoin"))
+            throw UsageError("--create, --join-first, --rejoin and --ca-file need --services");
         role = args.Require("role");
         if (role != "host" && role != "client") throw UsageError("--role is host or client");
         if (auto side = args.Option("side")) {
@@ -245,6 +255,10 @@ class PlaySession {
                       << std::endl;
             joinMs_ = now;
             lobby.joinButtons[0].button.Press();
+        } else if (o_.rejoin) {
+            lobbyActed_ = true;
+            if (!device_.netConnection.RelayRejoin(o_.host, *o_.isRKKA, *o_.date))
+                std::cerr << "play: " << device_.lobby.txtError.text << std::endl;
         } else if (o_.continueFile) {
             lobbyActed_ = true;
             const auto saved =

@@ -9,8 +9,13 @@ was heard again.
 With --services the matches go through the lobby and the relay of a talver-services of their
 own (one per trial, so that trials run at once never join each other's lobbies).
 
+With --restarts N (and --services) the talver-services of each trial, on its memory store, is
+stopped with SIGTERM mid-match and started again on the same ports after --restart-gap s: it has
+lost the lobbies and the relay allocation, which the devices make again through the lobby.
+
 Usage: resume_trials.py --cli PATH --work-dir DIR [--outages 5,20,60,110] [--trials N]
                         [--heavy N] [--jobs N] [--speed N] [--services PATH]
+                        [--restarts N [--restart-gap S]]
 """
 
 import argparse
@@ -143,26 +148,104 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
     return ok, resume, f"results={results} equal={hashes[0] == hashes[1]}"
 
 
-def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300):
-    """One device's program (`victim`) is killed (SIGKILL) mid-match and started again after
-    `wait_s` with --continue (the host from a copy of its saved match, as from its saved
-    games); returns (equal end, seconds from the restart to the match shown again, text)."""
-    import shutil
+def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=300):
+    """One match through the relay whose talver-services is stopped (SIGTERM) once both devices
+    play and started again `gap` s later on the same ports and certificate; returns (equal end,
+    seconds from the restart to the first device hearing the other again, text)."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
-    port = str(free_port())
-    common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
-              "--max-seconds", str(max_seconds), "--port", port]
+    certs = os.path.join(folder, "certs")
+    services = local_services.Services(services_bin, certs=certs,
+                                       log=os.path.join(folder, "services.log"))
+    started = [services]
+    common = ["--bot", "--seed", str(seed), "--speed", str(speed), "--max-seconds",
+              str(max_seconds), "--services", services.url, "--ca-file", services.ca]
+    players = {}
+    try:
+        players["host"] = Player(cli, None, common + ["--create", "rkka", "--data-dir",
+                                                      os.path.join(folder, "host")],
+                                 os.path.join(folder, "host.log"))
+        players["client"] = Player(cli, None, common + ["--join-first", "--data-dir",
+                                                        os.path.join(folder, "client")],
+                                   os.path.join(folder, "client.log"))
+        if not all(p.wait_for("match side=", 60) for p in players.values()):
+            return False, None, "the match did not start"
+        time.sleep(2 + seed % 5)
+        services.stop()
+        time.sleep(gap)
+        restarted = time.time()
+        services = local_services.Services(
+            services_bin, ["--api", f"127.0.0.1:{services.api_port}", "--relay",
+                           f"127.0.0.1:{services.relay_port}",
+                           "--tls-cert", os.path.join(certs, "server.pem"),
+                           "--tls-key", os.path.join(certs, "server.key")],
+            loopback=False, log=os.path.join(folder, "services-2.log"))
+        started.append(services)
+        players["host"].finish(max_seconds + 30)
+        players["client"].finish(30)
+    finally:
+        for p in players.values():
+            if p.proc.poll() is None:
+                p.proc.kill()
+        for s in started:
+            s.stop()
+    results = []
+    for role in ("host", "client"):
+        m = re.search(r"result=(\w+)", players[role].value("summary ") or "")
+        results.append(m.group(1) if m else "none")
+    hashes = (players["host"].value("db_hash "), players["client"].value("db_hash "))
+    ok = results == ["ended", "ended"] and hashes[0] is not None and hashes[0] == hashes[1]
+    rebound = all(players[r].first(RESUMED) for r in ("host", "client"))
+    heard = [t for t in (players[r].first(RESUMED) for r in ("host", "client")) if t]
+    back = (min(heard) - restarted) if heard else None
+    return ok and rebound, back, f"results={results} equal={hashes[0] == hashes[1]}"
+
+
+def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300,
+               services_bin=None):
+    """One device's program (`victim`) is killed (SIGKILL) mid-match and started again after
+    `wait_s` with --continue (the host from a copy of its saved match, as from its saved
+    games); returns (equal end, seconds from the restart to the match shown again, text).
+    With `services_bin` the match goes through the lobby and relay of a talver-services of
+    its own, and the victim comes back with --rejoin through the relay."""
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
     dirs = {role: os.path.join(folder, role) for role in ("host", "client")}
-    args = {"host": ["--side", "rkka"], "client": ["--side", "germany", "--host-name", "Хост"]}
-    players = {"host": Player(cli, "host", args["host"] + ["--data-dir", dirs["host"]] + common,
-                              os.path.join(folder, "host-1.log"))}
-    if not players["host"].wait_for("Хост ждёт клиента", 30):
+    services = None
+    if services_bin:
+        services = local_services.Services(services_bin, certs=os.path.join(folder, "certs"),
+                                           log=os.path.join(folder, "services.log"))
+        common = ["--bot", "--seed", str(seed), "--speed", str(speed), "--max-seconds",
+                  str(max_seconds), "--services", services.url, "--ca-file", services.ca]
+        args = {"host": ["--create", "rkka"], "client": ["--join-first"]}
+        roles = {"host": None, "client": None}
+    else:
+        port = str(free_port())
+        common = ["--bot", "--seed", str(seed), "--date", DATE, "--speed", str(speed),
+                  "--max-seconds", str(max_seconds), "--port", port]
+        args = {"host": ["--side", "rkka"],
+                "client": ["--side", "germany", "--host-name", "Хост"]}
+        roles = {"host": "host", "client": "client"}
+    try:
+        return _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim,
+                           max_seconds, services is not None)
+    finally:
+        if services:
+            services.stop()
+
+
+def _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim, max_seconds,
+                relay):
+    import shutil
+    players = {"host": Player(cli, roles["host"], args["host"] + ["--data-dir", dirs["host"]] +
+                              common, os.path.join(folder, "host-1.log"))}
+    if not relay and not players["host"].wait_for("Хост ждёт клиента", 30):
         players["host"].proc.kill()
         return False, None, "host did not start"
-    players["client"] = Player(cli, "client", args["client"] + ["--data-dir", dirs["client"]] +
-                               common, os.path.join(folder, "client-1.log"))
-    if not all(p.wait_for("match side=", 30) for p in players.values()):
+    players["client"] = Player(cli, roles["client"], args["client"] +
+                               ["--data-dir", dirs["client"]] + common,
+                               os.path.join(folder, "client-1.log"))
+    if not all(p.wait_for("match side=", 60) for p in players.values()):
         for p in players.values():
             p.proc.kill()
         return False, None, "the match did not start"
@@ -178,8 +261,11 @@ def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_second
         saved = os.path.join(folder, "saved", stem)
         shutil.copyfile(os.path.join(dirs["host"], stem), saved)
     restarted = time.time()
-    players[victim] = Player(cli, victim, ["--continue", saved, "--data-dir", dirs[victim]] +
-                             common, os.path.join(folder, victim + ".log"))
+    back = ["--continue", saved, "--data-dir", dirs[victim]]
+    if relay:
+        back += ["--rejoin", "--role", victim]
+    players[victim] = Player(cli, None if relay else victim, back + common,
+                             os.path.join(folder, victim + ".log"))
     other = players["client" if victim == "host" else "host"]
     players[victim].wait_for("match side=", 60)
     shown = players[victim].first("match side=")
@@ -212,10 +298,15 @@ def main():
                         help="trials of a client killed and started again with --continue")
     parser.add_argument("--kill-wait", type=float, default=10)
     parser.add_argument("--kill-victim", choices=["client", "host"], default="client")
+    parser.add_argument("--restarts", type=int, default=0,
+                        help="trials of talver-services (memory store) restarted mid-match")
+    parser.add_argument("--restart-gap", type=float, default=5,
+                        help="seconds talver-services is down in a restart trial")
     args = parser.parse_args()
     jobs = []
     rng = __import__("random").Random(args.seed)
     route = "relay-" if args.services else "direct-"
+    kill_route = "relay-" if args.services else ""
     for length in [int(x) for x in args.outages.split(",") if x]:
         for k in range(args.trials):
             # Within the shortest match (about 19 s at --speed 4), after its start.
@@ -230,13 +321,26 @@ def main():
     if args.kills:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [pool.submit(kill_trial, args.cli, args.work_dir,
-                                   f"kill-{args.kill_victim}-{k}", 300 + k, args.speed,
-                                   args.kill_wait, args.kill_victim) for k in range(args.kills)]
+                                   f"{kill_route}kill-{args.kill_victim}-{k}", 300 + k, args.speed,
+                                   args.kill_wait, args.kill_victim, 300, args.services)
+                       for k in range(args.kills)]
             for k, future in enumerate(futures):
                 ok, back, text = future.result()
-                print(f"kill-{args.kill_victim}-{k}: {'equal end' if ok else 'FAILED'} "
+                print(f"{kill_route}kill-{args.kill_victim}-{k}: {'equal end' if ok else 'FAILED'} "
                       f"resume_s={back} {text}", flush=True)
-                kinds.setdefault(f"kill-{args.kill_victim}", []).append((ok, back))
+                kinds.setdefault(f"{kill_route}kill-{args.kill_victim}", []).append((ok, back))
+    if args.restarts:
+        if not args.services:
+            parser.error("--restarts needs --services")
+        with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futures = [pool.submit(restart_trial, args.cli, args.work_dir, f"restart-{k}",
+                                   400 + k, args.speed, args.services, args.restart_gap)
+                       for k in range(args.restarts)]
+            for k, future in enumerate(futures):
+                ok, back, text = future.result()
+                print(f"restart-{k}: {'equal end' if ok else 'FAILED'} resume_s={back} {text}",
+                      flush=True)
+                kinds.setdefault("relay-restart", []).append((ok, back))
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(job, pool.submit(trial, args.cli, args.work_dir, job[1], job[2], args.speed,
                                      job[3], job[4], job[5], job[6], args.services))

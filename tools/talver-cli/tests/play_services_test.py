@@ -10,12 +10,19 @@ the host creates a lobby, the client joins the oldest listed one, and
   outage the host's link is cut both ways for 12 s in the middle of the match (longer than the
          old 10 s limit of silence): it binds again at the relay and both play on to the end
          with the same db_hash;
+  restart talver-services (memory store) is stopped with SIGTERM mid-match and started again on
+         the same ports: it has lost the lobbies, the sign-ins and the relay allocation, so the
+         host reserves a new allocation and publishes it in a lobby record of the match, the
+         client finds it there, both bind again and play on to the end with the same db_hash;
+  rejoin the client is killed (SIGKILL) mid-match and started again with --continue --rejoin:
+         it binds again with the relay place kept beside its match file, proves the match key,
+         and the host, still waiting, takes it back; both play on to an equal end;
   kill   the host is killed in the middle of the match: the client, told a resume window of
          10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
          has passed, and its match file passes SQLite's integrity check.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage]
+       outage|restart|rejoin]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -40,6 +47,7 @@ START_SECONDS = 120  # the longest wait for talver-services' first line or a mat
 DISCONNECT_SECONDS = 10  # the resume window the kill case gives: then the other device is gone
 MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
 POLL = 0.05
+RESTART_GAP_SECONDS = 3  # talver-services is down this long in the restart case
 
 
 def wait_for(path, found, seconds, what):
@@ -81,12 +89,58 @@ def kill_case(args, players):
     return 0
 
 
+def restart_services(args, services, certs, started):
+    """Stops talver-services with SIGTERM once the client's match is under way and starts it
+    again on the same ports with the same certificate; returns the new one."""
+    wait_for(os.path.join(args.work_dir, "client.log"),
+             lambda text: "\nmatch " in text and
+             text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
+             START_SECONDS, "the client's match under way")
+    services.stop()
+    time.sleep(RESTART_GAP_SECONDS)  # both devices see the relay gone, not just a blip
+    again = local_services.Services(
+        args.services,
+        ["--api", f"127.0.0.1:{services.api_port}", "--relay",
+         f"127.0.0.1:{services.relay_port}", "--tls-cert", os.path.join(certs, "server.pem"),
+         "--tls-key", os.path.join(certs, "server.key")],
+        loopback=False, log=os.path.join(args.work_dir, "services-2.log"), seconds=START_SECONDS)
+    started.append(again.proc)
+    return again
+
+
+def rejoin_client(args, players, common):
+    """Kills the client once its match is under way and starts it again, after a few seconds,
+    to go back into the match through the relay."""
+    client_path = os.path.join(args.work_dir, "client.log")
+    wait_for(client_path,
+             lambda text: "\nmatch " in text and
+             text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
+             START_SECONDS, "the client's match under way")
+    # The match is named by the host's file (the client keeps its copy under another name).
+    host_text = open(os.path.join(args.work_dir, "host.log")).read()
+    stem = re.search(r"^match .* file=(\S+)$", host_text, re.M).group(1)
+    proc, log = players["client"]
+    proc.kill()
+    proc.wait()
+    log.close()
+    os.rename(client_path, os.path.join(args.work_dir, "client-1.log"))
+    time.sleep(RESTART_GAP_SECONDS)
+    data = os.path.join(args.work_dir, "client")
+    log = open(client_path, "w")
+    players["client"] = (subprocess.Popen(
+        [args.cli] + common + ["--continue", os.path.join(data, stem), "--rejoin", "--role",
+                               "client", "--data-dir", data],
+        stdout=log, stderr=subprocess.STDOUT), log)
+    return players["client"][0]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage"])
+    parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
+                                                           "restart", "rejoin"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -118,6 +172,10 @@ def main():
             players[role] = (proc, log)
         if args.case == "kill":
             return kill_case(args, players)
+        if args.case == "restart":
+            services = restart_services(args, services, certs, started)
+        if args.case == "rejoin":
+            started.append(rejoin_client(args, players, common))
         for role, (proc, log) in players.items():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
@@ -136,12 +194,21 @@ def main():
             print(f"{role}: {summary[0]}")
         assert results["host"] == results["client"], results
         client_log = open(os.path.join(args.work_dir, "client.log")).read()
-        assert re.search(r"^joined_to_match_ms \d+$", client_log, re.M), "no join line"
+        first_log = client_log if args.case != "rejoin" else open(
+            os.path.join(args.work_dir, "client-1.log")).read()
+        assert re.search(r"^joined_to_match_ms \d+$", first_log, re.M), "no join line"
         if args.case == "outage":
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert re.search(r" outage_cut=[1-9]", host_log), "the outage cut nothing"
             assert "binding again on a new session" in host_log, "the host did not bind again"
             assert "Связь со вторым игроком восстановлена" in host_log, "no resumed link"
+        if args.case == "rejoin":
+            host_log = open(os.path.join(args.work_dir, "host.log")).read()
+            assert "Второй игрок вернулся в партию." in host_log, "the host did not take it back"
+        if args.case == "restart":
+            host_log = open(os.path.join(args.work_dir, "host.log")).read()
+            assert "Хост переходит на новое размещение релея" in host_log, "no new allocation"
+            assert "переходит на её размещение" in client_log, "the client did not rebind"
         if args.case == "continue":
             resumed = re.search(r"^match .*\bturn=(\d+)", client_log, re.M)
             assert resumed and resumed.group(1) == "2", "the client did not resume at turn 2"
