@@ -148,8 +148,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             if (direct.device.closed) QGuiApplication::quit();
         });
         std::optional<talver::ProgramSound> sound;
+        std::optional<talver::AfterFirstFrame> soundOpen;
         if (o.sound) {
             sound.emplace(direct.device.audio);
+            soundOpen.emplace(window.Window(), [&] { sound->Open(); });
         } else {
             // Without sound the switch tells the truth: the music is off, its waves still.
             direct.device.audio.SoundActive(false);
