@@ -53,11 +53,21 @@ void DeferredAudioBackend::Keep(Channel channel, Call call) {
 
 void DeferredAudioBackend::Send(Channel channel, const Call& call) {
     switch (call.kind) {
-        case Call::Kind::Play: real_->Play(channel, call.clip, call.loop); break;
-        case Call::Kind::Cue: real_->Cue(channel, call.clip); break;
-        case Call::Kind::Pause: real_->Pause(channel); break;
-        case Call::Kind::Resume: real_->Resume(channel); break;
-        case Call::Kind::Stop: real_->Stop(channel); break;
+        case Call::Kind::Play:
+            real_->Play(channel, call.clip, call.loop);
+            break;
+        case Call::Kind::Cue:
+            real_->Cue(channel, call.clip);
+            break;
+        case Call::Kind::Pause:
+            real_->Pause(channel);
+            break;
+        case Call::Kind::Resume:
+            real_->Resume(channel);
+            break;
+        case Call::Kind::Stop:
+            real_->Stop(channel);
+            break;
     }
 }
 

@@ -21,7 +21,8 @@ TEST(DeferredAudioBackendTest, OpeningPassesOnWhatEachSourceStillPlays) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](AudioBackend&) {}, {}},
-        {"music playing", [](AudioBackend& b) { b.Play(C::Music, "music_1", false); },
+        {"music playing",
+         [](AudioBackend& b) { b.Play(C::Music, "music_1", false); },
          {"music play music_1"}},
         {"the last clip wins",
          [](AudioBackend& b) {
@@ -50,8 +51,7 @@ TEST(DeferredAudioBackendTest, OpeningPassesOnWhatEachSourceStillPlays) {
              b.Play(C::Music, "music_3", false);
              b.Pause(C::Two);
          },
-         {"music play music_3", "one play typer_long loop", "two play battle_ground",
-          "two pause"}},
+         {"music play music_3", "one play typer_long loop", "two play battle_ground", "two pause"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
