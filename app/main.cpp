@@ -29,7 +29,9 @@
 #include "app/harness/ScreenshotRun.h"
 #include "app/harness/WindowHands.h"
 #include "app/sound/ProgramSound.h"
+#include "app/window/AfterFirstFrame.h"
 #include "app/window/AppWindow.h"
+#include "app/window/BundledFont.h"
 #include "app/window/ComputerOpponent.h"
 #include "app/window/MailSetup.h"
 #include "app/window/QtArguments.h"
@@ -80,12 +82,20 @@ struct PlayOptions {
     const QElapsedTimer* startupFigure = nullptr;
 };
 
+// frameSwapped comes from the render thread where there is one (a GL window on X): the figure
+// is taken there, and the quit is sent to the application's thread. Quitting from the render
+// thread itself would wait for the application's thread, which may be waiting for that frame.
 void PrintStartupFigure(QQuickWindow& window, const QElapsedTimer& sinceStart) {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
-        QGuiApplication::quit();
-    });
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            std::printf("startup_ms %.1f\n", static_cast<double>(sinceStart.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QGuiApplication::quit(); },
+                Qt::QueuedConnection);
+        },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 // Leaves a running match as the quit button does, unless the player quit already, and lets the
@@ -138,8 +148,10 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
             if (direct.device.closed) QGuiApplication::quit();
         });
         std::optional<talver::ProgramSound> sound;
+        std::optional<talver::AfterFirstFrame> soundOpen;
         if (o.sound) {
             sound.emplace(direct.device.audio);
+            soundOpen.emplace(window.Window(), [&] { sound->Open(); });
         } else {
             // Without sound the switch tells the truth: the music is off, its waves still.
             direct.device.audio.SoundActive(false);
@@ -147,7 +159,9 @@ int Play(talver::AppWindow& window, const PlayOptions& o) {
         }
         direct.device.game.StartUp();
         log.Write("mail", settings.DescribeMail());
-        mailPassword.Load(settings);
+        // The keychain is asked once the name screen is out: its answer comes later in any
+        // case (over D-Bus, on a thread of its own), and until then the fallback holds.
+        talver::AfterFirstFrame keychainRead(window.Window(), [&] { mailPassword.Load(settings); });
         direct.device.screenName.Open();
         window.Model().SetDevice(&direct.device);
         // A finished match of the saved games is watched in the window, then back to the lobby.
@@ -290,10 +304,11 @@ void DeclareOptions(QCommandLineParser& parser) {
 // start of main to its first frame, printed, and then the end; else it stays until closed.
 int BareWindow(QSize size, const QElapsedTimer* sinceStart) {
     QQmlApplicationEngine engine;
+    // Made at its size, as the program's window is (AppWindow), not resized once shown.
+    engine.setInitialProperties({{"width", size.width()}, {"height", size.height()}});
     engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) return 1;
-    window->resize(size);
     if (sinceStart) PrintStartupFigure(*window, *sinceStart);
     talver::TerminationSignals termination([](int) { QGuiApplication::quit(); });
     return QGuiApplication::exec();
@@ -373,11 +388,12 @@ int main(int argc, char** argv) {
     QGuiApplication app(qt.Argc(), qt.Argv());
     if (parser.isSet("bare"))
         return BareWindow(*size, parser.isSet("startup-figure") ? &sinceStart : nullptr);
-    talver::AppWindow::UseBundledFont();
+    // The font is registered while the window's engine is made.
+    talver::BundledFont font;
     const bool screenshots = parser.isSet("screenshots") || parser.isSet("bench-frames");
     // The screenshots are of scale 1 unless the command line asks for another.
     const double windowScale = screenshots && !parser.isSet("scale") ? 1.0 : *scale;
-    talver::AppWindow window(*size, windowScale, !screenshots && !bot);
+    talver::AppWindow window(*size, windowScale, !screenshots && !bot, &font);
     if (!window.Ok()) {
         std::fprintf(stderr, "talver: the window could not be created\n");
         return 1;

@@ -11,9 +11,10 @@
 namespace talver {
 
 BareFrames::BareFrames(QSize size) {
+    // Made at its size, as the program's window is, not resized once shown.
+    engine_.setInitialProperties({{"width", size.width()}, {"height", size.height()}});
     engine_.loadData("import QtQuick\nimport QtQuick.Window\nWindow { visible: true }");
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().value(0));
-    if (window_) window_->resize(size);
 }
 
 double BareFrames::Frame() {

@@ -17,11 +17,13 @@ namespace {
 
 constexpr int kStartupRuns = 7;
 
-// The start-up figure of one start of the program; negative when it printed none.
+// The start-up figure of one start of the program; negative, with the reason on standard
+// error, when it printed none.
 double StartupOnce(const QString& program, const QStringList& arguments) {
     QProcess child;
     child.start(program, arguments);
     if (!child.waitForFinished(30000)) {
+        std::fprintf(stderr, "bench: a start-up run did not end within 30 s\n");
         child.kill();
         child.waitForFinished();
         return -1;

@@ -38,7 +38,13 @@ Window {
         visible: device.screen === "main"
         onLoaded: item.u = Qt.binding(function() { return win.u })
     }
-    ConnectionLost { anchors.fill: parent; z: 1; u: device.screen === "main" ? win.mainUnit : win.u; visible: device.screen === "main" }
+    // The overlays the name screen does not show are built after its first frame, as the
+    // screens are (or at once when one is to be shown).
+    Loader {
+        anchors.fill: parent; z: 1
+        active: win.started || device.screen === "main"
+        sourceComponent: ConnectionLost { u: device.screen === "main" ? win.mainUnit : win.u; visible: device.screen === "main" }
+    }
     // Upright the switch takes the upright screens' unit, as the help button does.
     MusicSwitch { u: win.upright ? win.uprightUnit : win.u; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 24 * u }
     // Trying other sizes on a desktop: the interface scale by steps, kept for the next run.
@@ -71,7 +77,11 @@ Window {
     property bool helpShown: false
     // The unit of the main screen's own parts: its own unit when it stands upright.
     readonly property real mainUnit: mainScreen.item && mainScreen.item.upright ? mainScreen.item.k : win.u
-    HelpButton { u: win.mainUnit; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true }
+    Loader {
+        anchors.fill: parent
+        active: win.started || device.screen === "main"
+        sourceComponent: Item { HelpButton { u: win.mainUnit; visible: device.screen === "main" && !win.helpShown; onClicked: win.helpShown = true } }
+    }
     Loader {
         id: helpLoader
         anchors.fill: parent
@@ -83,9 +93,15 @@ Window {
     }
     // A match being watched: its controls over the top bar, above everything it shows.
     // Shrunk to the window's width where its buttons would not fit (a phone held upright).
-    WatchBar {
-        u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u
-        transformOrigin: Item.Top
-        scale: Math.min(1, (parent.width - 16 * win.u) / Math.max(1, width))
+    Loader {
+        anchors.fill: parent
+        active: win.started || watch.active
+        sourceComponent: Item {
+            WatchBar {
+                u: win.u; anchors.horizontalCenter: parent.horizontalCenter; y: 8 * win.u
+                transformOrigin: Item.Top
+                scale: Math.min(1, (parent.width - 16 * win.u) / Math.max(1, width))
+            }
+        }
     }
 }

@@ -1,7 +1,12 @@
 #pragma once
-// The sound of the program's run: the Qt back end and the sound player that follows the
-// device's AudioManager. Made before the device starts up, so that the music it starts plays.
+// The sound of the program's run: the sound player that follows the device's AudioManager, made
+// before the device starts up so that the music it starts plays, and the Qt back end, opened
+// once the first frame is out (Open): the media framework's start does not hold up the first
+// screen, and what was played meanwhile is passed on then.
 
+#include <optional>
+
+#include "app/sound/DeferredAudioBackend.h"
 #include "app/sound/QtAudioBackend.h"
 #include "app/sound/SoundPlayer.h"
 
@@ -9,14 +14,18 @@ namespace talver {
 
 class ProgramSound {
   public:
-    explicit ProgramSound(AudioManager& audio) : player_(audio, backend_) {}
+    explicit ProgramSound(AudioManager& audio) : player_(audio, deferred_) {}
+
+    // Opens the Qt back end and plays on it what the player asked for so far. Once.
+    void Open();
 
     // Before the application object: QtMultimedia's GStreamer back end, unless the environment
     // chose another (QT_MEDIA_BACKEND).
     static void ChooseMediaBackend();
 
   private:
-    QtAudioBackend backend_;
+    DeferredAudioBackend deferred_{&QtAudioBackend::ClipLength};
+    std::optional<QtAudioBackend> backend_;
     SoundPlayer player_;
 };
 

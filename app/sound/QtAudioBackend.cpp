@@ -73,6 +73,10 @@ void QtAudioBackend::Stop(Channel channel) {
 }
 
 std::optional<double> QtAudioBackend::Length(const std::string& clip) const {
+    return ClipLength(clip);
+}
+
+std::optional<double> QtAudioBackend::ClipLength(const std::string& clip) {
     QFile file(ClipPath(clip));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray head = file.read(256);

@@ -29,6 +29,8 @@ class QtAudioBackend : public AudioBackend {
     bool Audible() const { return audible_; }
     // The resource path of a clip.
     static QString ClipPath(const std::string& clip);
+    // Length of a bundled clip, read from its resource without an audio output.
+    static std::optional<double> ClipLength(const std::string& clip);
 
   private:
     struct Source {

@@ -1,20 +1,22 @@
 #include "app/window/AppWindow.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QStyleHints>
+#include <optional>
 
 #include "app/art/ArtCatalog.h"
 #include "app/art/ArtImageProvider.h"
 #include "app/art/ArtItem.h"
+#include "app/window/BundledFont.h"
 
 namespace talver {
 
-AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
+AppWindow::AppWindow(QSize size, double uiScale, bool tick, BundledFont* font) : scale_(uiScale) {
     engine_.rootContext()->setContextProperty("device", &model_);
     engine_.rootContext()->setContextProperty("report", &report_);
     engine_.rootContext()->setContextProperty("uiScale", &scale_);
@@ -30,7 +32,15 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
     // shown, on X the new size is read at once but announced only when the server has answered,
     // and until then every binding on the window's size (the layout unit) keeps the old one.
     engine_.setInitialProperties({{"width", size.width()}, {"height", size.height()}});
-    engine_.load(QUrl("qrc:/Talver/Main.qml"));
+    const QUrl main("qrc:/Talver/Main.qml");
+    // The QML's types (QtQuick's among them, registered on the engine's loader thread) load
+    // while the font is still being registered; the load below then finishes them.
+    std::optional<QQmlComponent> early;
+    if (font) {
+        early.emplace(&engine_, main, QQmlComponent::Asynchronous);
+        font->Use();
+    }
+    engine_.load(main);
     if (engine_.rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
     if (!window_) return;
@@ -46,10 +56,7 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick) : scale_(uiScale) {
 AppWindow::~AppWindow() = default;
 
 void AppWindow::UseBundledFont() {
-    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans.ttf");
-    QFontDatabase::addApplicationFont(":/fonts/DejaVuSans-Bold.ttf");
-    QFont font("DejaVu Sans");
-    QGuiApplication::setFont(font);
+    BundledFont::UseNow();
 }
 
 }  // namespace talver

@@ -19,12 +19,15 @@ class QQuickWindow;
 
 namespace talver {
 
+class BundledFont;
 class MapItem;
 
 class AppWindow {
   public:
-    // tick: whether the window's frames run the device's time.
-    AppWindow(QSize size, double uiScale, bool tick);
+    // tick: whether the window's frames run the device's time. `font`, when given, is the
+    // program's font still being registered; it is waited for just before the QML loads, so
+    // that the engine is made meanwhile.
+    AppWindow(QSize size, double uiScale, bool tick, BundledFont* font = nullptr);
     ~AppWindow();
 
     // false when the QML could not be loaded.
@@ -38,7 +41,7 @@ class AppWindow {
     QQuickWindow& Window() { return *window_; }
     FrameDriver& Driver() { return *driver_; }
 
-    // Loads the bundled font and makes it the program's font.
+    // Loads the bundled font and makes it the program's font, at once.
     static void UseBundledFont();
 
   private:
