@@ -190,8 +190,11 @@ class Interleaved {
         pair_.client.channel.Send(ping_, start);
         pair_.client.Flush(start);
         auto got = pair_.host.AwaitMessage();
-        pair_.host.channel.Send(std::move(got), Clock::now());
-        pair_.host.Flush(Clock::now());
+        // The answer is sent as a device sends one: the clock read once, the channel given
+        // that time for the message and for what it then puts on the wire.
+        const auto answered = Clock::now();
+        pair_.host.channel.Send(std::move(got), answered);
+        pair_.host.Flush(answered);
         pair_.client.AwaitMessage();
         return Us(Clock::now() - start);
     }

@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint64_t kMaxPacketThreshold = 1024;  // reordering tolerated at most, packets
 constexpr size_t kRememberedLosses = 4096;      // lost packets remembered for late acks
+constexpr size_t kSpareNodes = 64;              // emptied tree nodes kept for reuse, at most
 constexpr Duration kGranularity = std::chrono::milliseconds(1);
 
 }  // namespace
@@ -22,7 +23,22 @@ void LossRecovery::OnSent(SentPacket packet) {
     in_flight_ += packet.bytes;
     last_sent_ = packet.sent;
     const uint64_t number = packet.number;
-    sent_.emplace(number, std::move(packet));
+    if (spare_.empty()) {
+        sent_.emplace(number, std::move(packet));
+        return;
+    }
+    Packets::node_type node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key() = number;
+    node.mapped() = std::move(packet);
+    sent_.insert(std::move(node));
+}
+
+LossRecovery::Packets::iterator LossRecovery::Recycle(Packets& from, Packets::iterator it) {
+    const auto next = std::next(it);
+    Packets::node_type node = from.extract(it);
+    if (spare_.size() < kSpareNodes) spare_.push_back(std::move(node));
+    return next;
 }
 
 Duration LossRecovery::LossDelay() const {
@@ -30,15 +46,14 @@ Duration LossRecovery::LossDelay() const {
     return std::max(kGranularity, base * 9 / 8);
 }
 
-void LossRecovery::Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoint now,
-                           Outcome& out) {
+void LossRecovery::Declare(Packets::iterator it, TimePoint now, Outcome& out) {
     in_flight_ -= it->second.bytes;
     window_.OnLost(it->second.sent, now);
     it->second.largest_acked_at_loss = largest_acked_.value_or(0);
     it->second.declared_lost = now;
     out.lost.push_back(it->second);
     lost_.insert(sent_.extract(it));
-    if (lost_.size() > kRememberedLosses) lost_.erase(lost_.begin());
+    if (lost_.size() > kRememberedLosses) Recycle(lost_, lost_.begin());
 }
 
 LossRecovery::Outcome& LossRecovery::Fresh() {
@@ -54,7 +69,7 @@ const LossRecovery::Outcome& LossRecovery::OnAck(const AckFrame& ack, TimePoint 
     std::optional<TimePoint> largest_sent;
     for (const NumberRange& range : ack.ranges) {
         for (auto it = sent_.lower_bound(range.low); it != sent_.end() && it->first <= range.high;
-             it = sent_.erase(it)) {
+             it = Recycle(sent_, it)) {
             if (it->first == largest) largest_sent = it->second.sent;
             in_flight_ -= it->second.bytes;
             window_.OnAcked(it->second.bytes, it->second.sent);
@@ -77,7 +92,7 @@ const LossRecovery::Outcome& LossRecovery::OnAck(const AckFrame& ack, TimePoint 
 
 void LossRecovery::TakeLate(const NumberRange& range, Outcome& out) {
     for (auto it = lost_.lower_bound(range.low); it != lost_.end() && it->first <= range.high;
-         it = lost_.erase(it)) {
+         it = Recycle(lost_, it)) {
         ++spurious_;
         const uint64_t distance = it->second.largest_acked_at_loss - it->first + 1;
         packet_threshold_ = std::min(kMaxPacketThreshold, std::max(packet_threshold_, distance));

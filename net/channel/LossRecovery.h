@@ -21,6 +21,7 @@
 #include "net/channel/ChannelWire.h"
 #include "net/channel/CongestionWindow.h"
 #include "net/channel/RttEstimator.h"
+#include "net/channel/SegmentNumbers.h"
 
 namespace talver::net {
 
@@ -29,7 +30,7 @@ struct SentPacket {
     uint64_t number = 0;                 // packet number
     TimePoint sent{};                    // when it was handed out
     uint64_t bytes = 0;                  // datagram size
-    std::vector<uint64_t> segments;      // sequence numbers of the segments in it
+    SegmentNumbers segments;             // sequence numbers of the segments in it
     bool ping = false;                   // it carried a Ping
     bool close = false;                  // it carried a Close
     bool close_ack = false;              // it carried a CloseAck
@@ -87,7 +88,11 @@ class LossRecovery {
   private:
     Outcome& Fresh();
     void DetectLost(TimePoint now, Outcome& out);
-    void Declare(std::map<uint64_t, SentPacket>::iterator it, TimePoint now, Outcome& out);
+    using Packets = std::map<uint64_t, SentPacket>;
+    void Declare(Packets::iterator it, TimePoint now, Outcome& out);
+    // Takes the packet at `it` out of `from` and keeps its tree node for the next packet sent.
+    // Returns the packet after it.
+    Packets::iterator Recycle(Packets& from, Packets::iterator it);
     Duration LossDelay() const;
     std::optional<TimePoint> TailProbeTime() const;
     TimePoint RetransmitTime() const;
@@ -98,8 +103,9 @@ class LossRecovery {
     void TakeLate(const NumberRange& range, Outcome& out);
 
     Outcome outcome_;                        // what the last OnAck or OnTimer settled
-    std::map<uint64_t, SentPacket> sent_;    // ack-eliciting packets in flight, by number
-    std::map<uint64_t, SentPacket> lost_;    // recently declared lost, by number (bounded)
+    Packets sent_;                           // ack-eliciting packets in flight, by number
+    Packets lost_;                           // recently declared lost, by number (bounded)
+    std::vector<Packets::node_type> spare_;  // emptied tree nodes, reused by OnSent (bounded)
     uint64_t in_flight_ = 0;                 // bytes of sent_
     std::optional<uint64_t> largest_acked_;  // largest packet number acknowledged
     std::optional<TimePoint> loss_time_;     // when an unacked packet crosses the time threshold

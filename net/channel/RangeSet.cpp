@@ -7,6 +7,10 @@ namespace talver::net {
 
 bool RangeSet::Insert(uint64_t v) {
     if (v < floor_) return false;
+    if (!ranges_.empty() && ranges_.rbegin()->second + 1 == v) {  // the usual case: the next one
+        ranges_.rbegin()->second = v;
+        return true;
+    }
     auto next = ranges_.upper_bound(v);  // first range starting above v
     auto prev = next == ranges_.begin() ? ranges_.end() : std::prev(next);
     if (prev != ranges_.end() && prev->second >= v) return false;
@@ -29,6 +33,7 @@ bool RangeSet::Insert(uint64_t v) {
 
 bool RangeSet::Contains(uint64_t v) const {
     if (v < floor_) return true;
+    if (ranges_.empty() || v > ranges_.rbegin()->second) return false;  // above every range
     auto next = ranges_.upper_bound(v);
     if (next == ranges_.begin()) return false;
     return std::prev(next)->second >= v;

@@ -28,7 +28,7 @@ bool Reassembler::CheckLength(uint8_t flags, uint64_t record_length) {
     return false;
 }
 
-Reassembler::Outcome Reassembler::Add(const SegmentFrame& segment, const RecordSink& sink) {
+Reassembler::Outcome Reassembler::Add(const SegmentFrame& segment, RecordSink sink) {
     if (!violation_.empty()) return Outcome::Violation;
     if (segment.seq < next_seq_ || held_.count(segment.seq) > 0) return Outcome::Duplicate;
     if (segment.seq - next_seq_ >= window_) return Outcome::BeyondWindow;
@@ -54,7 +54,7 @@ Reassembler::Outcome Reassembler::Add(const SegmentFrame& segment, const RecordS
 }
 
 bool Reassembler::Append(uint8_t flags, uint64_t record_length, std::span<const uint8_t> data,
-                         const RecordSink& sink) {
+                         RecordSink sink) {
     const bool first = flags & kSegmentFirst;
     const bool log = flags & kSegmentLog;
     if (first == in_record_) {

@@ -3,11 +3,14 @@
 // times; they are buffered within the receive window, joined in sequence order into whole
 // records, and each record is handed out once.
 
+#include <concepts>
 #include <cstdint>
-#include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "net/channel/ChannelWire.h"
@@ -24,8 +27,28 @@ class Reassembler {
         Violation,     // the peer broke the stream's rules; see Violation()
     };
 
-    // Called once per completed record, in stream order; `log` marks a log line.
-    using RecordSink = std::function<void(std::vector<uint8_t> record, bool log)>;
+    // Called once per completed record, in stream order; `log` marks a log line. A view of a
+    // callable that outlives the call to Add (a lambda written in the call does): nothing is
+    // built or allocated for each packet.
+    class RecordSink {
+      public:
+        template <typename F>
+        requires(std::invocable<F&, std::vector<uint8_t>, bool> &&
+                 !std::same_as<std::remove_cvref_t<F>, RecordSink>)
+            RecordSink(F&& sink)  // NOLINT(google-explicit-constructor): a lambda converts
+            : target_(const_cast<void*>(static_cast<const void*>(std::addressof(sink)))),
+              call_([](void* target, std::vector<uint8_t> record, bool log) {
+                  (*static_cast<std::remove_reference_t<F>*>(target))(std::move(record), log);
+              }) {}
+
+        void operator()(std::vector<uint8_t> record, bool log) const {
+            call_(target_, std::move(record), log);
+        }
+
+      private:
+        void* target_;                                     // the callable
+        void (*call_)(void*, std::vector<uint8_t>, bool);  // calls it
+    };
 
     // Buffers at most `window` segments ahead of the next expected one; refuses messages longer
     // than `max_message` and log lines longer than `max_log` bytes.
@@ -33,7 +56,7 @@ class Reassembler {
 
     // Takes one segment (its data is copied when kept) and hands completed records to `sink`.
     // Returns the outcome; after a Violation the stream is unusable.
-    Outcome Add(const SegmentFrame& segment, const RecordSink& sink);
+    Outcome Add(const SegmentFrame& segment, RecordSink sink);
 
     // Returns what the last Violation was.
     const std::string& Violation() const { return violation_; }
@@ -51,7 +74,7 @@ class Reassembler {
     Outcome Refuse(std::string why);
     bool CheckLength(uint8_t flags, uint64_t record_length);
     bool Append(uint8_t flags, uint64_t record_length, std::span<const uint8_t> data,
-                const RecordSink& sink);
+                RecordSink sink);
 
     uint32_t window_;                // segments buffered ahead of next_seq_
     uint64_t max_message_;           // longest message accepted

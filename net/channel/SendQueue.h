@@ -65,12 +65,19 @@ class SendQueue {
         return seq >= base_ && seq < sent_end_ && segments_[seq - base_].record != nullptr;
     }
 
+    // Empties `record` (a segment's share of its record); the last share's holder is kept for
+    // the next record pushed, so that a short message allocates no holder of its own.
+    void Retire(std::shared_ptr<const std::vector<uint8_t>>& record);
+
+    static constexpr size_t kSpareRecords = 16;  // emptied record holders kept, at most
+
     size_t max_payload_;               // largest segment, bytes
     uint64_t next_seq_ = 0;            // number of the next segment cut
     uint64_t base_ = 0;                // number of segments_.front(): all below are acknowledged
     uint64_t sent_end_ = 0;            // segments below this number were sent at least once
     std::deque<OutSegment> segments_;  // numbers base_ to next_seq_ - 1; acknowledged: no record
     std::set<uint64_t> to_resend_;     // outstanding segments declared lost
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> spare_records_;  // emptied, for reuse
 };
 
 }  // namespace talver::net

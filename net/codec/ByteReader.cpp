@@ -61,6 +61,18 @@ uint64_t ByteReader::VarintBits(const char* field, int max_bits) {
     const size_t max_bytes = static_cast<size_t>(max_bits + 6) / 7;
     const size_t available = std::min(max_bytes, Remaining());  // the one bounds check
     const uint8_t* const start = bytes_.data() + offset_;
+    // Two and three bytes (packet and sequence numbers, delays) are read without the loop:
+    // both fit in any width asked for, so only the shortest form needs checking.
+    if (available >= 2 && start[0] >= 0x80 && start[1] < 0x80 && start[1] != 0) {
+        offset_ += 2;
+        return uint64_t{start[0] & 0x7Fu} | uint64_t{start[1]} << 7;
+    }
+    if (available >= 3 && start[0] >= 0x80 && start[1] >= 0x80 && start[2] < 0x80 &&
+        start[2] != 0) {
+        offset_ += 3;
+        return uint64_t{start[0] & 0x7Fu} | uint64_t{start[1] & 0x7Fu} << 7 |
+               uint64_t{start[2]} << 14;
+    }
     uint64_t value = 0;
     for (size_t k = 0; k < available; ++k) {
         const uint8_t byte = start[k];

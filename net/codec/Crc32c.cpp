@@ -60,6 +60,12 @@ __attribute__((target("sse4.2"))) uint32_t ByInstruction(uint32_t crc, const uin
     uint64_t c = crc;
     for (; n >= 8; n -= 8, p += 8) c = _mm_crc32_u64(c, Load64(p));
     crc = static_cast<uint32_t>(c);
+    if (n >= 4) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        crc = _mm_crc32_u32(crc, v);
+        n -= 4, p += 4;
+    }
     for (; n > 0; --n, ++p) crc = _mm_crc32_u8(crc, *p);
     return crc;
 }

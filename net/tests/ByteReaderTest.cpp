@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Varint32Valid,
                          testing::Values(VarintCase{"00", 0}, VarintCase{"7f", 127},
                                          VarintCase{"80 01", 128}, VarintCase{"ff 7f", 16383},
                                          VarintCase{"80 80 01", 16384},
+                                         VarintCase{"ff ff 7f", 2097151},
+                                         VarintCase{"80 80 80 01", 2097152},
                                          VarintCase{"ff ff ff ff 0f", 0xFFFFFFFFu}));
 
 struct BadCase {
@@ -83,15 +85,18 @@ TEST_P(VarintErrorAt, NamesTheOffendingByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VarintErrorAt,
-    testing::Values(VarintErrorCase{"01", "datagram: count at byte 1: truncated varint"},
-                    VarintErrorCase{"01 80 80", "datagram: count at byte 3: truncated varint"},
-                    VarintErrorCase{
-                        "01 80 00",
+    testing::Values(
+        VarintErrorCase{"01", "datagram: count at byte 1: truncated varint"},
+        VarintErrorCase{"01 80 80", "datagram: count at byte 3: truncated varint"},
+        VarintErrorCase{"01 80 00",
                         "datagram: count at byte 2: varint is not in its shortest form"},
-                    VarintErrorCase{"01 ff ff ff ff 10",
-                                    "datagram: count at byte 5: varint has bits beyond 32"},
-                    VarintErrorCase{"01 ff ff ff ff 8f 00",
-                                    "datagram: count at byte 6: varint longer than 5 bytes"}));
+        VarintErrorCase{"01 ff 80 00",
+                        "datagram: count at byte 3: varint is not in its shortest form"},
+        VarintErrorCase{"01 ff ff", "datagram: count at byte 3: truncated varint"},
+        VarintErrorCase{"01 ff ff ff ff 10",
+                        "datagram: count at byte 5: varint has bits beyond 32"},
+        VarintErrorCase{"01 ff ff ff ff 8f 00",
+                        "datagram: count at byte 6: varint longer than 5 bytes"}));
 
 TEST(ByteReader, VarintsOfEveryLengthFollowOneAnother) {
     ByteWriter out;

@@ -202,5 +202,41 @@ TEST(CongestionWindow, SpuriousLossesUndoTheirDecrease) {
     EXPECT_EQ(window.Window(), 2000u);
 }
 
+// Packets sent after others were settled (whose records the tracker reuses) report their own
+// number, time, size and segments when acknowledged or declared lost, whether they carried a
+// few segments or more than fit inline.
+TEST_F(LossRecoveryTest, PacketsAfterSettledOnesKeepTheirOwnRecord) {
+    uint64_t number = 0;
+    const auto send = [&](size_t segments, TimePoint at) {
+        SentPacket p;
+        p.number = number++;
+        p.sent = at;
+        p.bytes = 100 + segments;
+        for (size_t k = 0; k < segments; ++k) p.segments.push_back(1000 * p.number + k);
+        recovery_.OnSent(std::move(p));
+    };
+    const auto expect_own = [](const SentPacket& p, size_t segments) {
+        EXPECT_EQ(p.bytes, 100 + segments) << "packet " << p.number;
+        ASSERT_EQ(p.segments.size(), segments) << "packet " << p.number;
+        for (size_t k = 0; k < segments; ++k) EXPECT_EQ(p.segments.begin()[k], 1000 * p.number + k);
+    };
+    TimePoint now = t0_;
+    for (int round = 0; round < 100; ++round) {  // more rounds than spare records are kept
+        const size_t segments = round % 7;       // 0 to 6: inline and beyond
+        send(segments, now);
+        send(segments + 1, now);
+        now += 1ms;
+        const auto& out = recovery_.OnAck(Ack({{number - 2, number - 1}}), now);
+        ASSERT_EQ(Numbers(out.acked), (std::vector<uint64_t>{number - 2, number - 1}));
+        expect_own(out.acked[0], segments);
+        expect_own(out.acked[1], segments + 1);
+    }
+    for (int k = 0; k < 4; ++k) send(5, now);  // the first of them is lost: three acked after
+    const auto& out = recovery_.OnAck(Ack({{number - 3, number - 1}}), now + 1ms);
+    ASSERT_EQ(Numbers(out.lost), (std::vector<uint64_t>{number - 4}));
+    expect_own(out.lost[0], 5);
+    EXPECT_FALSE(recovery_.AnyInFlight());
+}
+
 }  // namespace
 }  // namespace talver::net

@@ -90,5 +90,51 @@ INSTANTIATE_TEST_SUITE_P(Table, SendQueueAcks,
                                          AckOrderCase{"Repeated", {0, 0, 2, 2, 1}, 3, {3, 4, 5}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Records pushed after earlier ones were acknowledged (whose holders the queue reuses) keep
+// their own bytes, whether the earlier record left in one piece or segment by segment, and a
+// segment still out keeps its record while later ones come and go.
+TEST(SendQueue, RecordsAfterAcknowledgedOnesKeepTheirBytes) {
+    SendQueue queue(2);
+    const auto send_all = [&] {
+        while (auto seq = queue.Next(1000)) queue.MarkSent(*seq);
+    };
+    const auto bytes_of = [&](uint64_t first, uint64_t count) {
+        std::vector<uint8_t> joined;
+        for (uint64_t seq = first; seq < first + count; ++seq) {
+            const auto data = queue.Get(seq).Data();
+            joined.insert(joined.end(), data.begin(), data.end());
+        }
+        return joined;
+    };
+    queue.Push({1, 2, 3, 4, 5}, false);  // segments 0-2
+    queue.Push({6}, false);              // segment 3
+    send_all();
+    queue.OnAcked(3);
+    queue.OnAcked(1);
+    queue.OnAcked(0);
+    queue.Push({7, 8}, false);  // segment 4
+    queue.Push({9}, true);      // segment 5
+    send_all();
+    EXPECT_EQ(bytes_of(2, 1), (std::vector<uint8_t>{5}));  // still out: its record stays
+    EXPECT_EQ(bytes_of(4, 1), (std::vector<uint8_t>{7, 8}));
+    EXPECT_EQ(bytes_of(5, 1), (std::vector<uint8_t>{9}));
+    EXPECT_EQ(queue.Get(5).flags, kSegmentFirst | kSegmentLast | kSegmentLog);
+    for (uint64_t seq : {2u, 4u, 5u}) queue.OnAcked(seq);
+    EXPECT_TRUE(queue.AllAcked());
+    for (int round = 0; round < 40; ++round) {  // more records than holders are kept
+        const uint8_t b = static_cast<uint8_t>(round);
+        queue.Push({b, b, b}, false);
+        send_all();
+    }
+    EXPECT_EQ(bytes_of(queue.LowestUnacked(), 2), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(bytes_of(queue.LowestUnacked() + 78, 2), (std::vector<uint8_t>{39, 39, 39}));
+    const uint64_t low = queue.LowestUnacked();
+    for (uint64_t seq = low; seq < low + 80; ++seq) queue.OnAcked(seq);
+    EXPECT_TRUE(queue.AllAcked());
+    queue.Push({42}, false);
+    send_all();
+    EXPECT_EQ(bytes_of(queue.LowestUnacked(), 1), (std::vector<uint8_t>{42}));
+}
+
 }  // namespace
 }  // namespace talver::net
