@@ -365,6 +365,8 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
     const bool in_order =
         received_.Empty() ? packet.number == 0 : packet.number == received_.Largest() + 1;
     received_.Insert(packet.number);
+    ++stats_.packets_in;
+    if (newest) stats_.packets_in_span = packet.number + 1;
     received_.TrimTo(kMaxReceivedRanges);
     last_received_ = now;
     accept_unconfirmed_ = false;  // the client has its answer
