@@ -49,7 +49,7 @@ class RelayDatagramTransport : public DatagramTransport {
     // to HANDSHAKE_RETRANSMIT_MOST only: on a lossy link a flight is often lost several times,
     // and all of it must arrive before the relay gives up the handshake.
     static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_FIRST{500};
-    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{2000};
+    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{1000};
 
     // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
     RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});
