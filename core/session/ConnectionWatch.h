@@ -29,7 +29,7 @@ class ConnectionWatch {
   public:
     static constexpr const char* RESUME_WINDOW_KEY = "ResumeWindowSeconds";
     static constexpr int RESUME_WINDOW_SECONDS = 120;
-    // Silence this long is a drop: longer than two keep-alive periods of the channel.
+    // Silence this long at least is a drop: longer than two keep-alive periods of the channel.
     static constexpr std::chrono::milliseconds LOST_AFTER{5000};
     static constexpr std::chrono::milliseconds LOST_AFTER_MOST{10000};
     static constexpr double LOST_CHANCE = 1e-3;
