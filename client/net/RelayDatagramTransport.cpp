@@ -15,6 +15,22 @@ net::TimePoint Now() {
     return net::ChannelClock::now();
 }
 
+const char* CloseReasonName(net::RelayCloseReason reason) {
+    switch (reason) {
+        case net::RelayCloseReason::Shutdown:
+            return "shutdown";
+        case net::RelayCloseReason::Idle:
+            return "idle";
+        case net::RelayCloseReason::Released:
+            return "released";
+    }
+    return "unknown";
+}
+
+std::string Seconds(net::Duration d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
+}
+
 }  // namespace
 
 RelayDatagramTransport::RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults)
@@ -86,7 +102,6 @@ std::optional<std::string> RelayDatagramTransport::Open(Role, const std::string&
     if (auto error = udp_.Open(Role::Client, address, port)) return error;
     wanted_ = true;
     reopenWait_ = REOPEN_FIRST;
-    lastPayload_.reset();
     OpenSession();
     watch_.start(1000);
     return std::nullopt;
@@ -96,6 +111,7 @@ void RelayDatagramTransport::OpenSession() {
     try {
         relay_ = std::make_unique<net::RelayClient>(*credentials_);
         net::DtlsSessionConfig config{address_};
+        config.initial_retransmit = HANDSHAKE_RETRANSMIT_FIRST;
         config.longest_retransmit = HANDSHAKE_RETRANSMIT_MOST;
         dtls_ = std::make_unique<net::DtlsSession>(*context_, config);
     } catch (const std::exception& e) {
@@ -148,18 +164,10 @@ void RelayDatagramTransport::Reopen(std::chrono::milliseconds after) {
 }
 
 void RelayDatagramTransport::Watch() {
-    if (!wanted_ || !lastPayload_ || reopen_.isActive()) return;
-    const auto now = Now();
-    const bool bound = relay_ && relay_->Bound();
-    if (now - *lastPayload_ < REJOIN_AFTER ||
-        now - lastOpen_ < (bound ? REJOIN_EVERY : REJOIN_UNBOUND))
-        return;
-    log_.Write(
-        kDomain,
-        "nothing from the other device for " +
-            std::to_string(
-                std::chrono::duration_cast<std::chrono::seconds>(now - *lastPayload_).count()) +
-            " s: binding again on a new session");
+    if (!wanted_ || !dtls_ || dtls_->Established() || reopen_.isActive()) return;
+    if (Now() - lastOpen_ < REJOIN_UNBOUND) return;
+    log_.Write(kDomain, "no DTLS session with the relay after " + Seconds(REJOIN_UNBOUND) +
+                            ": starting the handshake again on a new session");
     EndSession();
     ++reopens_;
     OpenSession();
@@ -186,17 +194,19 @@ void RelayDatagramTransport::OnUdp(std::span<const uint8_t> datagram) {
         auto payload = relay_->ReadPayload();
         if (!payload) break;
         delivered_ = true;
-        lastPayload_ = now;
-        reopenWait_ = REOPEN_FIRST;
         if (OnDatagram) OnDatagram(*payload);
     }
 }
 
-void RelayDatagramTransport::Fail(const std::string& why) {
-    timer_.stop();
-    relay_.reset();
-    dtls_.reset();
-    udp_.Close();
+void RelayDatagramTransport::Fail(const std::string& why, bool closeFirst) {
+    if (closeFirst) {
+        EndSession();  // tells a relay that is still there, so that it frees the side at once
+    } else {
+        timer_.stop();
+        relay_.reset();
+        dtls_.reset();
+        udp_.Close();
+    }
     if (!wanted_) {
         log_.Error(kDomain, why);
         return;
@@ -208,34 +218,60 @@ void RelayDatagramTransport::Fail(const std::string& why) {
     reopenWait_ = std::min(reopenWait_ * 2, REOPEN_MOST);
 }
 
+bool RelayDatagramTransport::PollRelayEvents() {
+    using K = net::RelayClientEventKind;
+    while (relay_) {
+        auto event = relay_->PollEvent();
+        if (!event) break;
+        switch (event->kind) {
+            case K::Bound:
+                reopenWait_ = REOPEN_FIRST;
+                log_.Write(kDomain, "bound at the relay");
+                break;
+            case K::PeerJoined:
+            case K::PeerLeft:
+                break;
+            case K::Closed:
+                Fail(std::string("the relay closed the session: ") +
+                     CloseReasonName(event->close_reason));
+                // A released allocation is gone for good: the match needs a new one.
+                if (event->close_reason == net::RelayCloseReason::Released && OnAllocationLost)
+                    OnAllocationLost();
+                return false;
+            case K::Refused:
+                Fail(std::string("the relay refused the bind: ") +
+                     net::RelayRefusalName(event->refusal));
+                if (event->refusal == net::RelayRefusal::UnknownAllocation && OnAllocationLost)
+                    OnAllocationLost();
+                return false;
+            case K::TimedOut:
+                Fail("no answer from the relay to the bind");
+                return false;
+            case K::Silent:
+                Fail("nothing from the relay for " + Seconds(net::RelayClientConfig{}.silence) +
+                         ": binding again on a new session",
+                     true);
+                return false;
+        }
+    }
+    return true;
+}
+
 void RelayDatagramTransport::Pump() {
     if (!dtls_) return;
     const auto now = Now();
+    // The relay's own word first: its closing reason arrives just before the DTLS close.
+    if (!PollRelayEvents()) return;
     while (auto event = dtls_->PollEvent()) {
         if (event->kind == net::DtlsEventKind::HandshakeDone) {
             if (relay_) relay_->Start(now);
         } else {
-            Fail("DTLS session to the relay ended: " + (event->kind == net::DtlsEventKind::Closed
-                                                            ? std::string("closed by the relay")
-                                                            : event->reason));
+            const bool closed = event->kind == net::DtlsEventKind::Closed;
+            std::string why = closed ? "closed by the relay" : event->reason;
+            if (why.empty()) why = "the handshake failed";
+            Fail("DTLS session to the relay ended: " + why);
             return;
         }
-    }
-    while (relay_) {
-        auto event = relay_->PollEvent();
-        if (!event) break;
-        using K = net::RelayClientEventKind;
-        if (event->kind == K::Refused || event->kind == K::Closed || event->kind == K::TimedOut) {
-            const bool gone = (event->kind == K::Refused &&
-                               event->refusal == net::RelayRefusal::UnknownAllocation) ||
-                              (event->kind == K::Closed &&
-                               event->close_reason == net::RelayCloseReason::Released);
-            Fail("the relay ended the session (event " +
-                 std::to_string(static_cast<int>(event->kind)) + ")");
-            if (gone && OnAllocationLost) OnAllocationLost();
-            return;
-        }
-        if (event->kind == K::Bound) log_.Write(kDomain, "bound at the relay");
     }
     if (relay_ && dtls_->Established()) {
         while (auto record = relay_->PollRecord()) dtls_->Write(*record);

@@ -7,12 +7,16 @@
 // stands are dropped (the channel sends again). A refusal, the relay's close or a failed
 // handshake is logged and the session is opened again, at once and then after growing waits
 // (up to REOPEN_MOST), with the same allocation, until the owner closes the transport: the
-// channel above waits out the gap as for a dropped link. Once the other device has been heard,
-// REJOIN_AFTER without a payload from it opens a new session every REJOIN_EVERY (the old one
-// left first), so that a device whose link or address changed binds again; the relay hands
-// the side to the new session. A session still shaking hands or binding is given
-// REJOIN_UNBOUND before it is replaced: under heavy loss its handshake needs several tries,
-// and replacing it sooner would start every handshake over again.
+// channel above waits out the gap as for a dropped link. The relay's closing word is read
+// before the DTLS close that follows it, so that its reason is the one logged.
+//
+// Only trouble with the relay session itself opens a new one, never the other device's
+// silence (on a lossy link seconds without a word from it are common, and binding again would
+// only lose more): the relay client probes a quiet relay and ends a bound session the relay
+// no longer answers (net::RelayClientEventKind::Silent), e.g. after it forgot the session
+// during an outage or this device's address changed. A session whose DTLS handshake has not
+// completed within REJOIN_UNBOUND is replaced: by then the relay has dropped that handshake
+// and would never answer its retransmissions.
 //
 // Received payloads go to OnDatagram one by one, then OnReceived once for the batch.
 
@@ -39,12 +43,13 @@ class RelayDatagramTransport : public DatagramTransport {
   public:
     static constexpr std::chrono::milliseconds REOPEN_FIRST{200};
     static constexpr std::chrono::milliseconds REOPEN_MOST{4000};
-    static constexpr std::chrono::milliseconds REJOIN_AFTER{5000};
-    static constexpr std::chrono::milliseconds REJOIN_EVERY{3000};
-    static constexpr std::chrono::milliseconds REJOIN_UNBOUND{6000};
-    // The DTLS handshake's retransmit wait doubles up to this only: on a lossy link a flight is
-    // often lost several times, and a minute-long wait would hold the match up.
-    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{4000};
+    // As long as the relay gives a handshake (DtlsServerConfig::handshake_timeout).
+    static constexpr std::chrono::milliseconds REJOIN_UNBOUND{10000};
+    // The DTLS handshake's retransmit wait starts at HANDSHAKE_RETRANSMIT_FIRST and doubles up
+    // to HANDSHAKE_RETRANSMIT_MOST only: on a lossy link a flight is often lost several times,
+    // and all of it must arrive before the relay gives up the handshake.
+    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_FIRST{500};
+    static constexpr std::chrono::milliseconds HANDSHAKE_RETRANSMIT_MOST{1000};
 
     // `caFile`: PEM roots the relay's certificate must chain to; empty for the platform's.
     RelayDatagramTransport(Log& log, std::string caFile, FaultConfig faults = {});
@@ -75,13 +80,14 @@ class RelayDatagramTransport : public DatagramTransport {
     bool Bound() const { return relay_ && relay_->Bound(); }
     bool PeerPresent() const { return relay_ && relay_->PeerPresent(); }
     const UdpDatagramTransport& Udp() const { return udp_; }
-    // Sessions opened again after the first (a closed relay session, a silent peer).
+    // Sessions opened again after the first (a closed, refused, silent or stuck relay session).
     uint64_t Reopens() const { return reopens_; }
 
   private:
     void OnUdp(std::span<const uint8_t> datagram);
     void Pump();
-    void Fail(const std::string& why);
+    void Fail(const std::string& why, bool closeFirst = false);
+    bool PollRelayEvents();
     void Arm();
     void OpenSession();
     void EndSession();
@@ -97,14 +103,13 @@ class RelayDatagramTransport : public DatagramTransport {
     std::unique_ptr<net::RelayClient> relay_;
     QTimer timer_;
     QTimer reopen_;           // opens the session again after a failure
-    QTimer watch_;            // looks for a silent peer, once a second
+    QTimer watch_;            // looks for a stuck handshake, once a second
     bool delivered_ = false;  // payloads were handed over in this batch
     bool wanted_ = false;     // opened by the owner and not closed
     std::string address_;
     uint16_t port_ = 0;
     std::chrono::milliseconds reopenWait_ = REOPEN_FIRST;
-    std::optional<net::TimePoint> lastPayload_;  // when the other device was last heard
-    net::TimePoint lastOpen_{};                  // when the session was last opened
+    net::TimePoint lastOpen_{};  // when the session was last opened
     uint64_t reopens_ = 0;
 };
 

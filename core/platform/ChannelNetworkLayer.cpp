@@ -95,6 +95,12 @@ std::chrono::milliseconds ChannelNetworkLayer::Silence() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - channel_->LastHeard());
 }
 
+INetworkLayer::PacketTally ChannelNetworkLayer::PacketsHeard() const {
+    if (!Connected() || !channel_) return {};
+    const net::ChannelStats stats = channel_->Stats();
+    return {stats.packets_in, stats.packets_in_span};
+}
+
 bool ChannelNetworkLayer::StartHost() {
     return Start(true);
 }

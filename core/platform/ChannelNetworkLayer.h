@@ -78,6 +78,7 @@ class ChannelNetworkLayer : public INetworkLayer {
     void HostLog(const std::string& line) override;
     void SetSilenceLimit(std::chrono::milliseconds limit) override;
     std::chrono::milliseconds Silence() const override;
+    PacketTally PacketsHeard() const override;
     bool PeerStartedAgain() const override { return peerRestarted_; }
     void SetResumeKey(std::vector<uint8_t> key) override;
     void DemandResumeProof(bool demand) override;

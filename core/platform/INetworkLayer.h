@@ -73,6 +73,14 @@ class INetworkLayer {
     // How long nothing has been heard from the other device over the connection that stands;
     // zero while none stands.
     virtual std::chrono::milliseconds Silence() const { return {}; }
+    // The other device's packets over the connection that stands: how many arrived, and how
+    // many it had sent up to the newest that arrived (so the rest were lost on the way). Both
+    // zero while none stands or for a layer that cannot lose any.
+    struct PacketTally {
+        uint64_t heard = 0;
+        uint64_t sent = 0;
+    };
+    virtual PacketTally PacketsHeard() const { return {}; }
     // Whether the last connection ended because the host had started again without it (a
     // client's only).
     virtual bool PeerStartedAgain() const { return false; }

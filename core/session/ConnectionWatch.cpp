@@ -1,6 +1,7 @@
 #include "core/session/ConnectionWatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/platform/INetworkLayer.h"
@@ -13,6 +14,7 @@ namespace talver {
 namespace {
 
 constexpr const char* kDomain = "session";
+constexpr uint64_t kFewestPackets = 20;  // fewer sent in the window tell nothing of the loss
 
 }  // namespace
 
@@ -50,6 +52,9 @@ void ConnectionWatch::End() {
     suspended_ = false;
     silence_ = {};
     resumedAtMs_ = -1;
+    samples_.clear();
+    loss_ = 0;
+    lostAfter_ = LOST_AFTER;
     if (lost_) {
         lost_ = false;
         if (OnChange) OnChange(false);
@@ -73,6 +78,7 @@ void ConnectionWatch::Check() {
         End();
         return;
     }
+    MeasureLoss();
     const auto silence = net_.Silence();
     // Something was heard since the last look: the silence started again.
     const bool heard = silence < silence_;
@@ -81,7 +87,30 @@ void ConnectionWatch::Check() {
         if (!heard) return;
         suspended_ = false;
     }
-    SetLost(silence >= LOST_AFTER);
+    SetLost(silence >= lostAfter_);
+}
+
+void ConnectionWatch::MeasureLoss() {
+    const double now = frames_.NowMs();
+    if (!samples_.empty() && now - samples_.back().atMs < 1000) return;
+    const INetworkLayer::PacketTally tally = net_.PacketsHeard();
+    // A new connection counts afresh.
+    if (!samples_.empty() && tally.sent < samples_.back().tally.sent) samples_.clear();
+    samples_.push_back({now, tally});
+    const double windowMs = std::chrono::duration<double, std::milli>(LOSS_WINDOW).count();
+    while (samples_.size() > 1 && now - samples_.front().atMs > windowMs) samples_.pop_front();
+    const auto& first = samples_.front().tally;
+    const uint64_t sent = tally.sent - first.sent;
+    if (sent < kFewestPackets) return;  // too little to say: the last measure stands
+    const uint64_t heard = std::min(tally.heard - first.heard, sent);
+    loss_ = 1.0 - static_cast<double>(heard) / static_cast<double>(sent);
+    auto after = LOST_AFTER;
+    if (loss_ > 0) {
+        const double periods = std::ceil(std::log(LOST_CHANCE) / std::log(loss_));
+        after = std::chrono::milliseconds(static_cast<int64_t>(std::min(periods, 1e6)) *
+                                          KEEPALIVE.count());
+    }
+    lostAfter_ = std::clamp(after, LOST_AFTER, LOST_AFTER_MOST);
 }
 
 void ConnectionWatch::SetLost(bool lost) {

@@ -6,16 +6,22 @@
 // drop: the window's time runs, the player is told and cannot give orders; hearing the other
 // device again ends the drop. After the window the connection ends and the match with it, as a
 // disconnection does. Runs per frame on the loop it is given, in real time.
+//
+// On a link that loses many of the other device's packets, a run of lost keep-alives alone
+// would often read as a drop: there the silence that counts is longer, as many keep-alive
+// periods as make all of them being lost as unlikely as LOST_CHANCE (up to LOST_AFTER_MOST).
+// The loss is measured over the last LOSS_WINDOW from the gaps in the packets heard.
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 
 #include "core/platform/FrameLoop.h"
+#include "core/platform/INetworkLayer.h"
 
 namespace talver {
 
-class INetworkLayer;
 class ISettings;
 class Log;
 
@@ -23,8 +29,12 @@ class ConnectionWatch {
   public:
     static constexpr const char* RESUME_WINDOW_KEY = "ResumeWindowSeconds";
     static constexpr int RESUME_WINDOW_SECONDS = 120;
-    // Silence this long is a drop: longer than two keep-alive periods of the channel.
+    // Silence this long at least is a drop: longer than two keep-alive periods of the channel.
     static constexpr std::chrono::milliseconds LOST_AFTER{5000};
+    static constexpr std::chrono::milliseconds LOST_AFTER_MOST{10000};
+    static constexpr double LOST_CHANCE = 1e-3;
+    static constexpr std::chrono::milliseconds KEEPALIVE{1000};  // the channel's ping period
+    static constexpr std::chrono::seconds LOSS_WINDOW{30};
     static constexpr const char* LOST_TEXT = "Связь с противником потеряна. Восстанавливаем…";
     static constexpr const char* RESUMED_TEXT = "Связь с противником восстановлена.";
     static constexpr const char* GIVE_UP_TEXT = "Выйти в лобби";
@@ -56,6 +66,10 @@ class ConnectionWatch {
     std::string Notice() const;
     // The resume window from the settings: whole seconds from 10 to 3600, else the default.
     std::chrono::seconds Window() const;
+    // The silence that counts as a drop now (see above).
+    std::chrono::milliseconds LostAfter() const { return lostAfter_; }
+    // The share of the other device's packets lost over the last LOSS_WINDOW, as measured.
+    double Loss() const { return loss_; }
     // Drops seen and drops resumed since the object was made.
     int Drops() const { return drops_; }
     int Resumes() const { return resumes_; }
@@ -70,6 +84,7 @@ class ConnectionWatch {
   private:
     void Check();
     void SetLost(bool lost);
+    void MeasureLoss();
 
     INetworkLayer& net_;
     FrameLoop& frames_;
@@ -81,6 +96,13 @@ class ConnectionWatch {
     bool suspended_ = false;  // lost by Suspend: until something is heard after it
     std::chrono::milliseconds silence_{};
     double resumedAtMs_ = -1;  // on frames_, when the last drop ended with the other heard
+    struct Sample {
+        double atMs = 0;
+        INetworkLayer::PacketTally tally;
+    };
+    std::deque<Sample> samples_;  // one a second over LOSS_WINDOW, the newest last
+    double loss_ = 0;
+    std::chrono::milliseconds lostAfter_ = LOST_AFTER;
     int drops_ = 0, resumes_ = 0;
 };
 

@@ -283,6 +283,35 @@ TEST_F(DirectMatchTest, AnOutageWithinTheResumeWindowIsWaitedOutAndTheMatchPlays
     }
 }
 
+TEST_F(DirectMatchTest, OnAVeryLossyLinkOnlyARealDropIsShown) {
+    SimLinkConfig lossy{.latency = 25ms, .jitter = 10ms, .loss = 0.45};
+    Build(lossy, 41);
+    Start(false);
+    const auto anyLost = [this] {
+        return host->netConnection.Watch()->Lost() || client->netConnection.Watch()->Lost();
+    };
+    // Three minutes of keep-alives, nearly half of them lost: runs of lost ones are no drop.
+    EXPECT_FALSE(pair->RunUntil(anyLost, 180s));
+    for (Device* d : {host.get(), client.get()}) {
+        EXPECT_NEAR(d->netConnection.Watch()->Loss(), 0.45, 0.1);
+        EXPECT_GT(d->netConnection.Watch()->LostAfter(), ConnectionWatch::LOST_AFTER);
+    }
+    // A real drop still shows, within the longest wait.
+    SimLinkConfig cut = lossy;
+    cut.outage_at = std::chrono::duration_cast<net::Duration>(pair->now.time_since_epoch());
+    cut.outage_for = 30s;
+    pair->Reconfigure(cut);
+    EXPECT_TRUE(pair->RunUntil(
+        [this] {
+            return host->netConnection.Watch()->Lost() && client->netConnection.Watch()->Lost();
+        },
+        ConnectionWatch::LOST_AFTER_MOST + 1s));
+    pair->Advance(30s);
+    EXPECT_TRUE(pair->RunUntil([&] { return !anyLost(); }, 10s));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Hash(*host), Hash(*client));
+}
+
 TEST_F(DirectMatchTest, TheResumeWindowIsASetting) {
     Build({.latency = 10ms}, 35);
     for (Device* d : {host.get(), client.get()})

@@ -41,6 +41,8 @@ struct ChannelStats {
     uint64_t duplicate_segments = 0;  // fragments received again (already delivered or buffered)
     uint64_t beyond_window = 0;       // fragments dropped for lying beyond the receive window
     uint64_t packets_lost = 0;        // sent packets declared lost
+    uint64_t packets_in = 0;          // the peer's packets received, each once
+    uint64_t packets_in_span = 0;     // the peer's packets sent up to the newest received
     uint64_t timeouts = 0;            // retransmit timer expiries
     uint64_t tail_probes = 0;         // tail probes sent before the retransmit timer
     RefusedCounts refused;            // datagrams refused whole, by reason

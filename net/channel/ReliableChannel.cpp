@@ -218,9 +218,7 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
             TurnAway(connect, RefuseCode::Busy, now);
             return;
         }
-        AcceptDatagram accept{config_.protocol_version, peer_id_, local_id_, config_.version_text,
-                              config_.receive_window};
-        Queue(EncodeAccept(accept));  // the client missed the first answer
+        QueueAccept(now);  // the client missed the first answer
         return;
     }
     if (connect.protocol != config_.protocol_version) {
@@ -251,13 +249,26 @@ void ReliableChannel::OnConnect(const ConnectDatagram& connect, TimePoint now) {
     state_ = ChannelState::Connected;
     last_received_ = now;
     last_sent_ = now;
-    Queue(EncodeAccept({config_.protocol_version, peer_id_, local_id_, config_.version_text,
-                        config_.receive_window}));
+    accept_unconfirmed_ = true;
+    accept_attempts_ = 0;
+    QueueAccept(now);
     ChannelEvent event;
     event.kind = ChannelEventKind::Connected;
     event.text = peer_version_;
     events_.push_back(std::move(event));
     if (close_requested_) AdvanceClose();
+}
+
+void ReliableChannel::QueueAccept(TimePoint now) {
+    Queue(EncodeAccept({config_.protocol_version, peer_id_, local_id_, config_.version_text,
+                        config_.receive_window}));
+    accept_retry_ = now + RetryWait(accept_attempts_++);
+}
+
+Duration ReliableChannel::RetryWait(unsigned attempts) const {
+    Duration wait = config_.initial_rto;
+    for (unsigned k = 0; k < attempts && wait < config_.max_rto; ++k) wait *= 2;
+    return std::min(wait, std::max(config_.max_rto, config_.initial_rto));
 }
 
 void ReliableChannel::OnAccept(const AcceptDatagram& accept, TimePoint now) {
@@ -360,8 +371,11 @@ void ReliableChannel::OnPacket(const PacketDatagram& packet, TimePoint now) {
     const bool in_order =
         received_.Empty() ? packet.number == 0 : packet.number == received_.Largest() + 1;
     received_.Insert(packet.number);
+    ++stats_.packets_in;
+    if (newest) stats_.packets_in_span = packet.number + 1;
     received_.TrimTo(kMaxReceivedRanges);
     last_received_ = now;
+    accept_unconfirmed_ = false;  // the client has its answer
     if (packet.reset) {
         if (state_ == ChannelState::Connected) {
             Finish(ChannelState::Disconnected, DisconnectReason::PeerReset,
@@ -628,6 +642,7 @@ std::optional<TimePoint> ReliableChannel::NextDeadline() const {
         std::min(last_received_ + config_.idle_timeout, last_sent_ + config_.keepalive_interval);
     if (const auto loss = recovery_.Deadline()) next = std::min(next, *loss);
     if (ack_deadline_) next = std::min(next, *ack_deadline_);
+    if (accept_unconfirmed_) next = std::min(next, accept_retry_);
     return next;
 }
 
@@ -644,10 +659,7 @@ void ReliableChannel::OnTimer(TimePoint now) {
             Queue(EncodeConnect(
                 config_.protocol_version, local_id_, config_.version_text, config_.receive_window,
                 proof ? std::span<const uint8_t>(*proof) : std::span<const uint8_t>()));
-            Duration wait = config_.initial_rto;
-            for (unsigned k = 0; k < connect_attempts_ && wait < config_.max_rto; ++k) wait *= 2;
-            ++connect_attempts_;
-            connect_retry_ = now + std::min(wait, std::max(config_.max_rto, config_.initial_rto));
+            connect_retry_ = now + RetryWait(connect_attempts_++);
         }
         return;
     }
@@ -661,6 +673,7 @@ void ReliableChannel::OnTimer(TimePoint now) {
         }
         return;
     }
+    if (accept_unconfirmed_ && now >= accept_retry_) QueueAccept(now);
     Apply(recovery_.OnTimer(now));
     if (ack_deadline_ && now >= *ack_deadline_) {
         if (ack_pending_ && acks_owed_ == 0) acks_owed_ = 1;

@@ -139,6 +139,8 @@ class ReliableChannel {
     void Finish(ChannelState state, DisconnectReason reason, std::string text);
     void Abort(std::string why);
     void TurnAway(const ConnectDatagram& connect, RefuseCode reason, TimePoint now);
+    void QueueAccept(TimePoint now);
+    Duration RetryWait(unsigned attempts) const;
     void Queue(std::vector<uint8_t> datagram);
     // Returns the bytes a packet is expected to take: header, an ack, the one-byte frames and
     // `first_segment` (the segment it carries first), so that a small packet's buffer is small.
@@ -173,6 +175,11 @@ class ReliableChannel {
     TimePoint connect_started_{};               // client: when Connect was called
     TimePoint connect_retry_{};                 // client: when the connect request goes out again
     unsigned connect_attempts_ = 0;             // client: connect requests sent
+    // Host: the accept goes out again at accept_retry_ until the client is heard on the
+    // connection (its answer may have been lost, and the client's next request with it).
+    bool accept_unconfirmed_ = false;
+    TimePoint accept_retry_{};
+    unsigned accept_attempts_ = 0;  // host: accepts sent for this connection
 
     bool ack_pending_ = false;               // ack-eliciting packets arrived since the last ack
     uint32_t acks_owed_ = 0;                 // acknowledgements due now, alone if need be

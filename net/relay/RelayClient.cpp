@@ -26,6 +26,7 @@ void RelayClient::Start(TimePoint now) {
 }
 
 void RelayClient::Receive(std::span<const uint8_t> record, TimePoint now) {
+    if (state_ == State::Bound) last_heard_ = now;  // anything at all: the relay is there
     if (state_ == State::Bound && !record.empty() &&
         record[0] == static_cast<uint8_t>(RelayMessageType::Data)) {
         if (record.size() > 1 + kMaxRelayPayload) {
@@ -47,6 +48,8 @@ void RelayClient::Receive(std::span<const uint8_t> record, TimePoint now) {
     } else if (auto* bound = std::get_if<RelayBound>(&message)) {
         if (state_ == State::Binding && bound->role == credentials_.role) {
             state_ = State::Bound;
+            last_heard_ = now;
+            last_probe_ = now;
             pending_.clear();
             peer_present_ = bound->peer_present;
             events_.push_back({RelayClientEventKind::Bound, peer_present_, {}, {}});
@@ -68,6 +71,8 @@ void RelayClient::Receive(std::span<const uint8_t> record, TimePoint now) {
             events_.push_back({RelayClientEventKind::PeerLeft, false, {}, {}});
             return;
         }
+    } else if (std::holds_alternative<RelayKeepalive>(message)) {
+        if (state_ == State::Bound) return;  // the answer to a probe
     } else if (auto* closing = std::get_if<RelayClosing>(&message)) {
         if (state_ != State::Done && state_ != State::Idle) {
             return Finish({RelayClientEventKind::Closed, false, {}, closing->reason});
@@ -125,8 +130,11 @@ std::optional<TimePoint> RelayClient::NextDeadline() const {
         case State::Hello:
         case State::Binding:
             return std::min(last_sent_ + config_.retry, started_ + config_.bind_timeout);
-        case State::Bound:
-            return last_sent_ + config_.keepalive;
+        case State::Bound: {
+            TimePoint next = std::min(last_sent_ + config_.keepalive, NextProbe());
+            if (config_.silence.count() > 0) next = std::min(next, last_heard_ + config_.silence);
+            return next;
+        }
         case State::Idle:
         case State::Done:
             break;
@@ -140,9 +148,21 @@ void RelayClient::OnTimer(TimePoint now) {
             return Finish({RelayClientEventKind::TimedOut, false, {}, {}});
         }
         if (now >= last_sent_ + config_.retry) Queue(pending_, now);
-    } else if (state_ == State::Bound && now >= last_sent_ + config_.keepalive) {
-        Queue(EncodeRelaySignal(RelayMessageType::Keepalive), now);
+    } else if (state_ == State::Bound) {
+        if (config_.silence.count() > 0 && now >= last_heard_ + config_.silence) {
+            return Finish({RelayClientEventKind::Silent, false, {}, {}});
+        }
+        if (now >= NextProbe()) {
+            last_probe_ = now;
+            Queue(EncodeRelaySignal(RelayMessageType::Keepalive), now);
+        } else if (now >= last_sent_ + config_.keepalive) {
+            Queue(EncodeRelaySignal(RelayMessageType::Keepalive), now);
+        }
     }
+}
+
+TimePoint RelayClient::NextProbe() const {
+    return std::max(last_heard_, last_probe_) + config_.probe;
 }
 
 std::optional<std::vector<uint8_t>> RelayClient::PollRecord() {

@@ -9,6 +9,12 @@
 // after `keepalive` without sending, so that the relay does not expire a quiet device. A
 // refusal, the relay's Closing or no answer within `bind_timeout` ends the session (an event
 // says which); the owner then closes the DTLS session.
+//
+// The relay's own silence. The relay answers a bound session's Keepalive with one of its own.
+// Once nothing at all has come from the relay for `probe`, a Keepalive goes out every
+// `probe`; after `silence` without a record from the relay the session is over (Silent): the
+// relay is gone, has forgotten the session, or no longer reaches this device. The other
+// device's silence alone never ends the session, since the relay answers the probes.
 
 #include <deque>
 #include <optional>
@@ -33,6 +39,9 @@ struct RelayClientConfig {
     Duration retry = std::chrono::milliseconds(500);   // Hello or Bind resent after this silence
     Duration bind_timeout = std::chrono::seconds(10);  // binding given up after this
     Duration keepalive = std::chrono::seconds(10);     // Keepalive after sending nothing this long
+    Duration probe = std::chrono::seconds(1);  // Keepalive every this long while the relay is quiet
+    // Bound session over after nothing from the relay this long; zero: never.
+    Duration silence = std::chrono::seconds(8);
 };
 
 enum class RelayClientEventKind {
@@ -42,6 +51,7 @@ enum class RelayClientEventKind {
     Refused,     // the relay refused the bind; `refusal` says why; the session is over
     Closed,      // the relay ended the session; `close_reason` says why
     TimedOut,    // no answer within bind_timeout; the session is over
+    Silent,      // bound, but nothing from the relay for `silence`; the session is over
 };
 
 struct RelayClientEvent {
@@ -95,12 +105,15 @@ class RelayClient {
     void OnChallenge(const RelayChallenge& challenge, TimePoint now);
     void Finish(RelayClientEvent event);
     void Queue(std::vector<uint8_t> record, TimePoint now);
+    TimePoint NextProbe() const;
 
     RelayCredentials credentials_;          // what the bind proves
     RelayClientConfig config_;              // timers
     State state_ = State::Idle;             // where the session is
     TimePoint started_{};                   // when Start was called
     TimePoint last_sent_{};                 // when a record was last queued
+    TimePoint last_heard_{};                // bound: when the relay last sent anything
+    TimePoint last_probe_{};                // bound: when a probe last went out
     std::vector<uint8_t> pending_;          // the Hello or Bind resent while unanswered
     bool peer_present_ = false;             // the other side is bound
     uint64_t dropped_ = 0;                  // records dropped

@@ -64,8 +64,8 @@ void RelayServer::Receive(RelaySessionId id, std::span<const uint8_t> record, Ti
     if (auto* bind = std::get_if<RelayBind>(&message)) return OnBind(session, record, *bind, now);
     if (std::holds_alternative<RelayLeave>(message)) return End(id, std::nullopt);
     if (std::holds_alternative<RelayKeepalive>(message)) {
-        if (!session.pair) Refuse(RelayRefusal::NotBound);
-        return;
+        if (!session.pair) return Refuse(RelayRefusal::NotBound);
+        return Send(id, EncodeRelaySignal(RelayMessageType::Keepalive));  // the relay is here
     }
     Refuse(RelayRefusal::Malformed);  // a message only the relay sends
 }

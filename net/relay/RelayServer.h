@@ -19,9 +19,11 @@
 //
 // Forwarding. Data from a bound session goes as it is to the other side of its pair, within
 // the pair's rate (a token bucket); with nobody there it is dropped and counted. When a side
-// leaves (Leave, Close, idle expiry), the other side is told PeerLeft. Refusals are counted
-// by cause; binds are answered with Refused, but Data, Keepalive and malformed records are only
-// counted, so that nothing sent to the relay makes it answer more than it received.
+// leaves (Leave, Close, idle expiry), the other side is told PeerLeft. A bound session's
+// Keepalive is answered with one Keepalive, so that a device can tell the relay's silence from
+// its peer's. Refusals are counted by cause; binds are answered with Refused, but Data, an
+// unbound session's Keepalive and malformed records are only counted, so that nothing sent to
+// the relay makes it answer more than it received.
 
 #include <deque>
 #include <memory>

@@ -16,7 +16,9 @@
 //   PeerJoined u8 7                                                the other side bound
 //   PeerLeft   u8 8                                                the other side is gone
 //   Leave      u8 9                                                device leaves its slot
-//   Keepalive  u8 10                                               device is still there
+//   Keepalive  u8 10                                               device is still there; the
+//                                                                  relay answers a bound one
+//                                                                  with its own
 //   Closing    u8 11, u8 reason                                    relay ends the session
 //
 // The proof is HMAC-SHA256 under the allocation key over kRelayProofLabel followed by the Bind

@@ -113,6 +113,54 @@ TEST(RelayClient, BoundThenPayloadsNoticesAndKeepalives) {
     EXPECT_TRUE(h.client.Over());
 }
 
+TEST(RelayClient, ProbesAQuietRelayAndEndsTheSessionOnlyWhenTheRelayStaysSilent) {
+    ClientHarness h;
+    h.Challenged();
+    h.client.Receive(EncodeRelayBound({RelayRole::Client, true}), h.now);
+    h.Events();
+    // The peer's payloads keep the relay heard: no probe, however long.
+    for (int i = 0; i < 40; ++i) {
+        h.Advance(250ms);
+        h.client.Receive(HexBytes("06 01"), h.now);
+        if (i % 7 == 0) {
+            EXPECT_TRUE(h.client.Send(HexBytes("02"), h.now));
+        }
+    }
+    for (const auto& r : h.Records()) EXPECT_EQ(r, HexBytes("06 02"));
+    // The relay's answers to probes keep the session with the peer silent.
+    for (int i = 0; i < 30; ++i) {
+        h.Advance(1s);
+        const auto records = h.Records();
+        EXPECT_EQ(records, Recs{HexBytes("0a")}) << "second " << i;
+        h.client.Receive(HexBytes("0a"), h.now);
+    }
+    EXPECT_TRUE(h.Events().empty());
+    EXPECT_TRUE(h.client.Bound());
+    // Unanswered, a probe a second until the session is over.
+    int probes = 0;
+    const TimePoint quiet = h.now;
+    while (!h.client.Over()) {
+        h.Advance(250ms);
+        probes += static_cast<int>(h.Records().size());
+    }
+    EXPECT_EQ(h.now - quiet, RelayClientConfig{}.silence);
+    EXPECT_EQ(probes, 7);
+    EXPECT_EQ(h.Events(), std::vector{RelayClientEventKind::Silent});
+    EXPECT_FALSE(h.client.NextDeadline());
+}
+
+TEST(RelayClient, WithoutASilenceLimitOnlyProbes) {
+    RelayClientConfig config = ClientHarness::Config();
+    config.silence = Duration::zero();
+    ClientHarness h;
+    h.client = RelayClient(test::MakeRelayAllocation(3).client, config);
+    h.Challenged();
+    h.client.Receive(EncodeRelayBound({RelayRole::Client, false}), h.now);
+    for (int i = 0; i < 120; ++i) h.Advance(1s);
+    EXPECT_TRUE(h.client.Bound());
+    EXPECT_EQ(h.Records().size(), 120u);
+}
+
 TEST(RelayClient, ARefusalEndsTheSession) {
     ClientHarness h;
     h.Challenged();

@@ -177,6 +177,33 @@ TEST(RelayNode, QuietDevicesKeepTheirSlotWithKeepalivesAndSilentOnesExpire) {
     EXPECT_TRUE(host.Relay().Bound());
 }
 
+TEST(RelayNode, APeersSilenceEndsNoSessionButTheRelaysSilenceDoes) {
+    RelayNodeHarness h;
+    RelayDevice& host = h.Add(5001, h.allocation.host);
+    RelayDevice& client = h.Add(5002, h.allocation.client);
+    h.Pump();
+    ASSERT_TRUE(client.Relay().Bound());
+    h.devices.erase(5002);  // the other device falls silent, its session still held
+    (void)client;
+    for (int i = 0; i < 25 * 4; ++i) h.Advance(250ms);  // within the relay's 30 s idle limit
+    const auto events = host.Events();
+    EXPECT_FALSE(HasEvent(events, RelayClientEventKind::Silent));
+    EXPECT_FALSE(HasEvent(events, RelayClientEventKind::PeerLeft));
+    EXPECT_TRUE(host.Relay().Bound());
+    // Now the relay no longer answers: it is gone, or has forgotten the session.
+    std::vector<std::vector<uint8_t>> unanswered;
+    const TimePoint cut = h.now;
+    while (!host.Relay().Over() && h.now < cut + 30s) {
+        h.now += 250ms;
+        host.OnTimer(h.now);
+        while (auto d = host.PollDatagram()) unanswered.push_back(std::move(*d));
+    }
+    EXPECT_TRUE(HasEvent(host.Events(), RelayClientEventKind::Silent));
+    EXPECT_LE(h.now - cut, RelayClientConfig{}.silence);
+    EXPECT_GT(h.now - cut, RelayClientConfig{}.silence - 2s);
+    EXPECT_GE(unanswered.size(), 6u);  // a probe a second meanwhile
+}
+
 TEST(RelayNode, BoundedFuzzedDatagramsAndRecordsLeaveItServing) {
     RelayNodeHarness h;
     RelayDevice& host = h.Add(5001, h.allocation.host);

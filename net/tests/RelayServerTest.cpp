@@ -377,6 +377,7 @@ TEST(RelayServer, SilentSessionsExpire) {
     h.server.Open(3, h.now);  // never binds
     h.Take(1);
     const TimePoint start = h.now;
+    Recs toHost;  // what session 1 got besides the answers to its keepalives
     while (h.now < start + 40s) {
         h.now += 500ms;
         h.server.Receive(1, EncodeRelaySignal(RelayMessageType::Keepalive), h.now);
@@ -384,13 +385,17 @@ TEST(RelayServer, SilentSessionsExpire) {
             h.server.OnTimer(h.now);
         }
         h.Drain();
+        auto records = h.Take(1);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front(), HexBytes("0a"));  // each keepalive answered at once
+        toHost.insert(toHost.end(), records.begin() + 1, records.end());
         if (h.now == start + 11s) {
             EXPECT_EQ(h.ended, std::vector<RelaySessionId>{3});
         }
     }
     EXPECT_EQ(h.ended, (std::vector<RelaySessionId>{3, 2}));
     EXPECT_EQ(h.Take(2), Recs{EncodeRelayClosing(RelayCloseReason::Idle)});
-    EXPECT_EQ(h.Take(1), Recs{HexBytes("08")});
+    EXPECT_EQ(toHost, Recs{HexBytes("08")});
     EXPECT_EQ(h.server.Counters().ended_idle, 2u);
     EXPECT_EQ(h.server.Sessions(), 1u);
 }

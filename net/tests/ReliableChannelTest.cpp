@@ -49,6 +49,30 @@ TEST(ReliableChannelHandshake, SurvivesLossOfConnectAndAccept) {
     EXPECT_EQ(ChannelPair::Messages(pair.host_events).size(), 1u);
 }
 
+TEST(ReliableChannelHandshake, TheHostAnswersAgainUntilTheClientIsHeard) {
+    const Duration start = std::chrono::duration_cast<Duration>(ChannelPair().Now() - TimePoint{});
+    SimLinkConfig to_host;  // the first connect request arrives, then nothing for 5 s
+    to_host.outage_at = start + 15ms;
+    to_host.outage_for = 5s;
+    SimLinkConfig to_client;  // the host's first answer is lost
+    to_client.outage_at = start;
+    to_client.outage_for = 100ms;
+    ChannelPair pair(to_host, to_client, 1, test::TestConfig("host 1.0"),
+                     test::TestConfig("client 1.0"));
+    pair.client.Connect(pair.Now());
+    ASSERT_TRUE(pair.Run(
+        [&] { return ChannelPair::Has(pair.client_events, ChannelEventKind::Connected); }, 3s));
+    EXPECT_TRUE(ChannelPair::Has(pair.host_events, ChannelEventKind::Connected));
+    // Once the client's packets reach the host, the host stops answering the request.
+    ASSERT_TRUE(pair.client.Send({7}, pair.Now()));
+    ASSERT_TRUE(pair.Run([&] { return !ChannelPair::Messages(pair.host_events).empty(); }, 30s));
+    const uint64_t extra = pair.client.Stats().refused.duplicate;
+    pair.Run([] { return false; }, 20s);
+    EXPECT_EQ(pair.client.Stats().refused.duplicate, extra);
+    EXPECT_EQ(pair.host.State(), ChannelState::Connected);
+    EXPECT_EQ(pair.client.State(), ChannelState::Connected);
+}
+
 TEST(ReliableChannelHandshake, MismatchedProtocolIsRefusedWithReason) {
     auto client_config = test::TestConfig("client 2.0");
     client_config.protocol_version = kChannelProtocolVersion + 1;

@@ -20,9 +20,12 @@ the host creates a lobby, the client joins the oldest listed one, and
   kill   the host is killed in the middle of the match: the client, told a resume window of
          10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
          has passed, and its match file passes SQLite's integrity check.
+  sigterm talver-services is stopped (SIGTERM) in the middle of the match: both devices log the
+         relay's closing word with its reason, "shutdown", and open their relay session again at
+         once, without first taking the DTLS close for the reason.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage|restart|rejoin]
+       outage|restart|rejoin|sigterm]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -58,13 +61,32 @@ def wait_for(path, found, seconds, what):
         time.sleep(POLL)
 
 
-def kill_case(args, players):
-    client_path = os.path.join(args.work_dir, "client.log")
-    # Mid-match: the client has started its match and taken some of the host's moves.
-    wait_for(client_path,
+def wait_mid_match(args):
+    """Waits until the client has started its match and taken some of the host's moves."""
+    wait_for(os.path.join(args.work_dir, "client.log"),
              lambda text: "\nmatch " in text and
              text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
              START_SECONDS, "the client's match under way")
+
+
+def sigterm_case(args, services):
+    wait_mid_match(args)
+    stop(services.proc)
+    said = "relay: the relay closed the session: shutdown; opening the relay session again in"
+    for role in ("host", "client"):
+        path = os.path.join(args.work_dir, role + ".log")
+        wait_for(path, lambda text: said in text, 30, f"the {role}'s note of the relay's closing")
+        text = open(path).read()
+        assert "DTLS session to the relay ended: closed by the relay" not in text, \
+            f"the {role} took the DTLS close before the relay's word:\n" + text[-2000:]
+    print("both devices read the relay's closing word first")
+    print("play_services_test: ok")
+    return 0
+
+
+def kill_case(args, players):
+    client_path = os.path.join(args.work_dir, "client.log")
+    wait_mid_match(args)
     host, _ = players["host"]
     host.kill()
     killed = time.time()
@@ -140,7 +162,7 @@ def main():
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
-                                                           "restart", "rejoin"])
+                                                           "restart", "rejoin", "sigterm"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -176,6 +198,8 @@ def main():
             services = restart_services(args, services, certs, started)
         if args.case == "rejoin":
             started.append(rejoin_client(args, players, common))
+        if args.case == "sigterm":
+            return sigterm_case(args, services)
         for role, (proc, log) in players.items():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
