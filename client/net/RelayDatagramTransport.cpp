@@ -83,7 +83,6 @@ void RelayDatagramTransport::Configure(const RelayServerData& data, bool asHost)
     EndSession();
     reopen_.stop();
     reopenWait_ = REOPEN_FIRST;
-    lastPayload_.reset();
     ++reopens_;
     OpenSession();
 }
