@@ -79,7 +79,7 @@ Rectangle {
         u: s.u
         upright: s.upright
         roomWidth: area.width
-        roomHeight: area.height
+        roomHeight: area.height - 60 * s.u  // clear of the head's button when shrunk
         lobby: s.lobby
         visible: s.lobby.panDirect === true
     }
