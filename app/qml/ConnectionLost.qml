@@ -19,7 +19,7 @@ Item {
         visible: s.c.lost === true
         anchors.centerIn: parent
         width: Math.min(1500 * s.u, s.width - 60 * s.u)
-        height: lostText.implicitHeight + 340 * s.u
+        height: lostText.implicitHeight + giveUp.height + 160 * s.u
         radius: 22 * s.u
         color: "#efe6d2"
         border.color: "#6b5427"
@@ -35,6 +35,7 @@ Item {
             font.pixelSize: 50 * s.u
         }
         Btn {
+            id: giveUp
             objectName: "giveUp"
             u: s.u
             quiet: true
