@@ -34,6 +34,18 @@ namespace talver {
 
 namespace {
 
+// Where every visible item stands in the scene: two frames with the same answer have laid the
+// window out for good. A list may still make an entry (incubated after a frame, unplaced until
+// the next), so one frame is not always enough.
+QString Placement(const QQuickItem* item) {
+    if (!item || !item->isVisible()) return {};
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    QString out = QString::asprintf("%p %.1f %.1f %.1f %.1f;", static_cast<const void*>(item),
+                                    r.x(), r.y(), r.width(), r.height());
+    for (const QQuickItem* child : item->childItems()) out += Placement(child);
+    return out;
+}
+
 constexpr const char* kGameOver = "<align=center><size=45>Игра окончена!</size></align>";
 constexpr int kMaxSteps = 20000;
 
@@ -87,9 +99,16 @@ class Shots {
         while (AnyImageLoading(window_) && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         // A first frame lays the items out; a list whose entries change their height in it
-        // places them anew only in the next one.
-        (void)window_.Window().grabWindow();
-        QCoreApplication::processEvents();
+        // places them anew only in the next one, and one that makes an entry after a frame
+        // places it in the one after. Frames are drawn until nothing moves (at most six).
+        QString placed;
+        for (int frame = 0; frame < 6; ++frame) {
+            (void)window_.Window().grabWindow();
+            QCoreApplication::processEvents();
+            QString now = Placement(window_.Window().contentItem());
+            if (now == placed) break;
+            placed = std::move(now);
+        }
         const QImage image = window_.Window().grabWindow();
         const QString path = dir_ + "/" + QString::fromStdString(name) + ".png";
         if (image.isNull() || !image.save(path)) {
