@@ -12,10 +12,12 @@ own (one per trial, so that trials run at once never join each other's lobbies).
 With --restarts N (and --services) the talver-services of each trial, on its memory store, is
 stopped with SIGTERM mid-match and started again on the same ports after --restart-gap s: it has
 lost the lobbies and the relay allocation, which the devices make again through the lobby.
+With --restart-store redis it keeps them in a redis-server of the trial's own instead, so the
+devices carry on with what they had.
 
 Usage: resume_trials.py --cli PATH --work-dir DIR [--outages 5,20,60,110] [--trials N]
                         [--heavy N] [--jobs N] [--speed N] [--services PATH]
-                        [--restarts N [--restart-gap S]]
+                        [--restarts N [--restart-gap S] [--restart-store memory|redis]]
 """
 
 import argparse
@@ -148,14 +150,20 @@ def trial(cli, work, name, seed, speed, host_extra, both_extra, outage_end, max_
     return ok, resume, f"results={results} equal={hashes[0] == hashes[1]}"
 
 
-def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=300):
+def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=300,
+                  store="memory"):
     """One match through the relay whose talver-services is stopped (SIGTERM) once both devices
     play and started again `gap` s later on the same ports and certificate; returns (equal end,
     seconds from the restart to the first device hearing the other again, text)."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
     certs = os.path.join(folder, "certs")
-    services = local_services.Services(services_bin, certs=certs,
+    redis = None
+    store_args = []
+    if store == "redis":
+        redis, redis_port = local_services.start_redis(folder)
+        store_args = ["--store", f"redis://127.0.0.1:{redis_port}"]
+    services = local_services.Services(services_bin, store_args, certs=certs,
                                        log=os.path.join(folder, "services.log"))
     started = [services]
     common = ["--bot", "--seed", str(seed), "--speed", str(speed), "--max-seconds",
@@ -178,7 +186,7 @@ def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=3
             services_bin, ["--api", f"127.0.0.1:{services.api_port}", "--relay",
                            f"127.0.0.1:{services.relay_port}",
                            "--tls-cert", os.path.join(certs, "server.pem"),
-                           "--tls-key", os.path.join(certs, "server.key")],
+                           "--tls-key", os.path.join(certs, "server.key")] + store_args,
             loopback=False, log=os.path.join(folder, "services-2.log"))
         started.append(services)
         players["host"].finish(max_seconds + 30)
@@ -189,6 +197,8 @@ def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=3
                 p.proc.kill()
         for s in started:
             s.stop()
+        if redis:
+            local_services.stop(redis)
     results = []
     for role in ("host", "client"):
         m = re.search(r"result=(\w+)", players[role].value("summary ") or "")
@@ -302,6 +312,8 @@ def main():
                         help="trials of talver-services (memory store) restarted mid-match")
     parser.add_argument("--restart-gap", type=float, default=5,
                         help="seconds talver-services is down in a restart trial")
+    parser.add_argument("--restart-store", choices=["memory", "redis"], default="memory",
+                        help="where the restarted talver-services keeps lobbies and allocations")
     args = parser.parse_args()
     jobs = []
     rng = __import__("random").Random(args.seed)
@@ -334,7 +346,8 @@ def main():
             parser.error("--restarts needs --services")
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [pool.submit(restart_trial, args.cli, args.work_dir, f"restart-{k}",
-                                   400 + k, args.speed, args.services, args.restart_gap)
+                                   400 + k, args.speed, args.services, args.restart_gap, 300,
+                                   args.restart_store)
                        for k in range(args.restarts)]
             for k, future in enumerate(futures):
                 ok, back, text = future.result()
