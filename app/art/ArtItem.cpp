@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/art/ArtCatalog.h"
@@ -13,6 +15,7 @@ ArtItem::ArtItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
     connect(&watcher_, &QFutureWatcher<QImage>::finished, this, [this] {
         drawn_ = watcher_.result();
+        textureStale_ = true;
         SetStatus(drawn_.isNull() ? NULL_STATUS : READY);
         update();
     });
@@ -49,7 +52,11 @@ void ArtItem::Refresh() {
     const QSize size = QSizeF(width(), height()).toSize();
     const bool known = ArtCatalog::Find(name_.toStdString()) != nullptr;
     if (!asynchronous_ || !known || size.isEmpty()) {
-        drawn_ = {};
+        // An item shown by a texture draws its picture into the texture's image at once.
+        drawn_ = node_ == Node::Texture && known && !size.isEmpty()
+                     ? ArtCatalog::Render(name_.toStdString(), size)
+                     : QImage();
+        textureStale_ = true;
         SetStatus(known && !size.isEmpty() ? READY : NULL_STATUS);
         update();
         return;
@@ -58,6 +65,28 @@ void ArtItem::Refresh() {
     SetStatus(LOADING);
     watcher_.setFuture(QtConcurrent::run(
         [name = name_.toStdString(), size] { return ArtCatalog::Render(name, size); }));
+}
+
+QSGNode* ArtItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+    if (node_ == Node::Undecided) node_ = asynchronous_ ? Node::Texture : Node::Painted;
+    if (node_ == Node::Painted) return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    // A picture drawn on a worker is already an image of the item's size: shown as it is, it
+    // costs no buffer to fill and paint over at every change.
+    auto* node = static_cast<QSGImageNode*>(oldNode);
+    if (textureStale_ || status_ != READY || drawn_.isNull()) {
+        delete node;
+        node = nullptr;
+    }
+    textureStale_ = false;
+    if (status_ != READY || drawn_.isNull()) return nullptr;
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setTexture(window()->createTextureFromImage(drawn_));
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->setRect(boundingRect());
+    return node;
 }
 
 void ArtItem::paint(QPainter* painter) {

@@ -4,6 +4,7 @@
 // Nothing is cached outside the item, so the picture goes with the item. With `asynchronous`
 // the picture is drawn on a worker thread and shown when it is ready, so that it does not hold
 // up a frame; `status` says Loading (2) until then and Ready (1) after, as an Image's does.
+// Such a picture is shown as a texture of its own, not painted again into the item's buffer.
 
 #include <QFutureWatcher>
 #include <QImage>
@@ -42,6 +43,7 @@ class ArtItem : public QQuickPaintedItem {
 
   protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
   private:
     // The picture is to be shown anew: drawn now (at the next paint) or started on a worker.
@@ -52,6 +54,11 @@ class ArtItem : public QQuickPaintedItem {
     bool asynchronous_ = false;
     int status_ = NULL_STATUS;
     QImage drawn_;  // the worker's picture, at the size it was asked for
+    // The item shows drawn_ through a texture node: decided by the first node it gets, so that
+    // the node of one kind is never passed to the other's update.
+    enum class Node { Undecided, Painted, Texture };
+    Node node_ = Node::Undecided;
+    bool textureStale_ = false;  // drawn_ changed since the texture was made
     QFutureWatcher<QImage> watcher_;
 };
 

@@ -44,11 +44,13 @@ AppWindow::AppWindow(QSize size, double uiScale, bool tick, BundledFont* font) :
     if (engine_.rootObjects().isEmpty()) return;
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
     if (!window_) return;
-    // The icon is drawn once the first frame is out: the name screen comes first.
+    // The icon is drawn once the first frame is out: the name screen comes first. Queued, so
+    // that it is not drawn within the frame's own signal, as it already is where the frame
+    // comes from a render thread.
     QObject::connect(
         window_, &QQuickWindow::frameSwapped, window_,
         [w = window_] { w->setIcon(QIcon(QPixmap::fromImage(ArtCatalog::Render("icon")))); },
-        Qt::SingleShotConnection);
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     window_->setMinimumSize(size.boundedTo(QSize(640, 360)));
     driver_ = std::make_unique<FrameDriver>(*window_, model_, tick);
 }

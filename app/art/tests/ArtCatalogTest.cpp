@@ -178,5 +178,28 @@ TEST(ArtItem, AnAsynchronousItemIsLoadingUntilItsPictureIsReady) {
     EXPECT_EQ(later.Status(), ArtItem::NULL_STATUS);
 }
 
+// An item first shown with its picture drawn on a worker keeps showing it through its texture
+// when it is then asked to draw at once, at a new size too.
+TEST(ArtItem, AnItemShownByItsTextureDrawsAtOnceWhenNoLongerAsynchronous) {
+    QQuickWindow window;
+    window.resize(200, 200);
+    window.setColor(Qt::white);
+    ArtItem item(window.contentItem());
+    item.SetAsynchronous(true);
+    item.setSize({150, 200});
+    QSignalSpy changed(&item, &ArtItem::statusChanged);
+    item.SetName("general-germany");
+    ASSERT_TRUE(changed.wait(10000) || item.Status() == ArtItem::READY);
+    window.show();
+    EXPECT_NE(window.grabWindow().pixelColor(75, 150), QColor(Qt::white));
+
+    item.SetAsynchronous(false);
+    item.setSize({100, 140});
+    EXPECT_EQ(item.Status(), ArtItem::READY);
+    const QImage shown = window.grabWindow();
+    EXPECT_NE(shown.pixelColor(50, 100), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(75, 170), QColor(Qt::white));  // below the smaller picture
+}
+
 }  // namespace
 }  // namespace talver
