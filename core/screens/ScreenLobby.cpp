@@ -302,7 +302,7 @@ void ScreenLobby::CreateLoadingLobby(Time date, bool isRKKA) {
     Set(txtError.text, std::string());
     Show(panWait, true);
     Show(btnCancelLobby, true);
-    conn_.CreateContinueLobby(date, isRKKA);
+    conn_.ContinueSaved(date, isRKKA);
     Set(txtGameDate.text, "Дата создания игры: <color=#2E80BF>" + DateText(date) + "</color>");
 }
 
