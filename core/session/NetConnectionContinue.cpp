@@ -75,11 +75,17 @@ void NetConnection::EndRejoinWait(std::chrono::system_clock::time_point dt, bool
                                   bool asHost) {
     rejoinWait_ = 0;
     // The host hears of its client's connection; the client of the host's terms.
-    const bool heard = net_.PacketsHeard().heard > 0 || (asHost ? directConnected_ : !awaitingTerms_);
+    const bool heard =
+        net_.PacketsHeard().heard > 0 || (asHost ? directConnected_ : !awaitingTerms_);
     if (heard) return;
-    log_.Write(kDomain, "Второй игрок не ответил через релей: продолжение через лобби");
     Reset();
     relayPlace_.reset();
+    if (!asHost) {
+        // The client's copy is not the match's file: only the host can open the match again.
+        PrintError("Второй игрок не ответил через релей. Партию продолжит хост.");
+        return;
+    }
+    log_.Write(kDomain, "Второй игрок не ответил через релей: продолжение через лобби");
     CreateContinueLobby(dt, isRKKA);
 }
 

@@ -10,11 +10,10 @@ namespace {
 constexpr std::chrono::seconds kClockSlack{60};
 }  // namespace
 
-std::optional<std::chrono::seconds> RelayRejoinChoice::Wait(
-    bool hasPlace, bool finished, std::optional<std::chrono::seconds> age,
-    std::chrono::seconds window) {
-    if (!hasPlace || finished || !age || *age < -kClockSlack || *age >= window)
-        return std::nullopt;
+std::optional<std::chrono::seconds> RelayRejoinChoice::Wait(bool hasPlace, bool finished,
+                                                            std::optional<std::chrono::seconds> age,
+                                                            std::chrono::seconds window) {
+    if (!hasPlace || finished || !age || *age < -kClockSlack || *age >= window) return std::nullopt;
     return std::max(window - std::max(*age, std::chrono::seconds{0}), LEAST_WAIT);
 }
 

@@ -33,8 +33,7 @@ TEST(RelayRejoinChoiceTest, GoesBackOnlyIntoAnUnfinishedMatchLeftWithinTheWindow
         {"a clock set back far", true, false, seconds{-3600}, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RelayRejoinChoice::Wait(c.hasPlace, c.finished, c.age, window), c.wait)
-            << c.what;
+        EXPECT_EQ(RelayRejoinChoice::Wait(c.hasPlace, c.finished, c.age, window), c.wait) << c.what;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "core/game/MatchDate.h"
 #include "core/game/Token.h"
 #include "core/session/RelayPlaceFile.h"
+#include "core/session/RelayRejoinChoice.h"
 #include "mail/CurlMailer.h"
 #include "net/channel/LogLine.h"
 #include "tools/talver-cli/CliArgs.h"
@@ -84,7 +85,14 @@ std::string ContinuingRole(const CliArgs& args, const std::string& continueFile)
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     const auto place = RelayPlaceFile::Decode(text);
-    return place && !place->hostConnectionData.empty() ? "client" : "host";
+    // A stale client's place is no way back: as host the program then asks for the match file.
+    const auto window = std::chrono::seconds(args.Int("resume-s", 120, 10, 3600));
+    const bool fresh =
+        RelayRejoinChoice::Wait(
+            place.has_value(), false,
+            RelayRejoinChoice::NewestAge({(dir / RelayPlaceFile::Name(stem)).string()}), window)
+            .has_value();
+    return fresh && !place->hostConnectionData.empty() ? "client" : "host";
 }
 
 PlayOptions ParsePlayOptions(const CliArgs& args) {

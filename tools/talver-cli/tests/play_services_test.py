@@ -22,6 +22,9 @@ the host creates a lobby, the client joins the oldest listed one, and
   stale  the host is killed mid-match and its files of the match are made an hour old before it
          is started again with --continue: the place is past the resume window, so the host says
          so and opens a continued lobby instead, as a saved match without a place would;
+  nobody both devices are killed mid-match and only the host is started again with --continue
+         and a 20 s resume window: its place is fresh, so it goes back into the match, hears
+         nobody for the rest of the window and then opens a continued lobby;
   kill   the host is killed in the middle of the match: the client, told a resume window of
          10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
          has passed, and its match file passes SQLite's integrity check.
@@ -30,7 +33,7 @@ the host creates a lobby, the client joins the oldest listed one, and
          once, without first taking the DTLS close for the reason.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage|restart|rejoin|continue-rejoin|stale|sigterm]
+       outage|restart|rejoin|continue-rejoin|stale|nobody|sigterm]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -164,15 +167,27 @@ def restart_player(args, players, common, role="client", rejoin=("--rejoin", "--
 
 
 def stale_case(args, players, common, started):
-    started.append(restart_player(args, players, common, "host", (), age_files=True))
+    """The stale case, or with `nobody` the nobody case."""
+    nobody = args.case == "nobody"
+    if nobody:
+        wait_mid_match(args)
+        proc, log = players["client"]
+        proc.kill()
+        proc.wait()
+        log.close()
+    started.append(restart_player(args, players, common, "host",
+                                  ("--resume-s", "20") if nobody else (), age_files=not nobody))
     path = os.path.join(args.work_dir, "host.log")
-    wait_for(path, lambda text: "не продолжается через релей" in text, START_SECONDS,
-             "the host's note of the stale place")
+    said = ("Второй игрок не ответил через релей: продолжение через лобби" if nobody
+            else "не продолжается через релей")
+    wait_for(path, lambda text: said in text, START_SECONDS, "the host's note of the way back")
     wait_for(path, lambda text: "Открыто лобби продолжения партии" in text, START_SECONDS,
              "the host's continued lobby")
     text = open(path).read()
-    assert "возвращается в партию через релей" not in text, text[-2000:]
-    print("the stale place was not taken: the host opened a continued lobby")
+    went_back = "Хост возвращается в партию через релей" in text
+    assert went_back == nobody, text[-2000:]
+    print("the host opened a continued lobby " +
+          ("after hearing nobody" if nobody else "without taking the stale place"))
     print("play_services_test: ok")
     return 0
 
@@ -184,7 +199,7 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
                                                            "restart", "rejoin", "continue-rejoin",
-                                                           "stale", "sigterm"])
+                                                           "stale", "nobody", "sigterm"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -222,7 +237,7 @@ def main():
             started.append(restart_player(args, players, common))
         if args.case == "continue-rejoin":
             started.append(restart_player(args, players, common, rejoin=()))
-        if args.case == "stale":
+        if args.case in ("stale", "nobody"):
             return stale_case(args, players, common, started)
         if args.case == "sigterm":
             return sigterm_case(args, services)
