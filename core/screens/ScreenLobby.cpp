@@ -12,8 +12,10 @@
 #include "core/platform/INetworkLayer.h"
 #include "core/platform/Log.h"
 #include "core/screens/WindowDialog.h"
+#include "core/session/ConnectionWatch.h"
 #include "core/session/NetConnection.h"
 #include "core/session/RelayPlaceFile.h"
+#include "core/session/RelayRejoinChoice.h"
 #include "core/session/ResumeKeyFile.h"
 
 namespace talver {
@@ -226,17 +228,41 @@ std::optional<ScreenLobby::SavedGame> ScreenLobby::ParseSavedName(const std::str
     return SavedGame{std::chrono::system_clock::from_time_t(t), fileName[14] == '0'};
 }
 
+std::vector<std::string> ScreenLobby::ClientRelayCopies() const {
+    std::vector<std::string> names;
+    const std::string copy = folder_.FullPath("second.db");
+    const auto window = conn_.Watch() ? conn_.Watch()->Window() : std::chrono::seconds(120);
+    for (const std::string& relay : folder_.List("*.relay")) {
+        const std::string stem = std::filesystem::path(relay).stem();
+        if (!ParseSavedName(stem + ".db") || folder_.Exists(stem + ".db")) continue;
+        const auto place = RelayPlaceFile(folder_, log_).Load(stem);
+        if (!place || place->hostConnectionData.empty() || !folder_.Exists("second.db")) continue;
+        const auto age = RelayRejoinChoice::NewestAge({folder_.FullPath(relay)});
+        if (!RelayRejoinChoice::Wait(true, FinishedMatch::Read(copy).has_value(), age, window))
+            continue;
+        names.push_back(stem + ".db");
+    }
+    return names;
+}
+
 void ScreenLobby::LoadListUpdate() {
     std::vector<std::string> files = folder_.List("*.db");
+    // A client's copy of a relay match it can still go back into is listed by the match's name.
+    const std::vector<std::string> copies = ClientRelayCopies();
+    files.insert(files.end(), copies.begin(), copies.end());
+    std::sort(files.begin(), files.end());
     std::reverse(files.begin(), files.end());
     std::size_t k = 0;
     for (const std::string& name : files) {
         if (name.size() != 18) continue;
         const auto saved = ParseSavedName(name);
         if (!saved) continue;  // eighteen characters but no date: not one of ours
+        const bool isCopy = std::find(copies.begin(), copies.end(), name) != copies.end();
+        const bool playsRKKA = isCopy ? !saved->isRKKA : saved->isRKKA;
         // A finished match is listed with its result, to be watched again.
         const std::optional<FinishedMatch> finished =
-            k < loadButtons.size() ? FinishedMatch::Read(folder_.FullPath(name)) : std::nullopt;
+            k < loadButtons.size() && !isCopy ? FinishedMatch::Read(folder_.FullPath(name))
+                                              : std::nullopt;
         if (k < deleteButtons.size()) {
             deleteButtons[k].onClick = [this, name, date = saved->date, k,
                                         isOver = finished.has_value()] {
@@ -245,10 +271,9 @@ void ScreenLobby::LoadListUpdate() {
         }
         if (k < loadButtons.size()) {
             loadButtons[k].Set(saved->date, saved->isRKKA,
-                               finished
-                                   ? HistoryCaption(saved->date, *finished)
-                                   : DateText(saved->date) + "\t\t" +
-                                         (saved->isRKKA ? "играть за РККА" : "играть за вермахт"));
+                               finished ? HistoryCaption(saved->date, *finished)
+                                        : DateText(saved->date) + "\t\t" +
+                                              (playsRKKA ? "играть за РККА" : "играть за вермахт"));
             if (finished) {
                 loadButtons[k].SetDelegate([this, path = folder_.FullPath(name)](Time, bool) {
                     if (onWatch) onWatch(path);
@@ -302,7 +327,7 @@ void ScreenLobby::CreateLoadingLobby(Time date, bool isRKKA) {
     Set(txtError.text, std::string());
     Show(panWait, true);
     Show(btnCancelLobby, true);
-    conn_.CreateContinueLobby(date, isRKKA);
+    conn_.ContinueSaved(date, isRKKA);
     Set(txtGameDate.text, "Дата создания игры: <color=#2E80BF>" + DateText(date) + "</color>");
 }
 

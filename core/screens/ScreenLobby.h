@@ -99,6 +99,9 @@ class ScreenLobby : public Revisioned {
     static void FillEntry(LobbyButton& entry, const LobbyRecord& lobby);
 
   private:
+    // The names ("<stem>.db") under which this device's copies (kept as "second.db") of relay
+    // matches it played as client are listed: unfinished, with its relay place still fresh.
+    std::vector<std::string> ClientRelayCopies() const;
     void OnEnable();
     void OnDisable();
     void ShowLobbyPanel(bool isFast);

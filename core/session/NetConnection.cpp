@@ -92,6 +92,8 @@ void NetConnection::PrintError(const std::string& text) {
 }
 
 void NetConnection::Reset() {
+    if (frames_) frames_->Cancel(rejoinWait_);
+    rejoinWait_ = 0;
     if (watch_) watch_->End();
     StopRecovery();
     relayMatch_ = false;
@@ -226,6 +228,7 @@ void NetConnection::StopRecovery() {
 void NetConnection::SaveRelayPlace() {
     const auto& terms = net_.IsHost() ? hostTerms_ : usedTerms_;
     if (!relayPlace_ || !terms || net_.Transport() != TransportKind::Relay) return;
+    KeepPlaceDated();
     if (const auto stem = Game::DbStem(terms->date, terms->isRKKA_PlayerOnHost))
         RelayPlaceFile(game_.Platform().Folder, log_).Save(*stem, *relayPlace_);
 }
@@ -268,6 +271,7 @@ bool NetConnection::StartRelayRejoin(bool asHost, const std::string& date,
         usedTerms_->isRKKA_PlayerOnHost = game_.IsRKKA_PlayerOnHost;
         StartRecovery(false);
     }
+    KeepPlaceDated();
     return true;
 }
 

@@ -119,6 +119,12 @@ class NetConnection {
     void CreateLobby(bool isRKKA, std::function<void(const std::string&)> done = nullptr);
     // Opens a continued game, dated `dt`, as host.
     void CreateContinueLobby(std::chrono::system_clock::time_point dt, bool isRKKA);
+    // Continues the saved match dated `dt` (`isRKKA`: the host plays the Red Army). An
+    // unfinished relay match this device was in within the resume window (RelayRejoinChoice)
+    // is taken up again in place, as host or client as the kept relay place says; when the
+    // other device is not heard from within the rest of the window, or in any other case, it
+    // opens a continued lobby as CreateContinueLobby.
+    void ContinueSaved(std::chrono::system_clock::time_point dt, bool isRKKA);
     // Joins a listed lobby as the second player.
     void JoinLobby(const std::string& lobbyId);
     // Abandons the host's lobby (deleted on the service); `done` runs delayCancelWait ms after.
@@ -219,6 +225,14 @@ class NetConnection {
     ResumeKeyFile ResumeKeys() const;
     // The relay match's key is known: the lobby search for a dropped link can run.
     void StartRecovery(bool isHost);
+    // Dates the relay place file every few seconds while a match is watched, so that its time
+    // tells when this device was last in the match.
+    void KeepPlaceDated();
+    void DatePlace();
+    // The relay rejoin of ContinueSaved; false when the match is continued through a lobby.
+    bool TryRejoinSaved(std::chrono::system_clock::time_point dt, bool isRKKA);
+    // The wait of TryRejoinSaved is over: through a lobby unless the other device was heard.
+    void EndRejoinWait(std::chrono::system_clock::time_point dt, bool isRKKA, bool asHost);
     void StopRecovery();
     // Keeps the relay place in use beside the match file; the terms name the file.
     void SaveRelayPlace();
@@ -258,6 +272,8 @@ class NetConnection {
     FrameLoop::TimerId corLobbyList_ = 0;
     FrameLoop::TimerId corHeartbeat_ = 0;
     FrameLoop::TimerId corLobbyWait_ = 0;
+    FrameLoop::TimerId rejoinWait_ = 0;   // the end of the wait for the other device's word
+    FrameLoop::TimerId placeTouch_ = 0;   // dates the relay place while a relay match runs
     FrameLoop::TimerId clientCheck_ = 0;  // per frame: connected as client yet
     // Each start-up routine counts its runs; Reset moves the counts on, so that a routine's
     // late reply knows it was stopped.

@@ -197,7 +197,8 @@ void NetConnection::CreateLobby(bool isRKKA, std::function<void(const std::strin
 
 void NetConnection::CreateContinueLobby(std::chrono::system_clock::time_point dt, bool isRKKA) {
     if (!HasServices()) return;
-    Create(DateText(dt), isRKKA ? loadOptionsRKKA_ : loadOptionsGermany_, nullptr);
+    Create(DateText(dt), isRKKA ? loadOptionsRKKA_ : loadOptionsGermany_,
+           [this](const std::string&) { log_.Write(kDomain, "Открыто лобби продолжения партии"); });
 }
 
 void NetConnection::Create(const std::string& name,

@@ -95,6 +95,13 @@ std::optional<RelayServerData> RelayPlaceFile::Load(const std::string& stem) con
     return std::nullopt;
 }
 
+void RelayPlaceFile::Date(const std::string& stem) const {
+    std::error_code ec;
+    const std::string path = folder_.FullPath(Name(stem));
+    if (std::filesystem::exists(path, ec))
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
+}
+
 bool RelayPlaceFile::Save(const std::string& stem, const RelayServerData& place) const {
     try {
         const std::string text = Encode(place);

@@ -26,6 +26,9 @@ class RelayPlaceFile {
     std::optional<RelayServerData> Load(const std::string& stem) const;
     // Keeps `place` for the match `stem`; false (logged) when it cannot be written.
     bool Save(const std::string& stem, const RelayServerData& place) const;
+    // Sets the time of the place kept for `stem` to now, when there is one: the device is in
+    // the match. Quiet on failure (the place then only ages).
+    void Date(const std::string& stem) const;
     static std::string Name(const std::string& stem) { return stem + ".relay"; }
 
     // The text form: one field a line, the address, the port, then the allocation id, the

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/platform/DataFolder.h"
+#include "core/platform/Log.h"
 #include "core/session/RelayPlaceFile.h"
+#include "core/session/RelayRejoinChoice.h"
+#include "core/testsupport/TempDir.h"
 
 namespace talver {
 namespace {
@@ -61,6 +67,27 @@ TEST(RelayPlaceFile, ATextThatIsNotAKeptPlaceIsRefused) {
         EXPECT_FALSE(RelayPlaceFile::Decode(c.text));
     }
     EXPECT_TRUE(RelayPlaceFile::Decode("h\n7779\n01\n02\n03\n\n"));
+}
+
+TEST(RelayPlaceFile, DatingAKeptPlaceMakesItFreshAndMakesNoneWhereNoneIsKept) {
+    test::TempDir dir;
+    DataFolder folder(dir.Path());
+    Log log;
+    const RelayPlaceFile places(folder, log);
+    ASSERT_TRUE(places.Save("202701020304050", Place()));
+    const std::string path = folder.FullPath(RelayPlaceFile::Name("202701020304050"));
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_GE(RelayRejoinChoice::NewestAge({path})->count(), 3600);
+
+    places.Date("202701020304050");
+    places.Date("202701020304051");
+
+    EXPECT_LT(RelayRejoinChoice::NewestAge({path})->count(), 60);
+    EXPECT_FALSE(folder.Exists(RelayPlaceFile::Name("202701020304051")));
+    const auto back = places.Load("202701020304050");  // dating leaves the place as it was
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(Same(*back, Place()));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/device/HeadlessPlatform.h"
 #include "core/platform/InMemoryNetwork.h"
 #include "core/platform/Version.h"
+#include "core/session/RelayPlaceFile.h"
 #include "core/session/ScriptedServices.h"
 
 namespace talver::testing {
@@ -279,6 +280,44 @@ TEST_F(ScreenLobbyTest, ContinuingASavedGameOpensAContinuedLobby) {
     ASSERT_TRUE(device->netConnection.WorkLobby());
     EXPECT_EQ(device->netConnection.WorkLobby()->name, "05.04.2023 09:03:07");
     EXPECT_EQ(device->netConnection.WorkLobby()->data.at("Player").value, "вермахт");
+}
+
+TEST_F(ScreenLobbyTest, AClientsCopyOfARelayMatchIsListedWhileItsPlaceIsFresh) {
+    struct Case {
+        const char* what;
+        bool clientPlace;  // the place names the host's side: this device was the client
+        std::chrono::seconds age;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a client's fresh place", true, std::chrono::seconds(0), true},
+        {"a client's place past the window", true, std::chrono::seconds(600), false},
+        {"a host's place, its file gone", false, std::chrono::seconds(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Touch("second.db");
+        RelayServerData place;
+        place.address = "127.0.0.1";
+        place.port = 7779;
+        place.allocationIdBytes = {1};
+        place.key = {2};
+        place.connectionData = {3};
+        if (c.clientPlace) place.hostConnectionData = {4};
+        ASSERT_TRUE(RelayPlaceFile(device->folder, log).Save("202304050903070", place));
+        fs::last_write_time(dir_ / "202304050903070.relay",
+                            fs::file_time_type::clock::now() - c.age);
+        Screen().ShowLoadPanel();
+        const LobbyButton& row = Screen().loadButtons[0];
+        ASSERT_EQ(row.holder.shown, c.listed);
+        if (!c.listed) continue;
+        EXPECT_EQ(row.dataTime, Local(2023, 4, 5, 9, 3, 7));
+        // The host played the Red Army: the client plays the Wehrmacht.
+        EXPECT_EQ(row.caption.text, "05.04.2023 09:03:07\t\tиграть за вермахт");
+        EXPECT_FALSE(Screen().loadButtons[1].holder.shown);
+    }
 }
 
 TEST_F(ScreenLobbyTest, AnEarlierClearingAlsoClearsALaterText) {

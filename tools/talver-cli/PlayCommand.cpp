@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -25,6 +26,8 @@
 #include "core/device/HeadlessPlatform.h"
 #include "core/game/MatchDate.h"
 #include "core/game/Token.h"
+#include "core/session/RelayPlaceFile.h"
+#include "core/session/RelayRejoinChoice.h"
 #include "mail/CurlMailer.h"
 #include "net/channel/LogLine.h"
 #include "tools/talver-cli/CliArgs.h"
@@ -71,6 +74,27 @@ struct PlayOptions {
     bool rejoin = false;
 };
 
+// The role in which a saved relay match is continued: a client's kept relay place (in the
+// data folder given, beside its match) makes it the client, who goes back into the match it
+// left; anything else continues as host, in a continued lobby or back in the match.
+std::string ContinuingRole(const CliArgs& args, const std::string& continueFile) {
+    const fs::path dir(args.Option("data-dir").value_or("data/play-host"));
+    const std::string stem = fs::path(continueFile).stem().string();
+    std::ifstream in(dir / RelayPlaceFile::Name(stem), std::ios::binary);
+    std::string text(RelayPlaceFile::MOST_FIELD * 16 + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    const auto place = RelayPlaceFile::Decode(text);
+    // A stale client's place is no way back: as host the program then asks for the match file.
+    const auto window = std::chrono::seconds(args.Int("resume-s", 120, 10, 3600));
+    const bool fresh =
+        RelayRejoinChoice::Wait(
+            place.has_value(), false,
+            RelayRejoinChoice::NewestAge({(dir / RelayPlaceFile::Name(stem)).string()}), window)
+            .has_value();
+    return fresh && !place->hostConnectionData.empty() ? "client" : "host";
+}
+
 PlayOptions ParsePlayOptions(const CliArgs& args) {
     PlayOptions o;
     o.services = args.Option("services");
@@ -107,6 +131,7 @@ PlayOptions ParsePlayOptions(const CliArgs& args) {
         }
         if (!o.isRKKA && !o.continueFile) throw UsageError("missing --side");
     }
+    if (o.services && o.continueFile && !o.rejoin) role = ContinuingRole(args, *o.continueFile);
     o.host = role == "host";
     o.address = args.Option("address").value_or(o.address);
     o.port = args.Option("port");

@@ -212,12 +212,13 @@ def restart_trial(cli, work, name, seed, speed, services_bin, gap, max_seconds=3
 
 
 def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_seconds=300,
-               services_bin=None):
+               services_bin=None, plain=False):
     """One device's program (`victim`) is killed (SIGKILL) mid-match and started again after
     `wait_s` with --continue (the host from a copy of its saved match, as from its saved
     games); returns (equal end, seconds from the restart to the match shown again, text).
     With `services_bin` the match goes through the lobby and relay of a talver-services of
-    its own, and the victim comes back with --rejoin through the relay."""
+    its own, and the victim comes back with --rejoin through the relay (with `plain`, with
+    --continue alone, which finds its way back from the kept relay place)."""
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
     dirs = {role: os.path.join(folder, role) for role in ("host", "client")}
@@ -238,14 +239,14 @@ def kill_trial(cli, work, name, seed, speed, wait_s, victim="client", max_second
         roles = {"host": "host", "client": "client"}
     try:
         return _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim,
-                           max_seconds, services is not None)
+                           max_seconds, services is not None, plain)
     finally:
         if services:
             services.stop()
 
 
 def _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim, max_seconds,
-                relay):
+                relay, plain=False):
     import shutil
     players = {"host": Player(cli, roles["host"], args["host"] + ["--data-dir", dirs["host"]] +
                               common, os.path.join(folder, "host-1.log"))}
@@ -272,7 +273,7 @@ def _kill_trial(cli, folder, dirs, common, args, roles, seed, wait_s, victim, ma
         shutil.copyfile(os.path.join(dirs["host"], stem), saved)
     restarted = time.time()
     back = ["--continue", saved, "--data-dir", dirs[victim]]
-    if relay:
+    if relay and not plain:
         back += ["--rejoin", "--role", victim]
     players[victim] = Player(cli, None if relay else victim, back + common,
                              os.path.join(folder, victim + ".log"))
@@ -308,6 +309,8 @@ def main():
                         help="trials of a client killed and started again with --continue")
     parser.add_argument("--kill-wait", type=float, default=10)
     parser.add_argument("--kill-victim", choices=["client", "host"], default="client")
+    parser.add_argument("--kill-plain", action="store_true",
+                        help="with --services, the victim comes back with --continue alone")
     parser.add_argument("--restarts", type=int, default=0,
                         help="trials of talver-services (memory store) restarted mid-match")
     parser.add_argument("--restart-gap", type=float, default=5,
@@ -334,7 +337,8 @@ def main():
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [pool.submit(kill_trial, args.cli, args.work_dir,
                                    f"{kill_route}kill-{args.kill_victim}-{k}", 300 + k, args.speed,
-                                   args.kill_wait, args.kill_victim, 300, args.services)
+                                   args.kill_wait, args.kill_victim, 300, args.services,
+                                   args.kill_plain)
                        for k in range(args.kills)]
             for k, future in enumerate(futures):
                 ok, back, text = future.result()

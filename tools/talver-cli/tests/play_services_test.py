@@ -17,6 +17,14 @@ the host creates a lobby, the client joins the oldest listed one, and
   rejoin the client is killed (SIGKILL) mid-match and started again with --continue --rejoin:
          it binds again with the relay place kept beside its match file, proves the match key,
          and the host, still waiting, takes it back; both play on to an equal end;
+  continue-rejoin  as rejoin, but the client is started again with a plain --continue: its
+         relay place is fresh and names it the client, so it goes back into the match by itself;
+  stale  the host is killed mid-match and its files of the match are made an hour old before it
+         is started again with --continue: the place is past the resume window, so the host says
+         so and opens a continued lobby instead, as a saved match without a place would;
+  nobody both devices are killed mid-match and only the host is started again with --continue
+         and a 20 s resume window: its place is fresh, so it goes back into the match, hears
+         nobody for the rest of the window and then opens a continued lobby;
   kill   the host is killed in the middle of the match: the client, told a resume window of
          10 s, is back in the lobby with "Произошло отключение второго игрока." once the window
          has passed, and its match file passes SQLite's integrity check.
@@ -25,7 +33,7 @@ the host creates a lobby, the client joins the oldest listed one, and
          once, without first taking the DTLS close for the reason.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage|restart|rejoin|sigterm]
+       outage|restart|rejoin|continue-rejoin|stale|nobody|sigterm]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -130,30 +138,58 @@ def restart_services(args, services, certs, started):
     return again
 
 
-def rejoin_client(args, players, common):
-    """Kills the client once its match is under way and starts it again, after a few seconds,
-    to go back into the match through the relay."""
-    client_path = os.path.join(args.work_dir, "client.log")
-    wait_for(client_path,
-             lambda text: "\nmatch " in text and
-             text.split("\nmatch ", 1)[1].count("Перемещение фишки") >= MOVES_BEFORE_KILL,
-             START_SECONDS, "the client's match under way")
+def restart_player(args, players, common, role="client", rejoin=("--rejoin", "--role", "client"),
+                   age_files=False):
+    """Kills `role` once the client's match is under way and starts it again, after a few
+    seconds, with --continue and `rejoin`; with `age_files` its files of the match are made an
+    hour old first."""
+    path = os.path.join(args.work_dir, role + ".log")
+    wait_mid_match(args)
     # The match is named by the host's file (the client keeps its copy under another name).
     host_text = open(os.path.join(args.work_dir, "host.log")).read()
     stem = re.search(r"^match .* file=(\S+)$", host_text, re.M).group(1)
-    proc, log = players["client"]
+    proc, log = players[role]
     proc.kill()
     proc.wait()
     log.close()
-    os.rename(client_path, os.path.join(args.work_dir, "client-1.log"))
+    os.rename(path, os.path.join(args.work_dir, role + "-1.log"))
     time.sleep(RESTART_GAP_SECONDS)
-    data = os.path.join(args.work_dir, "client")
-    log = open(client_path, "w")
-    players["client"] = (subprocess.Popen(
-        [args.cli] + common + ["--continue", os.path.join(data, stem), "--rejoin", "--role",
-                               "client", "--data-dir", data],
-        stdout=log, stderr=subprocess.STDOUT), log)
-    return players["client"][0]
+    data = os.path.join(args.work_dir, role)
+    if age_files:
+        hour_ago = time.time() - 3600
+        for name in os.listdir(data):
+            os.utime(os.path.join(data, name), (hour_ago, hour_ago))
+    log = open(path, "w")
+    players[role] = (subprocess.Popen(
+        [args.cli] + common + ["--continue", os.path.join(data, stem)] + list(rejoin) +
+        ["--data-dir", data], stdout=log, stderr=subprocess.STDOUT), log)
+    return players[role][0]
+
+
+def stale_case(args, players, common, started):
+    """The stale case, or with `nobody` the nobody case."""
+    nobody = args.case == "nobody"
+    if nobody:
+        wait_mid_match(args)
+        proc, log = players["client"]
+        proc.kill()
+        proc.wait()
+        log.close()
+    started.append(restart_player(args, players, common, "host",
+                                  ("--resume-s", "20") if nobody else (), age_files=not nobody))
+    path = os.path.join(args.work_dir, "host.log")
+    said = ("Второй игрок не ответил через релей: продолжение через лобби" if nobody
+            else "не продолжается через релей")
+    wait_for(path, lambda text: said in text, START_SECONDS, "the host's note of the way back")
+    wait_for(path, lambda text: "Открыто лобби продолжения партии" in text, START_SECONDS,
+             "the host's continued lobby")
+    text = open(path).read()
+    went_back = "Хост возвращается в партию через релей" in text
+    assert went_back == nobody, text[-2000:]
+    print("the host opened a continued lobby " +
+          ("after hearing nobody" if nobody else "without taking the stale place"))
+    print("play_services_test: ok")
+    return 0
 
 
 def main():
@@ -162,7 +198,8 @@ def main():
     parser.add_argument("--services", required=True)
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
-                                                           "restart", "rejoin", "sigterm"])
+                                                           "restart", "rejoin", "continue-rejoin",
+                                                           "stale", "nobody", "sigterm"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
@@ -197,7 +234,11 @@ def main():
         if args.case == "restart":
             services = restart_services(args, services, certs, started)
         if args.case == "rejoin":
-            started.append(rejoin_client(args, players, common))
+            started.append(restart_player(args, players, common))
+        if args.case == "continue-rejoin":
+            started.append(restart_player(args, players, common, rejoin=()))
+        if args.case in ("stale", "nobody"):
+            return stale_case(args, players, common, started)
         if args.case == "sigterm":
             return sigterm_case(args, services)
         for role, (proc, log) in players.items():
@@ -218,7 +259,8 @@ def main():
             print(f"{role}: {summary[0]}")
         assert results["host"] == results["client"], results
         client_log = open(os.path.join(args.work_dir, "client.log")).read()
-        first_log = client_log if args.case != "rejoin" else open(
+        rejoined = args.case in ("rejoin", "continue-rejoin")
+        first_log = client_log if not rejoined else open(
             os.path.join(args.work_dir, "client-1.log")).read()
         assert re.search(r"^joined_to_match_ms \d+$", first_log, re.M), "no join line"
         if args.case == "outage":
@@ -226,9 +268,11 @@ def main():
             assert re.search(r" outage_cut=[1-9]", host_log), "the outage cut nothing"
             assert "binding again on a new session" in host_log, "the host did not bind again"
             assert "Связь со вторым игроком восстановлена" in host_log, "no resumed link"
-        if args.case == "rejoin":
+        if rejoined:
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert "Второй игрок вернулся в партию." in host_log, "the host did not take it back"
+        if args.case == "continue-rejoin":
+            assert "Клиент возвращается в партию через релей" in client_log, "no rejoin"
         if args.case == "restart":
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert "Хост переходит на новое размещение релея" in host_log, "no new allocation"
