@@ -246,8 +246,13 @@ TEST_F(NetConnectionLobbyTest, AfterTheHostsRelayStartHeartbeatAndListGoOnUntilC
 // The relay forgot the waiting host's allocation before its client came (it expired while
 // neither device was bound): the lobby, full with a player who never connected, is given up
 // for a fresh one of the same terms, told once however often the relay refuses; a player
-// joining it gets a new allocation and the match starts.
-TEST_F(NetConnectionLobbyTest, AHostWaitingOnALostAllocationWaitsInAFreshLobby) {
+// joining it gets a new allocation and the match starts. Services that forgot the host's token
+// (a restart without their store) get a new sign-in before the fresh lobby.
+class NetConnectionLostAllocationTest : public NetConnectionLobbyTest,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetConnectionLostAllocationTest, AHostWaitingOnALostAllocationWaitsInAFreshLobby) {
+    const bool tokenForgotten = GetParam();
     CreateAndJoin(false);
     client->services.FailNext(Op::GetLobby, {1, "нет"});
     Run(3000);
@@ -258,8 +263,11 @@ TEST_F(NetConnectionLobbyTest, AHostWaitingOnALostAllocationWaitsInAFreshLobby) 
     ASSERT_FALSE(oldCode.empty());
     const auto oldPlace = link->Host().relay.allocationIdBytes;
     const auto allocations = host->services.Count(Op::CreateAllocation);
+    if (tokenForgotten)
+        host->services.FailNext(Op::DeleteLobby, {ServiceError::UNAUTHORIZED, "unknown token"});
     for (int refusal = 0; refusal < 3; ++refusal) link->Host().OnRelayLost();
     Run(3000);
+    EXPECT_EQ(host->services.Count(Op::SignIn), tokenForgotten ? 2u : 1u);
     EXPECT_FALSE(link->Host().IsRunning());
     EXPECT_EQ(host->errors, std::vector<std::string>{NetConnection::LOBBY_RENEWED_TEXT});
     EXPECT_EQ(host->services.Count(Op::CreateLobby), 2u) << "one fresh lobby";
@@ -286,6 +294,11 @@ TEST_F(NetConnectionLobbyTest, AHostWaitingOnALostAllocationWaitsInAFreshLobby) 
     ASSERT_TRUE(client->device->game.Data);
     EXPECT_EQ(client->Param(GameParams::DBHost), host->Param(GameParams::DBHost));
 }
+
+INSTANTIATE_TEST_SUITE_P(Services, NetConnectionLostAllocationTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "TokenForgotten" : "TokenKnown");
+                         });
 
 // Once the match has started, a lost allocation is the recovery's: the lobby stays.
 TEST_F(NetConnectionLobbyTest, ALostAllocationInAMatchKeepsTheLobby) {
