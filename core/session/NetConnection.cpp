@@ -72,7 +72,11 @@ NetConnection::NetConnection(Game& game, INetworkLayer& net, ISettings& settings
     net_.OnClientConnected = [this](uint64_t u) { OnClientConnect(u); };
     net_.OnClientDisconnected = [this](uint64_t u) { OnClientDisconnect(u); };
     net_.OnRelayLost = [this] {
-        if (recovery_) recovery_->AllocationLost();
+        if (recovery_ && recovery_->Running()) {
+            recovery_->AllocationLost();
+        } else if (net_.IsHost() && !relayMatch_) {
+            RenewLobbyOfLostAllocation();
+        }
     };
 }
 

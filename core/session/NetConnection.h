@@ -78,6 +78,8 @@ class NetConnection {
     static constexpr const char* PLAYER_GERMANY = "вермахт";
     static constexpr const char* RELAY_CONNECTION_TYPE = "dtls";
     static constexpr const char* LOST_TEXT = "Произошло отключение второго игрока.";
+    static constexpr const char* LOBBY_RENEWED_TEXT =
+        "Релей потерял место для партии, второй игрок не подключился. Лобби создано заново.";
     static constexpr const char* HOST_RELAY_FAILED =
         "Exception thrown when attempting to start Relay Server. Server not started. Exception: ";
     static constexpr const char* CLIENT_RELAY_FAILED =
@@ -206,6 +208,12 @@ class NetConnection {
     void ConfigureRelayAndStartAsHost();
     void AllocRelayAndGetJoinCode(std::function<void(const ServiceResult<Relay>&)> done);
     void UpdateLobbyForSendCode(const std::string& joinCode);
+    // The relay lost the allocation of a host still waiting in its lobby (it expired while
+    // nobody was bound, or the relay restarted without its store): the second player who
+    // joined never came, and the lobby, full with that player, is never listed again. The
+    // host gives up that start and waits in a fresh lobby of the same terms; a new allocation
+    // is reserved once a player joins it.
+    void RenewLobbyOfLostAllocation();
     void ConfigureRelayAndStartAsConnectingPlayer();
     void JoinRelayServerFromJoinCode(std::function<void(const ServiceResult<Relay>&)> done);
     void PollRelayCode(std::function<void(const ServiceResult<Relay>&)> done);

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kDomain = "session";
 constexpr auto kCreatedOffset = std::chrono::hours(6);
 constexpr double kRelayCodePollMs = 1000;
+// The first new sign-in is made 1 s after the failure that asked for it.
+constexpr double kRenewAfterSignInMs = 2000;
 
 // `text` without its first `count` characters (UTF-8 code points).
 std::string DropCharacters(const std::string& text, int count) {
@@ -328,6 +330,39 @@ void NetConnection::UpdateLobbyForSendCode(const std::string& joinCode) {
                 workLobby_ = r.Value();
             }
         }));
+}
+
+void NetConnection::RenewLobbyOfLostAllocation() {
+    if (!workLobby_ || !HasLobbyRoute()) return;
+    const LobbyRecord old = *workLobby_;
+    log_.Write(kDomain, "Релей не знает размещения хоста, партия не началась: лобби " + old.id +
+                            " создаётся заново");
+    PrintError(LOBBY_RENEWED_TEXT);
+    workLobby_.reset();
+    StopHostingTimers();
+    ++hostStart_;
+    // Shut down, the relay session asks no more: this runs once for the lost allocation.
+    net_.Shutdown();
+    const bool isRKKA = Entry(old, KEY_PLAYER) == PLAYER_RKKA;
+    const bool isContinue = Entry(old, KEY_IS_CONTINUE) == "1";
+    const auto& data = isContinue ? (isRKKA ? loadOptionsRKKA_ : loadOptionsGermany_)
+                                  : (isRKKA ? createOptionsRKKA_ : createOptionsGermany_);
+    // A new lobby takes the host out of the old one, which the services then delete; deleting
+    // it first also keeps it from being listed meanwhile.
+    const uint64_t run = hostStart_;
+    auto create = [this, run, name = old.name, data] {
+        // Reset, or another lobby of the player's own, meanwhile.
+        if (run == hostStart_ && !workLobby_) Create(name, data, nullptr);
+    };
+    services_->DeleteLobby(old.id, Guarded([this, create](const ServiceResult<ServiceDone>& r) {
+                               // The services forgot the token (a restart without their store):
+                               // the new lobby waits for the new sign-in.
+                               if (!r.Ok() && NeedsSignIn(r.Error())) {
+                                   frames_->After(this, kRenewAfterSignInMs, create);
+                               } else {
+                                   create();
+                               }
+                           }));
 }
 
 void NetConnection::JoinLobby(const std::string& lobbyId) {

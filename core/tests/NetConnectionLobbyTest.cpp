@@ -243,6 +243,75 @@ TEST_F(NetConnectionLobbyTest, AfterTheHostsRelayStartHeartbeatAndListGoOnUntilC
     EXPECT_EQ(client->errors, (std::vector<std::string>{"нет", kClientFailed + "нет"}));
 }
 
+// The relay forgot the waiting host's allocation before its client came (it expired while
+// neither device was bound): the lobby, full with a player who never connected, is given up
+// for a fresh one of the same terms, told once however often the relay refuses; a player
+// joining it gets a new allocation and the match starts. Services that forgot the host's token
+// (a restart without their store) get a new sign-in before the fresh lobby.
+class NetConnectionLostAllocationTest : public NetConnectionLobbyTest,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetConnectionLostAllocationTest, AHostWaitingOnALostAllocationWaitsInAFreshLobby) {
+    const bool tokenForgotten = GetParam();
+    CreateAndJoin(false);
+    client->services.FailNext(Op::GetLobby, {1, "нет"});
+    Run(3000);
+    ASSERT_TRUE(link->Host().IsRunning());
+    ASSERT_TRUE(host->Conn().WorkLobby());
+    const LobbyRecord old = *host->Conn().WorkLobby();
+    const std::string oldCode = old.data.at("RelayCode").value;
+    ASSERT_FALSE(oldCode.empty());
+    const auto oldPlace = link->Host().relay.allocationIdBytes;
+    const auto allocations = host->services.Count(Op::CreateAllocation);
+    if (tokenForgotten)
+        host->services.FailNext(Op::DeleteLobby, {ServiceError::UNAUTHORIZED, "unknown token"});
+    for (int refusal = 0; refusal < 3; ++refusal) link->Host().OnRelayLost();
+    Run(3000);
+    EXPECT_EQ(host->services.Count(Op::SignIn), tokenForgotten ? 2u : 1u);
+    EXPECT_FALSE(link->Host().IsRunning());
+    EXPECT_EQ(host->errors, std::vector<std::string>{NetConnection::LOBBY_RENEWED_TEXT});
+    EXPECT_EQ(host->services.Count(Op::CreateLobby), 2u) << "one fresh lobby";
+    ASSERT_TRUE(host->Conn().WorkLobby());
+    const LobbyRecord fresh = *host->Conn().WorkLobby();
+    EXPECT_NE(fresh.id, old.id);
+    EXPECT_EQ(fresh.name, old.name);
+    EXPECT_EQ(fresh.availableSlots, 1);
+    EXPECT_EQ(fresh.data.at("Player").value, "вермахт");
+    EXPECT_EQ(fresh.data.at("RelayCode").value, "");
+    ASSERT_FALSE(client->lists.empty());
+    ASSERT_EQ(client->lists.back().size(), 1u) << "the fresh lobby is listed";
+    EXPECT_EQ(client->lists.back().front().id, fresh.id);
+
+    client->Conn().JoinLobby(fresh.id);
+    Run(6000);
+    EXPECT_EQ(host->services.Count(Op::CreateAllocation), allocations + 1);
+    const std::string newCode = host->Conn().WorkLobby()->data.at("RelayCode").value;
+    EXPECT_FALSE(newCode.empty());
+    EXPECT_NE(newCode, oldCode);
+    EXPECT_NE(link->Host().relay.allocationIdBytes, oldPlace);
+    EXPECT_EQ(link->Client().relay.hostConnectionData, link->Host().relay.connectionData);
+    ASSERT_TRUE(host->device->game.Data);
+    ASSERT_TRUE(client->device->game.Data);
+    EXPECT_EQ(client->Param(GameParams::DBHost), host->Param(GameParams::DBHost));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, NetConnectionLostAllocationTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "TokenForgotten" : "TokenKnown");
+                         });
+
+// Once the match has started, a lost allocation is the recovery's: the lobby stays.
+TEST_F(NetConnectionLobbyTest, ALostAllocationInAMatchKeepsTheLobby) {
+    CreateAndJoin(true);
+    Run(5000);
+    ASSERT_TRUE(host->device->game.Data);
+    link->Host().OnRelayLost();
+    Run(3000);
+    EXPECT_EQ(host->services.Count(Op::CreateLobby), 2u) << "the recovery's record";
+    EXPECT_TRUE(link->Host().IsRunning());
+    EXPECT_TRUE(host->errors.empty());
+}
+
 TEST_F(NetConnectionLobbyTest, OnceBothAreConnectedEveryTimerStops) {
     CreateAndJoin(true);
     Run(6000);

@@ -31,9 +31,14 @@ the host creates a lobby, the client joins the oldest listed one, and
   sigterm talver-services is stopped (SIGTERM) in the middle of the match: both devices log the
          relay's closing word with its reason, "shutdown", and open their relay session again at
          once, without first taking the DTLS close for the reason.
+  lostlobby the host's link is cut from its start for longer than talver-services keeps an
+         unused allocation (told a short life here): the client that joined its lobby never
+         reaches it, and the allocation is gone when the link returns. The host, refused by the
+         relay, waits in a fresh lobby; a second client joins that one, and the two play the
+         match to an equal end.
 
 Usage: play_services_test.py --cli PATH --services PATH --work-dir DIR [--case match|continue|kill|
-       outage|restart|rejoin|continue-rejoin|stale|nobody|sigterm]
+       outage|restart|rejoin|continue-rejoin|stale|nobody|sigterm|lostlobby]
 Every process the test starts is stopped before it ends, also when a check fails. The test waits
 for what the processes print, never for a fixed time; its bounds leave room for a loaded machine.
 """
@@ -59,6 +64,8 @@ DISCONNECT_SECONDS = 10  # the resume window the kill case gives: then the other
 MOVES_BEFORE_KILL = 5  # the host's moves the client has taken when the host is killed
 POLL = 0.05
 RESTART_GAP_SECONDS = 3  # talver-services is down this long in the restart case
+ALLOCATION_LIFE_SECONDS = 5  # an unused allocation's life in the lostlobby case
+LOST_OUTAGE_SECONDS = 15  # the host's link is cut this long from its start in that case
 
 
 def wait_for(path, found, seconds, what):
@@ -192,6 +199,24 @@ def stale_case(args, players, common, started):
     return 0
 
 
+def join_fresh_lobby(args, players, common):
+    """Once the host has given up its lobby, starts a second client, which joins the fresh one;
+    the first client, left waiting on the lost allocation, is stopped."""
+    wait_for(os.path.join(args.work_dir, "host.log"), lambda text: "создаётся заново" in text,
+             START_SECONDS, "the host's fresh lobby")
+    proc, log = players["client"]
+    stop(proc)
+    log.close()
+    os.rename(os.path.join(args.work_dir, "client.log"),
+              os.path.join(args.work_dir, "client-1.log"))
+    log = open(os.path.join(args.work_dir, "client.log"), "w")
+    players["client"] = (subprocess.Popen(
+        [args.cli] + common + ["--join-first", "--data-dir",
+                               os.path.join(args.work_dir, "client-2")],
+        stdout=log, stderr=subprocess.STDOUT), log)
+    return players["client"][0]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -199,14 +224,18 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--case", default="match", choices=["match", "continue", "kill", "outage",
                                                            "restart", "rejoin", "continue-rejoin",
-                                                           "stale", "nobody", "sigterm"])
+                                                           "stale", "nobody", "sigterm",
+                                                           "lostlobby"])
     args = parser.parse_args()
     shutil.rmtree(args.work_dir, ignore_errors=True)
     os.makedirs(args.work_dir)
     certs = os.path.join(args.work_dir, "certs")
     started = []
     try:
-        services = local_services.Services(args.services, certs=certs, seconds=START_SECONDS)
+        life = (["--allocation-expiry-s", str(ALLOCATION_LIFE_SECONDS)]
+                if args.case == "lostlobby" else [])
+        services = local_services.Services(args.services, life, certs=certs,
+                                           seconds=START_SECONDS)
         started.append(services.proc)
         common = ["play", "--services", services.url, "--ca-file", services.ca, "--bot",
                   "--seed", "5", "--loss", "0.1", "--speed", "20", "--max-seconds",
@@ -218,6 +247,8 @@ def main():
             host_extra = ["--continue", saved_match(args.cli, args.work_dir)]
         if args.case == "outage":
             host_extra += ["--outage-at", "6", "--outage-s", "12"]
+        if args.case == "lostlobby":
+            host_extra += ["--outage-at", "0", "--outage-s", str(LOST_OUTAGE_SECONDS)]
         players = {}
         client_extra = ["--join-first"]
         if args.case == "kill":
@@ -241,6 +272,8 @@ def main():
             return stale_case(args, players, common, started)
         if args.case == "sigterm":
             return sigterm_case(args, services)
+        if args.case == "lostlobby":
+            started.append(join_fresh_lobby(args, players, common))
         for role, (proc, log) in players.items():
             proc.wait(timeout=WAIT_SECONDS + 30)
             log.close()
@@ -277,6 +310,10 @@ def main():
             host_log = open(os.path.join(args.work_dir, "host.log")).read()
             assert "Хост переходит на новое размещение релея" in host_log, "no new allocation"
             assert "переходит на её размещение" in client_log, "the client did not rebind"
+        if args.case == "lostlobby":
+            host_log = open(os.path.join(args.work_dir, "host.log")).read()
+            assert "unknown_allocation" in host_log, "the relay never refused the allocation"
+            assert host_log.count("создаётся заново") == 1, "not one fresh lobby"
         if args.case == "continue":
             resumed = re.search(r"^match .*\bturn=(\d+)", client_log, re.M)
             assert resumed and resumed.group(1) == "2", "the client did not resume at turn 2"
