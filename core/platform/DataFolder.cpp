@@ -101,6 +101,17 @@ void DataFolder::WriteAll(const std::string& name, const std::vector<uint8_t>& b
     WriteBytes(FullPath(name), bytes, std::ios::trunc);
 }
 
+void DataFolder::WritePrivate(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::string path = FullPath(name);
+    WriteBytes(path, {}, std::ios::trunc);
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                    ec);
+    if (ec)
+        throw std::runtime_error("Не удалось закрыть доступ к файлу " + path + ": " + ec.message());
+    WriteBytes(path, bytes, std::ios::trunc);
+}
+
 void DataFolder::Append(const std::string& name, const std::vector<uint8_t>& bytes) const {
     WriteBytes(FullPath(name), bytes, std::ios::app);
 }

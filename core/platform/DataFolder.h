@@ -26,6 +26,9 @@ class DataFolder {
     // Whole-file reads and writes; errors throw std::runtime_error naming the file.
     std::vector<uint8_t> ReadAll(const std::string& name) const;
     void WriteAll(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // As WriteAll, for a file readable and writable by this user only: the file is made so
+    // before the bytes are written, so they are never readable by anyone else.
+    void WritePrivate(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void Append(const std::string& name, const std::vector<uint8_t>& bytes) const;
     // Replaces `to` with `from` in one step.
     void Rename(const std::string& from, const std::string& to) const;

@@ -105,11 +105,7 @@ void RelayPlaceFile::Date(const std::string& stem) const {
 bool RelayPlaceFile::Save(const std::string& stem, const RelayServerData& place) const {
     try {
         const std::string text = Encode(place);
-        folder_.WriteAll(Name(stem), std::vector<uint8_t>(text.begin(), text.end()));
-        std::filesystem::permissions(
-            folder_.FullPath(Name(stem)),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-            std::filesystem::perm_options::replace);
+        folder_.WritePrivate(Name(stem), std::vector<uint8_t>(text.begin(), text.end()));
         return true;
     } catch (const std::exception& e) {
         log_.Error(kDomain, e.what());

@@ -1,7 +1,6 @@
 #include "core/session/ResumeKeyFile.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "core/platform/DataFolder.h"
 #include "core/platform/Log.h"
@@ -29,12 +28,7 @@ std::vector<uint8_t> ResumeKeyFile::Load(const std::string& stem) const {
 
 bool ResumeKeyFile::Save(const std::string& stem, const std::vector<uint8_t>& key) const {
     try {
-        folder_.WriteAll(Name(stem), key);
-        // Readable by this user only, like the rest of the program's private data should be.
-        std::filesystem::permissions(
-            folder_.FullPath(Name(stem)),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-            std::filesystem::perm_options::replace);
+        folder_.WritePrivate(Name(stem), key);
         return true;
     } catch (const std::exception& e) {
         log_.Error(kDomain, e.what());

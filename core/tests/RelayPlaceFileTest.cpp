@@ -90,5 +90,25 @@ TEST(RelayPlaceFile, DatingAKeptPlaceMakesItFreshAndMakesNoneWhereNoneIsKept) {
     EXPECT_TRUE(Same(*back, Place()));
 }
 
+// The place holds this side's relay key: its file is its user's alone, also when it is saved
+// over a file that others could read.
+TEST(RelayPlaceFile, AKeptPlaceIsReadableByItsUserOnly) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    DataFolder folder(dir.Path());
+    Log log;
+    const RelayPlaceFile places(folder, log);
+    const std::string path = folder.FullPath(RelayPlaceFile::Name("202701020304050"));
+    folder.WriteAll(RelayPlaceFile::Name("202701020304050"), {});
+    fs::permissions(path, fs::perms::all, fs::perm_options::replace);
+
+    ASSERT_TRUE(places.Save("202701020304050", Place()));
+
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const auto back = places.Load("202701020304050");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(Same(*back, Place()));
+}
+
 }  // namespace
 }  // namespace talver
